@@ -1,0 +1,297 @@
+// The whole simulated 68HC11: registers, 64 K memory with the on-chip register rules, the
+// EEPROM latch, the timer / real-time interrupt / pulse accumulator and the interrupt queue.
+//
+// Several machines may exist at once; nothing here is global. The machine reports to the user
+// only through its Host.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cpu/host.h"
+
+namespace korvu {
+
+// Condition code bits (S X H I N Z V C from bit 7 to bit 0).
+namespace ccr {
+constexpr uint8_t C = 0x01, V = 0x02, Z = 0x04, N = 0x08, I = 0x10, H = 0x20, X = 0x40, S = 0x80;
+}
+
+// Offsets of the on-chip registers from the register block base.
+namespace reg {
+constexpr uint16_t PORTA = 0x00, CFORC = 0x0B, OC1M = 0x0C, OC1D = 0x0D, TCNT = 0x0E,
+                   TIC1 = 0x10, TIC2 = 0x12, TIC3 = 0x14, TOC1 = 0x16, TCTL1 = 0x20,
+                   TCTL2 = 0x21, TMSK1 = 0x22, TFLG1 = 0x23, TMSK2 = 0x24, TFLG2 = 0x25,
+                   PACTL = 0x26, PACNT = 0x27, SCCR1 = 0x2C, OPTION = 0x39, PPROG = 0x3B,
+                   HPRIO = 0x3C, INIT = 0x3D, CONFIG = 0x3F;
+}
+
+// Addressing modes of the opcode tables. They decide both how the operand is fetched and how
+// the instruction text is written.
+enum class Mode : uint8_t {
+    inh,        // no operand
+    imm8,       // #$nn
+    imm16,      // #$nnnn
+    dir,        // $nn
+    idx,        // $nn,X
+    idy,        // $nn,Y
+    ext,        // $nnnn
+    rel,        // $nn (the raw offset)
+    bit_dir,    // $nn $mm        (address, mask)
+    bit_idx,    // $nn,X $mm
+    bit_idy,    // $nn,Y $mm
+    brbit_dir,  // $nn $mm $rr    (address, mask, offset)
+    brbit_idx,  // $nn,X $mm $rr
+    brbit_idy,  // $nn,Y $mm $rr
+    prebyte,    // $18, $1A, $CD: the next byte selects a row of another page
+    illegal,    // a gap in the page
+};
+
+class Machine;
+struct Op;
+using Handler = void (*)(Machine&, const Op&);
+
+// One row of an opcode page.
+struct Op {
+    const char* mnemonic;  // as written in assembler source ("LDAA"); nullptr in a gap
+    Mode mode;
+    uint8_t cycles;  // E-cycles reported to cycle_compute; 0 reports nothing
+    Handler handler;
+};
+
+// The four pages: unprefixed, $18, $1A and $CD. Defined in cpu/opcodes.cpp.
+extern const std::array<Op, 256> page_main;
+extern const std::array<Op, 256> page_18;
+extern const std::array<Op, 256> page_1a;
+extern const std::array<Op, 256> page_cd;
+
+// What the last instruction wrote as its text, kept as data and formatted on demand so that a
+// run does not pay for text it never shows.
+struct InsnText {
+    enum Kind : uint8_t { none, op, test, stop_disabled, stop, unknown, bad_y, vector };
+    Kind kind = none;
+    const Op* row = nullptr;  // for kind op
+    uint8_t opcode = 0;       // for kind unknown
+    uint8_t n = 0;            // operand bytes recorded
+    std::array<uint8_t, 3> bytes{};
+    uint16_t vector_target = 0;  // for kind vector
+};
+
+// The pending EEPROM write latch.
+struct EepromLatch {
+    uint16_t loc = 0;
+    uint8_t value = 0;
+    bool occupied = false;
+};
+
+class Machine {
+public:
+    explicit Machine(Host& host);
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Host& host;
+
+    // --- CPU registers -------------------------------------------------------------------
+    uint8_t a = 0, b = 0;           // accumulators; D = a:b
+    uint16_t x = 0, y = 0;          // index registers
+    uint16_t sp = 0;                // points at the next free byte
+    uint16_t pc = 0;                // program counter
+    uint8_t cc = 0xD0;              // S X H I N Z V C
+    int64_t cycles = 0;             // E-cycles since the last user reset; only cycle_compute adds
+
+    uint16_t d() const { return uint16_t(a << 8 | b); }
+    void set_d(uint16_t v) { a = uint8_t(v >> 8); b = uint8_t(v); }
+
+    // --- Step bookkeeping ----------------------------------------------------------------
+    uint16_t qq = 0;       // address of the instruction executed last (or the vector entered)
+    int branch_code = 0;   // 0 no branch, +1 forward, -1 backward or to itself
+    bool INT = false;      // set by WAI and SWI, consumed at the end of the step
+    uint16_t old_pc = 0;   // pc at the branch offset byte, for branch_code
+    InsnText text;         // the instruction text of the last step
+    std::string string() const;  // that text, formatted ("LDAA      #$12")
+
+    // --- Execution -----------------------------------------------------------------------
+    // Executes the instruction whose opcode byte (already read at pc) is `opcode`.
+    void fetch(uint8_t opcode);
+    // The machine part of one step: interrupt service, then the vector fetch or one
+    // instruction (which accounts its cycles). `opcode` is the byte read at pc by the caller.
+    void dinst_execute(uint8_t opcode);
+    // The end of a step: after WAI or SWI, the simulated interrupt prompt, then I is set.
+    void dinst_finish();
+    // Reads the opcode at pc and runs one whole step.
+    void step();
+
+    // --- Memory --------------------------------------------------------------------------
+    // action 0 read, 1 write, 2 allocate and test, 3 release; any other is fatal.
+    int mm(uint16_t loc, uint8_t value, int action);
+    // The CPU's accesses: the common case costs one table look-up.
+    uint8_t read(uint16_t loc) {
+        if (fast_page_[loc >> 8]) [[likely]]
+            return mem_[loc];
+        return uint8_t(read_slow(loc));
+    }
+    void write(uint16_t loc, uint8_t v) {
+        if (fast_page_[loc >> 8] && !watch_window_open) [[likely]] {
+            mem_[loc] = v;
+            return;
+        }
+        write_slow(loc, v);
+    }
+    uint16_t read16(uint16_t loc) { return uint16_t(read(loc) << 8 | read(uint16_t(loc + 1))); }
+    void write16(uint16_t loc, uint16_t v) {
+        write(loc, uint8_t(v >> 8));
+        write(uint16_t(loc + 1), uint8_t(v));
+    }
+    // Reads and writes that bypass every rule (displays, dialogs, session files).
+    uint8_t peek(uint16_t loc);
+    void poke(uint16_t loc, uint8_t v);
+    bool allocated() const { return init != 0; }
+
+    // The INIT register rule, called by STAA/STAB before their store.
+    void config_check(uint16_t loc, uint8_t value);
+    // Places the EEPROM for a CONFIG value; false for a value the simulator does not know.
+    bool place_eeprom(uint8_t config_value);
+
+    uint16_t reg_base = 0x1000;   // the 64-byte on-chip register block
+    uint16_t ram_base = 0x0000;   // the on-chip RAM
+    uint16_t eep_base = 0, eep_top = 0;  // EEPROM, both inclusive
+    bool eep_present = false;     // false for CONFIG $0C
+    uint8_t config_register = 0x0F;
+    int init = 0;                 // 1 while memory is allocated
+    bool supervisor = false;      // the simulator's own access: no rules
+    bool restore = false;         // writing a memory image: no write rules
+    bool TMSK2_written = false;
+    uint16_t high_priority_interrupt = 0;
+    bool map[17][17] = {};        // load map: [top digit][second digit] of loaded addresses
+
+    // Watch points: the session sets them; a write to one while the window is open redraws it.
+    std::array<int32_t, 28> watchpoints;  // -1 = empty slot
+    bool watch_window_open = false;
+    void set_watch_window_open(bool open);
+
+    bool in_eeprom(uint16_t loc) const { return eep_present && loc >= eep_base && loc <= eep_top; }
+    bool in_regs(uint16_t loc) const { return uint16_t(loc - reg_base) < 0x40; }
+
+    // What the load map and the register map show, as data for the screen.
+    struct RegLine {
+        std::string text;  // "PORTA   <00> ---------> 00000000"
+    };
+    std::vector<std::vector<std::string>> reg_map_pages();
+
+    // --- EEPROM programming --------------------------------------------------------------
+    EepromLatch eeprom_info;
+    std::array<int64_t, 2048> eeprom{};  // cycle at which each byte may next be programmed
+    void eeprom_processing(uint16_t loc, uint8_t data);
+    void row_erase();
+    void byte_erase();
+    void bulk_erase();
+    void clear_eeprom_times() { eeprom.fill(0); }
+
+    // --- Timer, RTI, pulse accumulator ---------------------------------------------------
+    float clock_freq = 2.0f;     // E-clock, MHz
+    uint16_t actual_TCNT = 0;    // prescaler counter
+    uint16_t prescaler = 1;      // 1, 4, 8 or 16
+    int64_t RTI_constant = 8200; // RTI period in cycles
+    int64_t RTI_cycles = 8200;   // cycle at which the next RTI event is due
+    bool RTI_first_pass = true;
+    bool RTI_interrupt_being_serviced = false;
+    uint16_t PACC_edge = 0;      // gated-mode cycle counter (never reset)
+    uint8_t foc_pending = 0;     // FOC bits written since the last timer tick
+
+    void cycle_compute(int n) {
+        if (cycles + n <= quiet_until_) [[likely]] {
+            // Nothing but TCNT counting happens in these cycles.
+            unsigned phase = actual_TCNT & (prescaler - 1u);
+            unsigned ticks = (phase + unsigned(n)) >> prescale_shift_;
+            actual_TCNT = uint16_t(actual_TCNT + n);
+            cycles += n;
+            if (ticks) {
+                uint8_t* t = &mem_[uint16_t(reg_base + reg::TCNT)];
+                uint16_t v = uint16_t((t[0] << 8 | t[1]) + ticks);
+                t[0] = uint8_t(v >> 8);
+                t[1] = uint8_t(v);
+            }
+            return;
+        }
+        cycle_compute_slow(n);
+    }
+    int64_t determine_RTI_rates();
+    // Something the timer depends on changed: work out the next event again.
+    void timer_changed() { quiet_until_ = INT64_MIN; }
+
+    // --- Interrupts ----------------------------------------------------------------------
+    std::array<uint16_t, 20> interrupt_queue{};  // descending, empty (0) slots last
+    uint16_t interrupt_being_serviced = 0;
+    bool SWI_in_progress = false;
+    bool HPRIO_pending = false;
+    bool disable_interrupt_screens = false;
+
+    void interrupt_scheduler(uint16_t vector);
+    bool service_interrupts();  // true when an interrupt was entered
+    void setup_interrupt(uint16_t vector_pc);
+    void force_interrupt(uint16_t vector_pc);  // the machine side of the interrupt menu
+    void vector_fetch();
+    static const char* interrupt_name(uint16_t vector);
+    // Rank in service order: the address, except that the source HPRIO promotes ranks just
+    // below XIRQ, above every other maskable source.
+    uint16_t rank(uint16_t vector) const;
+
+    // --- Reset ---------------------------------------------------------------------------
+    void pwr_reset();
+    // The user reset: cycles to 0, pc and qq to the start address, EEPROM times cleared.
+    void reset(uint16_t start);
+
+    // Stack helpers (push writes at sp, then decrements).
+    void push8(uint8_t v) {
+        write(sp, v);
+        --sp;
+    }
+    uint8_t pull8() {
+        ++sp;
+        return read(sp);
+    }
+    void push16(uint16_t v) {
+        push8(uint8_t(v));
+        push8(uint8_t(v >> 8));
+    }
+    uint16_t pull16() {
+        uint16_t hi = pull8();
+        return uint16_t(hi << 8 | pull8());
+    }
+    void push_frame();  // PC, Y, X, A, B, CC: the frame of SWI and every interrupt entry
+
+    // Operand fetch: steps pc, reads there and records the byte for the instruction text.
+    uint8_t next8() {
+        ++pc;
+        uint8_t v = read(pc);
+        if (text.n < 3) text.bytes[text.n++] = v;
+        return v;
+    }
+    uint16_t next16() {
+        uint16_t hi = next8();
+        return uint16_t(hi << 8 | next8());
+    }
+
+private:
+    int read_slow(uint16_t loc);
+    void write_slow(uint16_t loc, uint8_t v);
+    void store(uint16_t loc, uint8_t v);
+    void update_fast_pages();
+    void cycle_compute_slow(int n);
+    void plan_timer();
+    int allocate();
+    void release();
+    void fatal(const std::string& message);
+    void warn(const std::string& message);
+
+    std::unique_ptr<uint8_t[]> mem_;
+    std::array<bool, 256> fast_page_{};  // pages the CPU may touch without a rule
+    int64_t quiet_until_ = INT64_MIN;    // cycles before this one hold no timer event
+    unsigned prescale_shift_ = 0;
+};
+
+}  // namespace korvu

@@ -1,0 +1,12 @@
+#!/bin/sh
+# Installs the Debian packages that building and testing KORVU need (as root).
+set -e
+pkgs="cmake g++ make libgtest-dev libbenchmark-dev libncurses-dev binutils-m68hc1x tmux"
+missing=""
+for p in $pkgs; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
+fi

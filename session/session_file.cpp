@@ -1,0 +1,346 @@
+#include "session/session_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "loader/file_names.h"
+#include "session/atomic_file.h"
+
+namespace korvu {
+
+namespace {
+
+constexpr std::size_t bytes_per_line = 16;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads the file's fields in order. Every read is bounded by the text; a value too large for
+// its field is an error, never an overflow.
+class Scanner {
+public:
+    explicit Scanner(std::string_view text) : s_(text) {}
+
+    void skip_space() {
+        while (i_ < s_.size() && is_space(s_[i_])) ++i_;
+    }
+    bool at_end() {
+        skip_space();
+        return i_ >= s_.size();
+    }
+    // The literal, where a blank stands for any white space (also none).
+    bool expect(std::string_view literal) {
+        skip_space();
+        for (char c : literal) {
+            if (c == ' ') {
+                skip_space();
+            } else if (i_ < s_.size() && s_[i_] == c) {
+                ++i_;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The rest of the current line, without surrounding blanks.
+    std::string rest_of_line() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+        std::size_t start = i_;
+        while (i_ < s_.size() && s_[i_] != '\n') ++i_;
+        std::size_t end = i_;
+        while (end > start && is_space(s_[end - 1])) --end;
+        return std::string(s_.substr(start, end - start));
+    }
+    // A hexadecimal number; false when none is there. Values above `limit` come back as
+    // limit + 1, whatever their length.
+    bool hex(uint32_t limit, uint32_t& value) {
+        skip_space();
+        std::size_t start = i_;
+        uint64_t v = 0;
+        while (i_ < s_.size() && hex_digit(s_[i_]) >= 0) {
+            v = std::min<uint64_t>(v * 16 + uint64_t(hex_digit(s_[i_])), uint64_t(limit) + 1);
+            ++i_;
+        }
+        value = uint32_t(v);
+        return i_ > start;
+    }
+    bool peek_hex() {
+        skip_space();
+        return i_ < s_.size() && hex_digit(s_[i_]) >= 0;
+    }
+    bool decimal(int64_t& value) {
+        skip_space();
+        std::size_t start = i_;
+        bool negative = false;
+        if (i_ < s_.size() && (s_[i_] == '-' || s_[i_] == '+')) negative = s_[i_++] == '-';
+        std::size_t digits = i_;
+        int64_t v = 0;
+        while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+            int d = s_[i_++] - '0';
+            if (v > (std::numeric_limits<int64_t>::max() - d) / 10) return false;
+            v = v * 10 + d;
+        }
+        if (i_ == digits) {
+            i_ = start;
+            return false;
+        }
+        value = negative ? -v : v;
+        return true;
+    }
+    bool floating(float& value) {
+        skip_space();
+        std::size_t start = i_;
+        while (i_ < s_.size() && !is_space(s_[i_])) ++i_;
+        std::string token(s_.substr(start, i_ - start));
+        if (token.empty()) return false;
+        char* end = nullptr;
+        value = std::strtof(token.c_str(), &end);
+        return end == token.c_str() + token.size();
+    }
+
+private:
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+void image_lines(std::string& out, const std::vector<uint8_t>& bytes, std::size_t from, std::size_t count) {
+    char cell[4];
+    for (std::size_t k = 0; k < count; ++k) {
+        uint8_t v = from + k < bytes.size() ? bytes[from + k] : 0;
+        std::snprintf(cell, sizeof cell, "%02X ", v);
+        out += cell;
+        if (k % bytes_per_line == bytes_per_line - 1) out += '\n';
+    }
+}
+
+void line(std::string& out, const char* format, auto... values) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, format, values...);
+    out += buf;
+    out += '\n';
+}
+
+// Reads `count` image bytes; false with the fitting message when one is missing or too large.
+bool read_image(Scanner& in, std::size_t count, std::vector<uint8_t>& out, std::string_view sync,
+                std::string_view too_large, std::string& message) {
+    for (std::size_t k = 0; k < count; ++k) {
+        uint32_t v;
+        if (!in.hex(0xFF, v)) {
+            message = sync;
+            return false;
+        }
+        if (v > 0xFF) {
+            message = too_large;
+            return false;
+        }
+        out.push_back(uint8_t(v));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string format_session(const SessionState& st) {
+    std::string out;
+    out += "Basename: " + st.base_name + "\n";
+    out += "Start=" + st.start_text + "\n";
+    line(out, "SA=%04X", unsigned(st.start_add));
+    line(out, "Clock=%f", double(st.clock_freq));
+    line(out, "RegBase=%04X", unsigned(st.reg_base));
+    line(out, "RamBase=%04X", unsigned(st.ram_base));
+    line(out, "PC=%04X", unsigned(st.pc));
+    line(out, "SP=%04X", unsigned(st.sp));
+    line(out, "A=%02X", unsigned(st.a));
+    line(out, "B=%02X", unsigned(st.b));
+    line(out, "X=%04X", unsigned(st.x));
+    line(out, "Y=%04X", unsigned(st.y));
+    line(out, "CC=%02X", unsigned(st.cc));
+    line(out, "Cycles=%lld", static_cast<long long>(st.cycles));
+    line(out, "Prescaler=%d", st.prescaler);
+    for (uint16_t b : st.breakpoints) line(out, "Brkpt -> %04X", unsigned(b));
+    for (const SessionWatch& w : st.watch) line(out, "Watch -> %04X %d", unsigned(w.address), w.used);
+    line(out, "Printer=%d", st.printer);
+    line(out, "Disk_log=%d", st.disk_log);
+    line(out, "C_start=%lld", static_cast<long long>(st.cycle_start));
+    line(out, "C_end=%lld", static_cast<long long>(st.cycle_end));
+    line(out, "RM=%d", st.run_mode);
+    line(out, "SI=%d", st.show_instructions);
+    out += "\nOn-chip RAM\n";
+    image_lines(out, st.ram, 0, session_ram_bytes);
+    out += "\nRegisters\n";
+    image_lines(out, st.registers, 0, session_register_bytes);
+    out += "\nOn-chip EEPROM\n";
+    image_lines(out, st.eeprom, 0, session_eeprom_bytes);
+    if (st.eeprom.size() > session_eeprom_bytes)
+        image_lines(out, st.eeprom, session_eeprom_bytes, session_eeprom_max_bytes - session_eeprom_bytes);
+    return out;
+}
+
+bool write_session(const std::string& path, const SessionState& state, std::string* error) {
+    return write_file_atomically(path, format_session(state), error);
+}
+
+std::string session_header_error_text(std::string_view field) {
+    return "Session file read error at '" + std::string(field) + "'";
+}
+
+std::string session_bad_clock_text(float max_clock) {
+    char buf[120];
+    std::snprintf(buf, sizeof buf,
+                  "The clock in the session file must be > 0 and <= %1.1fMhz, the default is used",
+                  double(max_clock));
+    return buf;
+}
+
+std::string session_open_error_text(const std::string& path) {
+    return "KORVU: Error reading from '" + path +
+           "'\nPlease re-boot your computer, your memory may be corrupted!";
+}
+
+SessionRead parse_session(std::string_view text, const SessionLimits& limits, Host& host) {
+    SessionRead r;
+    SessionState& st = r.state;
+    Scanner in(text);
+    auto fail = [&](std::string message) {
+        r.status = SessionRead::bad_file;
+        r.message = std::move(message);
+        r.state = SessionState{};
+        return r;
+    };
+    auto hex_field = [&](std::string_view label, uint32_t limit, auto& field) {
+        uint32_t v;
+        if (!in.expect(label) || !in.hex(limit, v) || v > limit) return false;
+        field = static_cast<std::remove_reference_t<decltype(field)>>(v);
+        return true;
+    };
+    auto int_field = [&](std::string_view label, auto& field) {
+        int64_t v;
+        using T = std::remove_reference_t<decltype(field)>;
+        if (!in.expect(label) || !in.decimal(v)) return false;
+        if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return false;
+        field = T(v);
+        return true;
+    };
+
+    if (!in.expect("Basename:")) return fail(session_header_error_text("Basename"));
+    st.base_name = in.rest_of_line();
+    if (!in.expect("Start=")) return fail(session_header_error_text("Start"));
+    st.start_text = in.rest_of_line();
+    if (!hex_field("SA=", 0xFFFF, st.start_add)) return fail(session_header_error_text("SA"));
+    if (!in.expect("Clock=") || !in.floating(st.clock_freq)) return fail(session_header_error_text("Clock"));
+    if (!hex_field("RegBase=", 0xFFFF, st.reg_base)) return fail(session_header_error_text("RegBase"));
+    if (!hex_field("RamBase=", 0xFFFF, st.ram_base)) return fail(session_header_error_text("RamBase"));
+    if (!hex_field("PC=", 0xFFFF, st.pc)) return fail(session_header_error_text("PC"));
+    if (!hex_field("SP=", 0xFFFF, st.sp)) return fail(session_header_error_text("SP"));
+    if (!hex_field("A=", 0xFF, st.a)) return fail(session_header_error_text("A"));
+    if (!hex_field("B=", 0xFF, st.b)) return fail(session_header_error_text("B"));
+    if (!hex_field("X=", 0xFFFF, st.x)) return fail(session_header_error_text("X"));
+    if (!hex_field("Y=", 0xFFFF, st.y)) return fail(session_header_error_text("Y"));
+    if (!hex_field("CC=", 0xFF, st.cc)) return fail(session_header_error_text("CC"));
+    if (!int_field("Cycles=", st.cycles)) return fail(session_header_error_text("Cycles"));
+    if (!int_field("Prescaler=", st.prescaler)) return fail(session_header_error_text("Prescaler"));
+    for (uint16_t& b : st.breakpoints)
+        if (!hex_field("Brkpt -> ", 0xFFFF, b)) return fail(session_header_error_text("Brkpt"));
+    for (SessionWatch& w : st.watch)
+        if (!hex_field("Watch -> ", 0xFFFF, w.address) || !int_field("", w.used))
+            return fail(session_header_error_text("Watch"));
+    if (!int_field("Printer=", st.printer)) return fail(session_header_error_text("Printer"));
+    if (!int_field("Disk_log=", st.disk_log)) return fail(session_header_error_text("Disk_log"));
+    if (!int_field("C_start=", st.cycle_start)) return fail(session_header_error_text("C_start"));
+    if (!int_field("C_end=", st.cycle_end)) return fail(session_header_error_text("C_end"));
+    if (!int_field("RM=", st.run_mode)) return fail(session_header_error_text("RM"));
+    if (!int_field("SI=", st.show_instructions)) return fail(session_header_error_text("SI"));
+
+    std::string message;
+    if (!in.expect("On-chip RAM") ||
+        !read_image(in, session_ram_bytes, st.ram, session_ram_sync, session_ram_value, message))
+        return fail(message.empty() ? std::string(session_ram_sync) : message);
+    if (!in.expect("Registers") || !read_image(in, session_register_bytes, st.registers,
+                                               session_register_sync, session_register_sync, message))
+        return fail(std::string(session_register_sync));
+    if (!in.expect("On-chip EEPROM") ||
+        !read_image(in, session_eeprom_bytes, st.eeprom, session_eeprom_sync, session_eeprom_value, message))
+        return fail(message.empty() ? std::string(session_eeprom_sync) : message);
+    // The rest of a 2 K EEPROM, in files that have it.
+    if (in.peek_hex() && !read_image(in, session_eeprom_max_bytes - session_eeprom_bytes, st.eeprom,
+                                     session_eeprom_sync, session_eeprom_value, message))
+        return fail(message);
+
+    // Values the simulator cannot run with: say so, and go on with the default.
+    if (!(st.clock_freq > 0.0f && st.clock_freq <= limits.max_clock)) {
+        host.error_panel(session_bad_clock_text(limits.max_clock), PanelKind::warning);
+        st.clock_freq = limits.default_clock;
+    }
+    if (st.reg_base % 0x1000 != 0) {
+        host.error_panel(session_bad_reg_base, PanelKind::warning);
+        st.reg_base = 0x1000;
+    }
+    if (st.ram_base % 0x1000 != 0) {
+        host.error_panel(session_bad_ram_base, PanelKind::warning);
+        st.ram_base = 0x0000;
+    }
+    if (st.prescaler != 1 && st.prescaler != 4 && st.prescaler != 8 && st.prescaler != 16) {
+        host.error_panel(session_bad_prescaler, PanelKind::warning);
+        st.prescaler = 1;
+    }
+    if (st.cycles < 0) {
+        host.error_panel(session_bad_cycles, PanelKind::warning);
+        st.cycles = 0;
+    }
+    return r;
+}
+
+SessionRead read_session(const std::string& path, const SessionLimits& limits, Host& host) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        SessionRead r;
+        r.status = SessionRead::open_failed;
+        r.message = session_open_error_text(path);
+        return r;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parse_session(text.str(), limits, host);
+}
+
+std::string save_file_name(std::string_view typed) {
+    if (typed.empty()) return std::string(session_default_name);
+    std::string name(typed);
+    if (!has_extension(name)) name += ".sav";
+    return name;
+}
+
+void capture_images(SessionState& st, const EepromPlace& eeprom, const PeekFn& peek) {
+    auto take = [&](std::vector<uint8_t>& image, uint16_t base, std::size_t count) {
+        image.resize(count);
+        for (std::size_t k = 0; k < count; ++k) image[k] = peek(uint16_t(base + k));
+    };
+    take(st.ram, st.ram_base, session_ram_bytes);
+    take(st.registers, st.reg_base, session_register_bytes);
+    if (eeprom.present) {
+        std::size_t size = std::size_t(eeprom.top - eeprom.base) + 1;
+        take(st.eeprom, eeprom.base, size > session_eeprom_bytes ? session_eeprom_max_bytes : session_eeprom_bytes);
+    } else {
+        take(st.eeprom, 0, session_eeprom_bytes);
+    }
+}
+
+void apply_images(const SessionState& st, const EepromPlace& eeprom, const PokeFn& poke) {
+    for (std::size_t k = 0; k < st.ram.size(); ++k) poke(uint16_t(st.ram_base + k), st.ram[k]);
+    for (std::size_t k = 0; k < st.registers.size(); ++k) poke(uint16_t(st.reg_base + k), st.registers[k]);
+    if (!eeprom.present) return;
+    std::size_t size = std::size_t(eeprom.top - eeprom.base) + 1;
+    for (std::size_t k = 0; k < st.eeprom.size() && k < size; ++k) poke(uint16_t(eeprom.base + k), st.eeprom[k]);
+}
+
+}  // namespace korvu

@@ -1,0 +1,133 @@
+// The session file ("KORVU.SAV"): the program, CPU registers, clock, counters, break and watch
+// points, log switches, and images of on-chip RAM, the register block and the EEPROM, as text.
+//
+// Writing and reading work on a SessionState only; the session fills it from the machine
+// (reading memory without rules) and applies it after it has reloaded the program, so the
+// images of the file win over the bytes of the S-record file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cpu/host.h"
+
+namespace korvu {
+
+inline constexpr std::string_view session_default_name = "korvu.sav";
+inline constexpr std::string_view session_write_error = "Error writing to 'savefile'";
+inline constexpr std::string_view session_program_missing =
+    "The .S19 file in the save file was not found";
+inline constexpr std::string_view session_ram_sync = "Ram read sync error";
+inline constexpr std::string_view session_ram_value = "Error reading RAM data";
+inline constexpr std::string_view session_register_sync = "Register read sync error";
+inline constexpr std::string_view session_eeprom_sync = "EEPROM read sync error";
+inline constexpr std::string_view session_eeprom_value = "Error 1 reading";
+
+// Sizes of the images. A 2 K EEPROM is written as further image lines after the first 512
+// bytes, so a file of a 512-byte EEPROM reads the same as ever.
+inline constexpr std::size_t session_ram_bytes = 512;
+inline constexpr std::size_t session_register_bytes = 64;
+inline constexpr std::size_t session_eeprom_bytes = 512;
+inline constexpr std::size_t session_eeprom_max_bytes = 2048;
+inline constexpr std::size_t session_breakpoints = 11;
+inline constexpr std::size_t session_watchpoints = 26;  // slots 26 and 27 are not saved
+
+struct SessionWatch {
+    uint16_t address = 0;
+    int used = 0;
+    bool operator==(const SessionWatch&) const = default;
+};
+
+struct SessionState {
+    std::string base_name;    // program file without its extension; empty: no program
+    std::string start_text;   // the start address as typed
+    uint16_t start_add = 0;
+    float clock_freq = 2.0f;  // MHz
+    uint16_t reg_base = 0x1000, ram_base = 0x0000;
+    uint16_t pc = 0, sp = 0, x = 0, y = 0;
+    uint8_t a = 0, b = 0, cc = 0;
+    int64_t cycles = 0;
+    int prescaler = 1;
+    std::array<uint16_t, session_breakpoints> breakpoints{};
+    std::array<SessionWatch, session_watchpoints> watch{};
+    int printer = 0, disk_log = 0;
+    int64_t cycle_start = 0, cycle_end = 0;
+    int run_mode = 0, show_instructions = 1;
+    std::vector<uint8_t> ram;        // 512 bytes from ram_base
+    std::vector<uint8_t> registers;  // 64 bytes from reg_base
+    std::vector<uint8_t> eeprom;     // 512 or 2048 bytes from the EEPROM base (from 0 without one)
+    bool operator==(const SessionState&) const = default;
+
+    bool has_program() const { return !base_name.empty(); }
+    std::string s19_name() const { return base_name + ".s19"; }
+};
+
+// What the session file depends on outside itself.
+struct SessionLimits {
+    float max_clock = 2.0f;        // the highest clock the configuration allows
+    float default_clock = 2.0f;    // used for a clock that cannot be right
+};
+
+// The file's text.
+std::string format_session(const SessionState& state);
+
+// Writes the file through a temporary file renamed over the old one. False when it could not be
+// written; the caller then warns with session_write_error and asks for another name.
+bool write_session(const std::string& path, const SessionState& state, std::string* error = nullptr);
+
+struct SessionRead {
+    enum Status { ok, open_failed, bad_file } status = ok;
+    std::string message;  // for bad_file: the fatal panel's text
+    SessionState state;   // complete only when status is ok
+};
+
+// Parses the text of a session file. Header values that cannot be right (a clock of 0, below it
+// or above the highest; a register or RAM base that is not a multiple of $1000; a prescaler
+// other than 1, 4, 8, 16; a negative cycle count) are replaced by their defaults after a warning
+// panel through `host`.
+SessionRead parse_session(std::string_view text, const SessionLimits& limits, Host& host);
+SessionRead read_session(const std::string& path, const SessionLimits& limits, Host& host);
+
+// The two lines printed when the file to restore cannot be opened.
+std::string session_open_error_text(const std::string& path);
+
+// The fatal panel's text for a header line that cannot be read ("PC", "Watch", ...).
+std::string session_header_error_text(std::string_view field);
+
+// The header warnings.
+std::string session_bad_clock_text(float max_clock);
+inline constexpr std::string_view session_bad_reg_base =
+    "The register base in the session file is not a multiple of $1000, $1000 is used";
+inline constexpr std::string_view session_bad_ram_base =
+    "The RAM base in the session file is not a multiple of $1000, $0000 is used";
+inline constexpr std::string_view session_bad_prescaler =
+    "The timer prescaler in the session file is not 1, 4, 8 or 16, 1 is used";
+inline constexpr std::string_view session_bad_cycles =
+    "The cycle count in the session file is negative, 0 is used";
+
+// The name a typed save name stands for: empty is "korvu.sav", a name without an extension
+// gets ".sav".
+std::string save_file_name(std::string_view typed);
+
+// Memory access without any rule, for taking and putting back the images.
+using PeekFn = std::function<uint8_t(uint16_t)>;
+using PokeFn = std::function<void(uint16_t, uint8_t)>;
+
+// Where the EEPROM lies for the CONFIG value in force.
+struct EepromPlace {
+    bool present = false;
+    uint16_t base = 0, top = 0;  // both inclusive
+};
+
+// Reads the three images of `state` from memory: RAM and the register block at the state's
+// bases, the EEPROM whole (512 bytes from address 0 when there is none).
+void capture_images(SessionState& state, const EepromPlace& eeprom, const PeekFn& peek);
+// Writes them back; an EEPROM image is written only where the chip has EEPROM, and no further
+// than its top.
+void apply_images(const SessionState& state, const EepromPlace& eeprom, const PokeFn& poke);
+
+}  // namespace korvu

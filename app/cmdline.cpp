@@ -1,0 +1,124 @@
+#include "app/cmdline.h"
+
+#include <array>
+#include <cctype>
+
+#include "loader/file_names.h"
+
+namespace korvu {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> usage_lines = {
+    "-a\t\tinvokes KORVU's interpretive assembler",
+    "-b <addr>\tbegins simulation at the specified address <addr>",
+    "-c\t\tinvokes the simulator's configuration options menu",
+    "-g\t\tdisables EGA/VGA mode graphics support",
+    "-i\t\tdisables the interrupt execution messages",
+    "-l\t\tdisables the display of the KORVU logo screen",
+    "-m\t\tdisables the simulator's mouse support",
+    "-p\t\tuse P&E Microcomputer Systems assembler listing format",
+    "-q\t\tquiet mode - disables the 'bloop' on errors",
+    "-r <file>\trestores a previous session's 'save file' <file>",
+    "-s <file>\tload the .S19 file specified by <file>",
+    "-?, or ?\tdisplays this help screen",
+};
+
+constexpr int status_usage = 0;
+constexpr int status_error = 2;
+
+CmdLine stop(CmdLine c, int status, std::string text) {
+    c.exit = true;
+    c.exit_status = status;
+    c.error = status != 0;
+    c.output = std::move(text);
+    return c;
+}
+
+// 1 to 4 hexadecimal digits, as the start-address prompt takes them.
+bool hex_address(std::string_view s, uint16_t& value) {
+    if (s.empty() || s.size() > 4) return false;
+    unsigned v = 0;
+    for (char c : s) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        v = v * 16 + unsigned(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10);
+    }
+    value = uint16_t(v);
+    return true;
+}
+
+}  // namespace
+
+std::string display_usage() {
+    std::string text = "\n\nKORVU command line options:\n\n";
+    for (std::string_view l : usage_lines) {
+        text += '\t';
+        text += l;
+        text += '\n';
+    }
+    return text;
+}
+
+CmdLine parse_cmd_line(int argc, const char* const* argv) {
+    CmdLine c;
+    if (argc < 2) return c;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i] ? argv[i] : "";
+        if (arg == "-?" || (!arg.empty() && arg[0] == '?')) return stop(c, status_usage, display_usage());
+        if (arg.empty() || arg[0] != '-') continue;
+
+        // The option's argument: the next one, unless it is missing or is an option itself.
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc || !argv[i + 1] || argv[i + 1][0] == '-') return false;
+            out = argv[++i];
+            return true;
+        };
+        char letter = arg.size() > 1 ? char(std::tolower(static_cast<unsigned char>(arg[1]))) : '\0';
+        switch (letter) {
+        case 'a': c.run_assembler = true; break;
+        case 'b': {
+            std::string text;
+            if (!value(text))
+                return stop(c, status_error, "Error:\n\tA starting address must be specified with the -b option\n\n");
+            if (!hex_address(text, c.begin_address))
+                return stop(c, status_error, "Error:\n\tThe starting address <" + text +
+                                                 "> must be 1 to 4 hexadecimal digits\n\n");
+            c.start_add_text = text;
+            c.begin_address_set = true;
+            break;
+        }
+        case 'c': c.do_config_menu = true; break;
+        case 'g': c.disable_graphics = true; break;
+        case 'i': c.disable_interrupt_screens = true; break;
+        case 'l': c.no_logo = true; break;
+        case 'm': c.disable_mouse = true; break;
+        case 'p': c.pe_mode = true; break;
+        case 'q': c.quiet_mode = true; break;
+        case 'r':
+            if (!value(c.restore_filename))
+                return stop(c, status_error, "Error:\n\tA filename must be specified with the -r option\n\n");
+            c.load_SAV_file = true;
+            break;
+        case 's':
+            if (!value(c.S19_filename))
+                return stop(c, status_error, "Error:\n\tA filename must be specified with the -s option\n\n");
+            c.load_S19_file = true;
+            break;
+        default: {
+            std::string shown = letter ? std::string(1, char(std::toupper(static_cast<unsigned char>(arg[1])))) : "";
+            return stop(c, status_error,
+                        std::string(argv[0] ? argv[0] : "korvu") + ", Error: Unrecognised command line option <-" +
+                            shown + ">\n");
+        }
+        }
+    }
+    return c;
+}
+
+std::string command_line_file(std::string_view name, std::string_view default_extension) {
+    std::string file(name);
+    if (!has_extension(file)) file += default_extension;
+    return file;
+}
+
+}  // namespace korvu

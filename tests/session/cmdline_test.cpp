@@ -1,0 +1,77 @@
+#include "app/cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace korvu {
+namespace {
+
+CmdLine run(std::vector<const char*> args) {
+    args.insert(args.begin(), "/usr/bin/korvu");
+    return parse_cmd_line(int(args.size()), args.data());
+}
+
+TEST(CmdLine, EachOptionSetsItsSwitchInEitherCase) {
+    CmdLine c = run({"-a", "-C", "-g", "-I", "-l", "-M", "-p", "-Q", "stray", "-b", "e000", "-s", "prog", "-R", "old.sav"});
+    EXPECT_FALSE(c.exit);
+    EXPECT_TRUE(c.run_assembler && c.do_config_menu && c.disable_graphics && c.disable_interrupt_screens &&
+                c.no_logo && c.disable_mouse && c.pe_mode && c.quiet_mode);
+    EXPECT_TRUE(c.begin_address_set);
+    EXPECT_EQ(c.begin_address, 0xE000);
+    EXPECT_EQ(c.start_add_text, "e000");
+    EXPECT_TRUE(c.load_S19_file);
+    EXPECT_EQ(c.S19_filename, "prog");
+    EXPECT_TRUE(c.load_SAV_file);
+    EXPECT_EQ(c.restore_filename, "old.sav");
+
+    CmdLine none = run({});
+    EXPECT_FALSE(none.exit || none.load_S19_file || none.quiet_mode);
+}
+
+TEST(CmdLine, ErrorsEndWithStatus2AndTheirMessage) {
+    const std::pair<std::vector<const char*>, std::string> cases[] = {
+        {{"-x"}, "/usr/bin/korvu, Error: Unrecognised command line option <-X>\n"},
+        {{"-l", "-z", "-?"}, "/usr/bin/korvu, Error: Unrecognised command line option <-Z>\n"},
+        {{"-s"}, "Error:\n\tA filename must be specified with the -s option\n\n"},
+        {{"-s", "-l"}, "Error:\n\tA filename must be specified with the -s option\n\n"},
+        {{"-r"}, "Error:\n\tA filename must be specified with the -r option\n\n"},
+        {{"-b"}, "Error:\n\tA starting address must be specified with the -b option\n\n"},
+        {{"-b", "-s", "x"}, "Error:\n\tA starting address must be specified with the -b option\n\n"},
+        {{"-b", "12345"}, "Error:\n\tThe starting address <12345> must be 1 to 4 hexadecimal digits\n\n"},
+        {{"-b", "e0g0"}, "Error:\n\tThe starting address <e0g0> must be 1 to 4 hexadecimal digits\n\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(message);
+        CmdLine c = run(args);
+        EXPECT_TRUE(c.exit);
+        EXPECT_TRUE(c.error);
+        EXPECT_EQ(c.exit_status, 2);
+        EXPECT_EQ(c.output, message);
+    }
+}
+
+TEST(CmdLine, UsageEndsWithStatus0) {
+    for (const char* arg : {"-?", "?", "?anything"}) {
+        CmdLine c = run({"-l", arg, "-x"});
+        EXPECT_TRUE(c.exit);
+        EXPECT_FALSE(c.error);
+        EXPECT_EQ(c.exit_status, 0);
+        EXPECT_EQ(c.output, display_usage());
+    }
+    std::string usage = display_usage();
+    EXPECT_EQ(usage.substr(0, 32), "\n\nKORVU command line options:\n\n\t");
+    EXPECT_NE(usage.find("\t-b <addr>\tbegins simulation at the specified address <addr>\n"), std::string::npos);
+    EXPECT_TRUE(usage.ends_with("\n\t-?, or ?\tdisplays this help screen\n"));
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 12);
+}
+
+TEST(CmdLine, FilesGetTheirDefaultExtension) {
+    EXPECT_EQ(command_line_file("prog", ".S19"), "prog.S19");
+    EXPECT_EQ(command_line_file("prog.s19", ".S19"), "prog.s19");
+    EXPECT_EQ(command_line_file("../v1.2/prog", ".SAV"), "../v1.2/prog.SAV");
+}
+
+}  // namespace
+}  // namespace korvu

@@ -177,9 +177,7 @@ public:
     bool in_regs(uint16_t loc) const { return uint16_t(loc - reg_base) < 0x40; }
 
     // What the load map and the register map show, as data for the screen.
-    struct RegLine {
-        std::string text;  // "PORTA   <00> ---------> 00000000"
-    };
+    // Four pages of lines such as "PORTA   <00> ---------> 00000000", read without rules.
     std::vector<std::vector<std::string>> reg_map_pages();
 
     // --- EEPROM programming --------------------------------------------------------------

@@ -61,7 +61,7 @@ void BM_RunWithInterrupts(benchmark::State& state) {
     put(0xFFE6, {0x81, 0x00});
     put(0xFFF0, {0x81, 0x20});
     m.pc = 0x8000;
-    m.cycles = 0;
+    m.set_cycles(0);
     int64_t insns = 0, ecycles = 0;
     uint16_t entered = 0;
     for (auto _ : state) {

@@ -6,17 +6,7 @@
 
 namespace korvu {
 
-void Machine::fetch(uint8_t opcode) {
-    const Op& row = page_main[opcode];
-    // A prebyte page writes its own text; an unknown $1A/$CD second byte keeps the old one.
-    if (row.mode != Mode::prebyte) text = InsnText{InsnText::op, &row};
-    row.handler(*this, row);
-    if (row.cycles) cycle_compute(row.cycles);
-}
-
-void Machine::dinst_execute(uint8_t opcode) {
-    branch_code = 0;
-    qq = pc;
+void Machine::dinst_interrupt_or_vector(uint8_t opcode) {
     service_interrupts();
     // An entered interrupt leaves pc on its vector, so the opcode read before is not used.
     if (pc > 0xFFBF)
@@ -25,17 +15,10 @@ void Machine::dinst_execute(uint8_t opcode) {
         fetch(opcode);
 }
 
-void Machine::dinst_finish() {
-    if (!INT) return;
+void Machine::finish_int() {
     INT = false;
     host.do_int();
     cc |= ccr::I;
-}
-
-void Machine::step() {
-    uint8_t opcode = read(pc);
-    dinst_execute(opcode);
-    dinst_finish();
 }
 
 namespace {

@@ -16,7 +16,13 @@ constexpr const char* not_ready = "EEPROM not ready to program < 10ms elapsed ti
 // point, so a large cycle count keeps its precision).
 static int64_t ten_ms(float clock_freq) { return int64_t(clock_freq * 10000.0f); }
 
+// Every PPROG write ends with the global data window refreshed.
 void Machine::eeprom_processing(uint16_t loc, uint8_t data) {
+    eeprom_step(loc, data);
+    host.global_block_refresh();
+}
+
+void Machine::eeprom_step(uint16_t loc, uint8_t data) {
     auto store_pprog = [&] {
         bool was = supervisor;
         supervisor = true;
@@ -25,7 +31,6 @@ void Machine::eeprom_processing(uint16_t loc, uint8_t data) {
     };
     if (data == 0 || !(data & EPGM)) {
         store_pprog();
-        host.global_block_refresh();
         return;
     }
     if (clock_freq <= 1.0f && !(peek(uint16_t(reg_base + reg::OPTION)) & CSEL)) {
@@ -39,7 +44,6 @@ void Machine::eeprom_processing(uint16_t loc, uint8_t data) {
             byte_erase();
         else if (data == 0x07)
             bulk_erase();
-        host.global_block_refresh();
         return;
     }
     if (!(data & EELAT)) {
@@ -61,7 +65,6 @@ void Machine::eeprom_processing(uint16_t loc, uint8_t data) {
     ready = cycles + ten_ms(clock_freq);
     eeprom_info.occupied = false;
     poke(eeprom_info.loc, eeprom_info.value);
-    host.global_block_refresh();
 }
 
 void Machine::row_erase() {

@@ -60,6 +60,7 @@ int Machine::read_slow(uint16_t loc) {
         fatal("Memory initilization failure (READ)");
         return 0;
     }
+    if (in_regs(loc)) sync_timer();
     if (in_eeprom(loc) && (mem_[uint16_t(reg_base + reg::PPROG)] & 0x02) && !supervisor) {
         warn("EELAT not clear, cannot read EEPROM");
         return 9;
@@ -77,6 +78,7 @@ int Machine::read_slow(uint16_t loc) {
 
 void Machine::write_slow(uint16_t loc, uint8_t value) {
     if (!mem_) return;
+    if (in_regs(loc)) sync_timer();
     if (!restore && !supervisor) {
         uint16_t offset = uint16_t(loc - reg_base);
         if (offset == reg::PPROG) eeprom_processing(loc, value);

@@ -9,6 +9,7 @@ void Machine::pwr_reset() {
     a = b = 0;
     x = y = 0;
     cc = 0x50;  // X and I set
+    sync_timer();
     actual_TCNT = 0;
     interrupt_queue.fill(0);
     RTI_interrupt_being_serviced = false;
@@ -42,7 +43,7 @@ void Machine::pwr_reset() {
 }
 
 void Machine::reset(uint16_t start) {
-    cycles = 0;
+    set_cycles(0);
     pc = qq = start;
     clear_eeprom_times();
     pwr_reset();

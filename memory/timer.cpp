@@ -55,9 +55,25 @@ int64_t Machine::determine_RTI_rates() {
     return std::max<int64_t>(1, period << rtr);
 }
 
+void Machine::sync_timer() {
+    int64_t elapsed = cycles - timer_synced_;
+    timer_synced_ = cycles;
+    if (elapsed <= 0 || !mem_) return;
+    int64_t ticks = ((actual_TCNT & (prescaler - 1)) + elapsed) >> prescale_shift_;
+    actual_TCNT = uint16_t(actual_TCNT + elapsed);
+    if (ticks) {
+        uint8_t* t = &mem_[uint16_t(reg_base + reg::TCNT)];
+        uint16_t v = uint16_t((t[0] << 8 | t[1]) + ticks);
+        t[0] = uint8_t(v >> 8);
+        t[1] = uint8_t(v);
+    }
+}
+
 void Machine::cycle_compute_slow(int n) {
+    sync_timer();
     if (!mem_) {
         cycles += n;
+        timer_synced_ = cycles;
         return;
     }
     auto R = [this](uint16_t offset) -> uint8_t& { return mem_[uint16_t(reg_base + offset)]; };
@@ -144,6 +160,7 @@ void Machine::cycle_compute_slow(int n) {
     R(reg::TFLG1) = tflg1;
     R(reg::TFLG2) = tflg2;
     R(reg::OC1M) = oc1m;
+    timer_synced_ = cycles;
     plan_timer();
 }
 

@@ -62,7 +62,8 @@ TEST_P(ConformanceTrace, EveryLineAndTheMemoryDumpAgree) {
     m.pwr_reset();
     auto loaded = load_srecord_file(m, (conformance_dir / (name + ".s19")).string(), true);
     ASSERT_TRUE(loaded.has_value());
-    m.pc = 0xE000, m.sp = 0, m.cc = 0xD0, m.a = m.b = 0, m.x = m.y = 0, m.cycles = 0;
+    m.pc = 0xE000, m.sp = 0, m.cc = 0xD0, m.a = m.b = 0, m.x = m.y = 0;
+    m.set_cycles(0);
     host.clear();
 
     ASSERT_EQ(state_line(m), lines[0]);

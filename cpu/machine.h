@@ -228,7 +228,9 @@ public:
     // Accounts the E-cycles of one instruction. While no timer event can fall inside them, only
     // the count moves; TCNT and the prescaler catch up when something looks (sync_timer).
     void cycle_compute(int n) {
-        if (cycles + n <= quiet_until_) [[likely]] {
+        if (n <= quiet_budget_) [[likely]] {
+            quiet_budget_ -= n;
+            unsynced_ += n;
             cycles += n;
             return;
         }
@@ -236,16 +238,15 @@ public:
     }
     // Brings actual_TCNT and TCNT up to the current cycle count.
     void sync_timer();
-    // Sets the cycle count from outside (reset, a restored session, a test).
+    // Sets the cycle count from outside (reset, a restored session): TCNT does not move.
     void set_cycles(int64_t value) {
         sync_timer();
         cycles = value;
-        timer_synced_ = value;
         timer_changed();
     }
     int64_t determine_RTI_rates();
     // Something the timer depends on changed: work out the next event again.
-    void timer_changed() { quiet_until_ = INT64_MIN; }
+    void timer_changed() { quiet_budget_ = -1; }
 
     // --- Interrupts ----------------------------------------------------------------------
     std::array<uint16_t, 20> interrupt_queue{};  // descending, empty (0) slots last
@@ -316,8 +317,8 @@ private:
 
     std::unique_ptr<uint8_t[]> mem_;
     std::array<bool, 256> fast_page_{};  // pages the CPU may touch without a rule
-    int64_t quiet_until_ = INT64_MIN;    // cycles before this one hold no timer event
-    int64_t timer_synced_ = 0;           // cycle count up to which TCNT is current
+    int64_t quiet_budget_ = -1;  // cycles that may pass with no timer event but TCNT counting
+    int64_t unsynced_ = 0;       // cycles counted since TCNT was last brought up to date
     unsigned prescale_shift_ = 0;
 };
 

@@ -3,7 +3,8 @@
 // instruction.
 //
 // cycle_compute (inline in the header) takes a fast path while no timer event can fall inside
-// the instruction's cycles: it only counts TCNT forward. Everything else runs here, cycle by
+// the instruction's cycles: it only counts them, and TCNT catches up when anything looks at the
+// register block (sync_timer). Everything else runs here, cycle by
 // cycle, and plan_timer then works out how long the next quiet stretch lasts. The results are
 // the same cycle for cycle as stepping every cycle.
 #include <algorithm>
@@ -56,8 +57,8 @@ int64_t Machine::determine_RTI_rates() {
 }
 
 void Machine::sync_timer() {
-    int64_t elapsed = cycles - timer_synced_;
-    timer_synced_ = cycles;
+    int64_t elapsed = unsynced_;
+    unsynced_ = 0;
     if (elapsed <= 0 || !mem_) return;
     int64_t ticks = ((actual_TCNT & (prescaler - 1)) + elapsed) >> prescale_shift_;
     actual_TCNT = uint16_t(actual_TCNT + elapsed);
@@ -73,7 +74,6 @@ void Machine::cycle_compute_slow(int n) {
     sync_timer();
     if (!mem_) {
         cycles += n;
-        timer_synced_ = cycles;
         return;
     }
     auto R = [this](uint16_t offset) -> uint8_t& { return mem_[uint16_t(reg_base + offset)]; };
@@ -160,14 +160,13 @@ void Machine::cycle_compute_slow(int n) {
     R(reg::TFLG1) = tflg1;
     R(reg::TFLG2) = tflg2;
     R(reg::OC1M) = oc1m;
-    timer_synced_ = cycles;
     plan_timer();
 }
 
 // How many cycles from now pass with nothing but TCNT counting.
 void Machine::plan_timer() {
     auto R = [this](uint16_t offset) { return mem_[uint16_t(reg_base + offset)]; };
-    quiet_until_ = cycles;  // by default the next call goes cycle by cycle
+    quiet_budget_ = -1;  // by default the next call goes cycle by cycle
     if (!mem_ || cycles <= 64) return;
 
     // A due time that lies behind the count is moved ahead by whole periods.
@@ -189,7 +188,7 @@ void Machine::plan_timer() {
         ticks = std::min(ticks, ticks_to(uint16_t(R(reg::TOC1 + 2 * k) << 8 | R(reg::TOC1 + 2 * k + 1))));
     int64_t first_tick = prescaler - (actual_TCNT & (prescaler - 1));  // cycles to the first tick
     int64_t tick_event = cycles + first_tick - 1 + (ticks - 1) * prescaler;
-    quiet_until_ = std::min(tick_event, RTI_cycles);
+    quiet_budget_ = std::min(tick_event, RTI_cycles) - cycles;
 }
 
 }  // namespace korvu

@@ -245,6 +245,10 @@ public:
         timer_changed();
     }
     int64_t determine_RTI_rates();
+    // The pulse-accumulator hot keys, applied between steps: Ctrl-F1 counts PACNT down, Alt-F1
+    // counts it up and, on a wrap in event-counting mode, raises the PA interrupts.
+    void pacnt_down();
+    void pacnt_up();
     // Something the timer depends on changed: work out the next event again.
     void timer_changed() { quiet_budget_ = -1; }
 

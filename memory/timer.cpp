@@ -163,6 +163,29 @@ void Machine::cycle_compute_slow(int n) {
     plan_timer();
 }
 
+void Machine::pacnt_down() {
+    uint16_t pacnt = uint16_t(reg_base + reg::PACNT);
+    poke(pacnt, uint8_t(peek(pacnt) - 1));
+}
+
+void Machine::pacnt_up() {
+    uint16_t pacnt = uint16_t(reg_base + reg::PACNT);
+    uint8_t count = uint8_t(peek(pacnt) + 1);
+    poke(pacnt, count);
+    uint8_t pactl = peek(uint16_t(reg_base + reg::PACTL));
+    if (count != 0 || (pactl & PA_GATED) != 0x40) return;  // PAEN set, PAMOD clear
+    uint8_t tmsk2 = peek(uint16_t(reg_base + reg::TMSK2));
+    uint16_t tflg2 = uint16_t(reg_base + reg::TFLG2);
+    if (tmsk2 & PAOVI) {
+        interrupt_scheduler(0xFFDC);
+        poke(tflg2, uint8_t(peek(tflg2) | PAOVF));
+    }
+    if (tmsk2 & PAII) {
+        interrupt_scheduler(0xFFDA);
+        poke(tflg2, uint8_t(peek(tflg2) | PAIF));
+    }
+}
+
 // How many cycles from now pass with nothing but TCNT counting.
 void Machine::plan_timer() {
     auto R = [this](uint16_t offset) { return mem_[uint16_t(reg_base + offset)]; };

@@ -192,7 +192,9 @@ TEST_F(Cpu, FlagRules) {
         EXPECT_EQ(m.b, c.want_b);
         EXPECT_EQ(m.cc, c.want_cc);
         EXPECT_EQ(m.x, c.want_x);
-        if (c.want_mem >= 0) EXPECT_EQ(m.peek(0x0020), c.want_mem);
+        if (c.want_mem >= 0) {
+            EXPECT_EQ(m.peek(0x0020), c.want_mem);
+        }
     }
 }
 

@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 sh tools/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
-exec ./build/korvu-trace --set pc=8000 --until 800E --steps 40 examples/loop.s19
+exec ./build/korvu-trace --steps 40 examples/demo.s19

@@ -214,6 +214,82 @@ struct SectionCode {
 
 bool prebyte(uint8_t b) { return b == 0x18 || b == 0x1A || b == 0xCD; }
 
+// A symbol of the listing's table: "file.s:25     .text:00000000 _start".
+struct Symbol {
+    std::string section;  // "*ABS*" for an absolute value
+    uint32_t offset;
+};
+
+std::optional<std::pair<std::string, Symbol>> parse_symbol_line(std::string_view line) {
+    std::vector<std::string_view> w;
+    for (std::size_t i = 0; i < line.size();) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) w.push_back(line.substr(start, i - start));
+    }
+    if (w.size() != 3 || w[0].find(':') == std::string_view::npos) return std::nullopt;
+    std::size_t colon = w[1].rfind(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 >= w[1].size()) return std::nullopt;
+    uint32_t v = 0;
+    for (char c : w[1].substr(colon + 1)) {
+        if (!is_hex(c)) return std::nullopt;
+        v = v << 4 | unsigned(hex_value(c));
+    }
+    return std::pair{std::string(w[2]), Symbol{std::string(w[1].substr(0, colon)), v}};
+}
+
+// A ".word a, b+2, 0x10" line of a data section: its operands and where its bytes are kept.
+struct WordLine {
+    std::size_t section;
+    std::size_t first;  // index of its first byte in the section's `all`
+    std::size_t count;  // bytes shown
+    std::vector<std::string> operands;
+};
+
+// The value of a ".word" operand, when it is a number or a symbol (plus or minus a number) whose
+// section has been placed.
+std::optional<uint16_t> word_value(std::string_view op, const std::map<std::string, Symbol>& symbols,
+                                   const std::map<std::string, uint16_t>& bases) {
+    auto number = [](std::string_view t) -> std::optional<uint32_t> {
+        if (t.empty()) return std::nullopt;
+        int radix = 10;
+        if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+            radix = 16;
+            t.remove_prefix(2);
+        } else if (t[0] == '$') {
+            radix = 16;
+            t.remove_prefix(1);
+        }
+        if (t.empty()) return std::nullopt;
+        uint32_t v = 0;
+        for (char c : t) {
+            int d = radix == 16 ? (is_hex(c) ? hex_value(c) : -1) : (c >= '0' && c <= '9' ? c - '0' : -1);
+            if (d < 0) return std::nullopt;
+            v = v * uint32_t(radix) + uint32_t(d);
+        }
+        return v;
+    };
+    std::size_t split = op.find_first_of("+-", 1);
+    std::string_view name = op.substr(0, split);
+    int32_t addend = 0;
+    if (split != std::string_view::npos) {
+        std::optional<uint32_t> a = number(op.substr(split + 1));
+        if (!a) return std::nullopt;
+        addend = op[split] == '-' ? -int32_t(*a) : int32_t(*a);
+    }
+    if (std::optional<uint32_t> n = number(name)) return uint16_t(*n + uint32_t(addend));
+    auto sym = symbols.find(std::string(name));
+    if (sym == symbols.end()) return std::nullopt;
+    uint32_t base = 0;
+    if (sym->second.section != "*ABS*") {
+        auto b = bases.find(sym->second.section);
+        if (b == bases.end()) return std::nullopt;
+        base = b->second;
+    }
+    return uint16_t(base + sym->second.offset + uint32_t(addend));
+}
+
 bool never_loaded(const std::string& name) {
     return name == ".bss" || name == ".sbss" || name.rfind(".bss.", 0) == 0;
 }
@@ -369,6 +445,8 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
         std::size_t pos;
     };
     std::vector<Entry> entries;
+    std::vector<WordLine> words;
+    std::map<std::string, Symbol> symbols;
     std::vector<SectionCode> code;
     std::map<std::string, std::size_t> by_name;
     SectionTracker tracker;
@@ -378,13 +456,16 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
     std::size_t start, count = 0;
     std::string_view line;
     SectionCode* last = nullptr;  // the section the previous code line belongs to
+    bool last_words = false;      // and that line was a ".word" line
     uint32_t next_offset = 0;     // where its continuation bytes go
     while (cur.next(start, line)) {
         if (progress) progress(++count, divisor);
         GasLine g = parse_gas_line(line);
         if (g.kind == GasLine::continuation) {
-            if (last)
+            if (last) {
                 for (uint8_t b : g.bytes) last->all.push_back({next_offset++, b});
+                if (last_words) words.back().count += g.bytes.size();
+            }
             if (last) last->end = std::max(last->end, next_offset);
             continue;
         }
@@ -393,13 +474,23 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
             tracker.apply(classify(g.source));
             continue;
         }
-        if (g.kind != GasLine::code) continue;
+        if (g.kind != GasLine::code) {
+            if (auto sym = parse_symbol_line(line)) symbols.insert(*sym);
+            continue;
+        }
 
         SourceKind kind = classify(g.source);
         tracker.apply(kind);
         auto [it, fresh] = by_name.try_emplace(tracker.current(), code.size());
         if (fresh) code.push_back(SectionCode{tracker.current(), {}, {}, 0});
         SectionCode& sec = code[it->second];
+        bool word_line = kind.directive == ".word" || kind.directive == ".addr" || kind.directive == ".short";
+        if (word_line) {
+            std::vector<std::string_view> w = source_words(g.source);
+            auto d = std::find(w.begin(), w.end(), kind.directive);
+            words.push_back({it->second, sec.all.size(), g.bytes.size(), {}});
+            for (auto k = d + 1; k != w.end(); ++k) words.back().operands.emplace_back(*k);
+        }
         for (std::size_t k = 0; k < g.bytes.size(); ++k) sec.all.push_back({g.offset + uint32_t(k), g.bytes[k]});
         if (kind.directive.empty()) {
             sec.opcodes.push_back({g.offset, g.bytes[0]});
@@ -408,6 +499,7 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
         next_offset = g.offset + uint32_t(g.bytes.size());
         sec.end = std::max(sec.end, next_offset);
         last = &sec;
+        last_words = word_line;
         entries.push_back({it->second, g.offset, start});
     }
 
@@ -431,11 +523,28 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
         std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
             return code[x].all.size() > code[y].all.size();
         });
-        for (std::size_t s : order) {
-            if (never_loaded(code[s].name)) continue;
-            sections_[s] = place(code[s], *mem, usable);
-            if (!sections_[s].placed) continue;
-            for (const SectionCode::Byte& b : code[s].all) usable[sections_[s].base + b.offset] = 0;
+        // Code first; then data, whose address words can be worked out once the sections
+        // they point into are placed (the listing shows them before linking).
+        std::map<std::string, uint16_t> bases;
+        for (bool want_code : {true, false}) {
+            for (std::size_t s : order) {
+                if (never_loaded(code[s].name) || code[s].opcodes.empty() != !want_code) continue;
+                if (!want_code) {
+                    for (const WordLine& w : words) {
+                        if (w.section != s || w.count != 2 * w.operands.size()) continue;
+                        for (std::size_t k = 0; k < w.operands.size(); ++k) {
+                            std::optional<uint16_t> v = word_value(w.operands[k], symbols, bases);
+                            if (!v) continue;
+                            code[s].all[w.first + 2 * k].value = uint8_t(*v >> 8);
+                            code[s].all[w.first + 2 * k + 1].value = uint8_t(*v);
+                        }
+                    }
+                }
+                sections_[s] = place(code[s], *mem, usable);
+                if (!sections_[s].placed) continue;
+                bases[code[s].name] = sections_[s].base;
+                for (const SectionCode::Byte& b : code[s].all) usable[sections_[s].base + b.offset] = 0;
+            }
         }
     }
     for (const SectionPlacement& p : sections_)

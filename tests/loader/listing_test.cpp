@@ -216,12 +216,26 @@ TEST_F(SectionsFixture, EachSectionGoesWhereItsBytesWereLoaded) {
     }
 }
 
-TEST_F(SectionsFixture, DataThatFitsManyPlacesIsLeftOutAndCodeStillShown) {
-    // Without knowing what was loaded, "00 00" of the vector fits wherever memory holds zeros.
+// The vector's ".word _start" reads 00 00 in the listing; the symbol table says where _start is,
+// so once the code is placed the word is known (E0 00) and found even without a load map.
+TEST_F(SectionsFixture, AddressWordsAreWorkedOutFromTheSymbolTable) {
     S19Image zeros(fixtures + "sections.s19", 0x00);
     LoadedImage li{[&](uint16_t a) { return zeros.mem[a]; }, {}};
     ListingIndex index;
     index.build(text, ListingLayout::standard, &li);
+    EXPECT_TRUE(index.in_sync());
+    EXPECT_EQ(section(index, ".vectors")->base, 0xFFFE);
+    EXPECT_EQ(section(index, ".vectors")->agreeing, 2u);
+    EXPECT_GE(index.search_for(0xFFFE), 0);
+}
+
+TEST_F(SectionsFixture, DataThatFitsManyPlacesIsLeftOutAndCodeStillShown) {
+    // Without the symbol table and a load map, "00 00" fits wherever memory holds zeros.
+    std::string no_symbols = text.substr(0, text.find("DEFINED SYMBOLS"));
+    S19Image zeros(fixtures + "sections.s19", 0x00);
+    LoadedImage li{[&](uint16_t a) { return zeros.mem[a]; }, {}};
+    ListingIndex index;
+    index.build(no_symbols, ListingLayout::standard, &li);
     EXPECT_TRUE(index.in_sync());
     EXPECT_FALSE(section(index, ".vectors")->placed);
     EXPECT_EQ(index.search_for(0xFFFE), -1);

@@ -116,14 +116,38 @@ public:
 
     // --- Execution -----------------------------------------------------------------------
     // Executes the instruction whose opcode byte (already read at pc) is `opcode`.
-    void fetch(uint8_t opcode);
+    void fetch(uint8_t opcode) {
+        const Op& row = page_main[opcode];
+        // A prebyte page writes its own text; an unknown $1A/$CD second byte keeps the old one.
+        if (row.mode != Mode::prebyte) {
+            text.kind = InsnText::op;
+            text.row = &row;
+            text.n = 0;
+        }
+        row.handler(*this, row);
+        if (row.cycles) cycle_compute(row.cycles);
+    }
     // The machine part of one step: interrupt service, then the vector fetch or one
     // instruction (which accounts its cycles). `opcode` is the byte read at pc by the caller.
-    void dinst_execute(uint8_t opcode);
+    void dinst_execute(uint8_t opcode) {
+        branch_code = 0;
+        qq = pc;
+        if (interrupt_queue[0] == 0 && pc <= 0xFFBF) [[likely]]
+            fetch(opcode);
+        else
+            dinst_interrupt_or_vector(opcode);
+    }
     // The end of a step: after WAI or SWI, the simulated interrupt prompt, then I is set.
-    void dinst_finish();
+    void dinst_finish() {
+        if (INT) [[unlikely]]
+            finish_int();
+    }
     // Reads the opcode at pc and runs one whole step.
-    void step();
+    void step() {
+        uint8_t opcode = read(pc);
+        dinst_execute(opcode);
+        dinst_finish();
+    }
 
     // --- Memory --------------------------------------------------------------------------
     // action 0 read, 1 write, 2 allocate and test, 3 release; any other is fatal.
@@ -177,15 +201,14 @@ public:
     bool in_regs(uint16_t loc) const { return uint16_t(loc - reg_base) < 0x40; }
 
     // What the load map and the register map show, as data for the screen.
-    struct RegLine {
-        std::string text;  // "PORTA   <00> ---------> 00000000"
-    };
+    // Four pages of lines such as "PORTA   <00> ---------> 00000000", read without rules.
     std::vector<std::vector<std::string>> reg_map_pages();
 
     // --- EEPROM programming --------------------------------------------------------------
     EepromLatch eeprom_info;
     std::array<int64_t, 2048> eeprom{};  // cycle at which each byte may next be programmed
     void eeprom_processing(uint16_t loc, uint8_t data);
+    void eeprom_step(uint16_t loc, uint8_t data);
     void row_erase();
     void byte_erase();
     void bulk_erase();
@@ -193,7 +216,7 @@ public:
 
     // --- Timer, RTI, pulse accumulator ---------------------------------------------------
     float clock_freq = 2.0f;     // E-clock, MHz
-    uint16_t actual_TCNT = 0;    // prescaler counter
+    uint16_t actual_TCNT = 0;    // prescaler counter (current after sync_timer)
     uint16_t prescaler = 1;      // 1, 4, 8 or 16
     int64_t RTI_constant = 8200; // RTI period in cycles
     int64_t RTI_cycles = 8200;   // cycle at which the next RTI event is due
@@ -202,22 +225,23 @@ public:
     uint16_t PACC_edge = 0;      // gated-mode cycle counter (never reset)
     uint8_t foc_pending = 0;     // FOC bits written since the last timer tick
 
+    // Accounts the E-cycles of one instruction. While no timer event can fall inside them, only
+    // the count moves; TCNT and the prescaler catch up when something looks (sync_timer).
     void cycle_compute(int n) {
         if (cycles + n <= quiet_until_) [[likely]] {
-            // Nothing but TCNT counting happens in these cycles.
-            unsigned phase = actual_TCNT & (prescaler - 1u);
-            unsigned ticks = (phase + unsigned(n)) >> prescale_shift_;
-            actual_TCNT = uint16_t(actual_TCNT + n);
             cycles += n;
-            if (ticks) {
-                uint8_t* t = &mem_[uint16_t(reg_base + reg::TCNT)];
-                uint16_t v = uint16_t((t[0] << 8 | t[1]) + ticks);
-                t[0] = uint8_t(v >> 8);
-                t[1] = uint8_t(v);
-            }
             return;
         }
         cycle_compute_slow(n);
+    }
+    // Brings actual_TCNT and TCNT up to the current cycle count.
+    void sync_timer();
+    // Sets the cycle count from outside (reset, a restored session, a test).
+    void set_cycles(int64_t value) {
+        sync_timer();
+        cycles = value;
+        timer_synced_ = value;
+        timer_changed();
     }
     int64_t determine_RTI_rates();
     // Something the timer depends on changed: work out the next event again.
@@ -282,6 +306,8 @@ private:
     void store(uint16_t loc, uint8_t v);
     void update_fast_pages();
     void cycle_compute_slow(int n);
+    void dinst_interrupt_or_vector(uint8_t opcode);
+    void finish_int();
     void plan_timer();
     int allocate();
     void release();
@@ -291,6 +317,7 @@ private:
     std::unique_ptr<uint8_t[]> mem_;
     std::array<bool, 256> fast_page_{};  // pages the CPU may touch without a rule
     int64_t quiet_until_ = INT64_MIN;    // cycles before this one hold no timer event
+    int64_t timer_synced_ = 0;           // cycle count up to which TCNT is current
     unsigned prescale_shift_ = 0;
 };
 

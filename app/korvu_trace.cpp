@@ -1,0 +1,363 @@
+// korvu-trace: runs a program on the simulated machine and prints its register trace.
+//
+//   korvu-trace [--set REG=HEX]... [--fill HEX] [--config HEX] [--clock MHZ]
+//               [--until HEX] [--steps N] [--dump A-B] [--quiet] FILE.s19
+//
+// Standard output: the header comment, the state before the first instruction and the state after
+// every step (`PPPP AA BB XXXX YYYY SSSS CC N`), the `# mem` lines of --dump, and last the summary
+// `# instructions N cycles M`. --quiet prints only the dump and the summary. The machine's messages
+// go to standard error, one per line; every warning panel is answered "go on".
+//
+// Exit status: 0 the run reached its stop, 1 the program file could not be read, 2 bad options,
+// 3 the machine raised a fatal error.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cpu/machine.h"
+#include "loader/srecord.h"
+
+namespace {
+
+using korvu::Machine;
+using korvu::PanelKind;
+
+// Without --until or --steps a run stops after this many steps, so that a program that never
+// reaches a stop cannot run (and print) forever.
+constexpr uint64_t default_step_limit = 1'000'000;
+
+constexpr int exit_stopped = 0, exit_unreadable = 1, exit_usage = 2, exit_fatal = 3;
+
+constexpr const char* usage_text =
+    "usage: korvu-trace [--set REG=HEX]... [--fill HEX] [--config HEX] [--clock MHZ]\n"
+    "                   [--until HEX] [--steps N] [--dump A-B] [--quiet] FILE.s19\n"
+    "  --set REG=HEX  initial pc, a, b, x, y, sp or cc (default: power-on state, pc FFFE)\n"
+    "  --fill HEX     byte held by every address the program does not load (default 41)\n"
+    "  --config HEX   CONFIG value placing the EEPROM: 0C, 0D, 0F or FF (default 0F)\n"
+    "  --clock MHZ    E-clock frequency, above 0 and at most 1000 (default 2.0)\n"
+    "  --until HEX    stop when pc reaches this address, before executing it\n"
+    "  --steps N      stop after N steps (default without --until: 1000000)\n"
+    "  --dump A-B     after the stop print memory A..B as '# mem' lines\n"
+    "  --quiet        no per-step lines, only the dump and the summary\n";
+
+// Machine messages on stderr, one line each. A status message's back-quotes only toggle
+// highlight on the simulator screen, so they are dropped here.
+class TraceHost : public korvu::Host {
+public:
+    void stat_write(std::string_view text) override { print(text, true); }
+    bool error_panel(std::string_view message, PanelKind kind) override {
+        print(message, false);
+        if (kind == PanelKind::fatal) {
+            std::fflush(stdout);
+            std::_Exit(exit_fatal);
+        }
+        return true;
+    }
+
+private:
+    static void print(std::string_view text, bool drop_quotes) {
+        std::string line;
+        line.reserve(text.size() + 1);
+        for (char c : text) {
+            if (c == '`' && drop_quotes) continue;
+            line.push_back(c == '\n' || c == '\r' ? ' ' : c);
+        }
+        line.push_back('\n');
+        std::fputs(line.c_str(), stderr);
+    }
+};
+
+struct Options {
+    struct Set {
+        std::string reg;
+        uint16_t value;
+    };
+    std::vector<Set> sets;
+    int fill = -1;  // -1: leave the allocation fill
+    uint8_t config = 0x0F;
+    float clock = 2.0f;
+    int until = -1;  // -1: none (never equals a pc)
+    bool has_steps = false;
+    uint64_t steps = 0;
+    bool dump = false;
+    uint16_t dump_from = 0, dump_to = 0;
+    bool quiet = false;
+    std::string file;
+};
+
+// 1 to `digits` hex digits, optionally after "$" or "0x".
+bool parse_hex(std::string_view s, unsigned digits, uint16_t& out) {
+    if (!s.empty() && s[0] == '$')
+        s.remove_prefix(1);
+    else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+        s.remove_prefix(2);
+    if (s.empty() || s.size() > digits) return false;
+    unsigned v = 0;
+    for (char c : s) {
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+        if (d < 0) return false;
+        v = v << 4 | unsigned(d);
+    }
+    out = uint16_t(v);
+    return true;
+}
+
+bool parse_decimal(std::string_view s, uint64_t& out) {
+    if (s.empty() || s.size() > 19) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    out = v;
+    return true;
+}
+
+bool parse_clock(const std::string& s, float& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(s.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v > 1000.0) return false;
+    out = float(v);
+    return true;
+}
+
+bool parse_set(std::string_view s, Options::Set& out) {
+    std::size_t eq = s.find('=');
+    if (eq == std::string_view::npos) return false;
+    std::string reg(s.substr(0, eq));
+    for (char& c : reg) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    unsigned digits = reg == "a" || reg == "b" || reg == "cc" ? 2
+                      : reg == "pc" || reg == "x" || reg == "y" || reg == "sp" ? 4
+                                                                             : 0;
+    if (digits == 0 || !parse_hex(s.substr(eq + 1), digits, out.value)) return false;
+    out.reg = reg;
+    return true;
+}
+
+// Fills `o` from the command line; on a bad option writes why to `error` and returns false.
+bool parse_options(int argc, char** argv, Options& o, std::string& error, bool& help) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+            return true;
+        }
+        if (arg == "--quiet") {
+            o.quiet = true;
+            continue;
+        }
+        if (arg.empty() || arg[0] != '-' || arg == "--") {
+            if (arg == "--") {
+                if (i + 1 >= argc) continue;
+                arg = argv[++i];
+            }
+            if (!o.file.empty()) {
+                error = "more than one program file given";
+                return false;
+            }
+            o.file = arg;
+            continue;
+        }
+        std::string name = arg, value;
+        bool has_value = false;
+        if (std::size_t eq = arg.find('='); eq != std::string::npos && arg.rfind("--set", 0) != 0) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            has_value = true;
+        } else if (arg.rfind("--set=", 0) == 0) {
+            name = "--set";
+            value = arg.substr(6);
+            has_value = true;
+        }
+        static const char* const with_value[] = {"--set",   "--fill",  "--config", "--clock",
+                                                 "--until", "--steps", "--dump"};
+        bool known = false;
+        for (const char* w : with_value) known = known || name == w;
+        if (!known) {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (!has_value) {
+            if (i + 1 >= argc) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        uint16_t v = 0;
+        bool ok = true;
+        if (name == "--set") {
+            Options::Set set;
+            ok = parse_set(value, set);
+            if (ok) o.sets.push_back(set);
+        } else if (name == "--fill") {
+            ok = parse_hex(value, 2, v);
+            o.fill = v;
+        } else if (name == "--config") {
+            ok = parse_hex(value, 2, v);
+            o.config = uint8_t(v);
+        } else if (name == "--clock") {
+            ok = parse_clock(value, o.clock);
+        } else if (name == "--until") {
+            ok = parse_hex(value, 4, v);
+            o.until = v;
+        } else if (name == "--steps") {
+            ok = parse_decimal(value, o.steps);
+            o.has_steps = true;
+        } else {  // --dump
+            std::size_t dash = value.find('-');
+            ok = dash != std::string::npos &&
+                 parse_hex(std::string_view(value).substr(0, dash), 4, o.dump_from) &&
+                 parse_hex(std::string_view(value).substr(dash + 1), 4, o.dump_to) &&
+                 o.dump_from <= o.dump_to;
+            o.dump = true;
+        }
+        if (!ok) {
+            error = "bad value for " + name + ": " + value;
+            return false;
+        }
+    }
+    if (!help && o.file.empty()) {
+        error = "no program file given";
+        return false;
+    }
+    return true;
+}
+
+// Formats a trace line without the C library's format parser: a long trace stays cheap.
+class LineWriter {
+public:
+    void state(const Machine& m) {
+        hex(m.pc, 4), sp();
+        hex(m.a, 2), sp();
+        hex(m.b, 2), sp();
+        hex(m.x, 4), sp();
+        hex(m.y, 4), sp();
+        hex(m.sp, 4), sp();
+        hex(m.cc, 2), sp();
+        decimal(uint64_t(m.cycles));
+        end();
+    }
+    void dump(Machine& m, uint16_t from, uint16_t to) {
+        for (uint32_t a = from; a <= to; a += 16) {
+            text("# mem "), hex(a, 4), text(":");
+            for (uint32_t b = a; b < a + 16 && b <= to; ++b) sp(), hex(m.peek(uint16_t(b)), 2);
+            end();
+        }
+    }
+    void summary(uint64_t steps, int64_t cycles) {
+        text("# instructions "), decimal(steps), text(" cycles "), decimal(uint64_t(cycles));
+        end();
+    }
+    void text(std::string_view s) {
+        std::memcpy(p_, s.data(), s.size());
+        p_ += s.size();
+    }
+
+private:
+    void hex(uint32_t v, int digits) {
+        for (int i = digits - 1; i >= 0; --i) p_[digits - 1 - i] = "0123456789ABCDEF"[v >> (4 * i) & 0xF];
+        p_ += digits;
+    }
+    void decimal(uint64_t v) {
+        char tmp[24];
+        int n = 0;
+        do tmp[n++] = char('0' + v % 10), v /= 10;
+        while (v);
+        while (n) *p_++ = tmp[--n];
+    }
+    void sp() { *p_++ = ' '; }
+    void end() {
+        *p_++ = '\n';
+        std::fwrite(buf_, 1, std::size_t(p_ - buf_), stdout);
+        p_ = buf_;
+    }
+    char buf_[128];
+    char* p_ = buf_;
+};
+
+void apply_set(Machine& m, const Options::Set& s) {
+    if (s.reg == "pc") m.pc = s.value;
+    else if (s.reg == "a") m.a = uint8_t(s.value);
+    else if (s.reg == "b") m.b = uint8_t(s.value);
+    else if (s.reg == "x") m.x = s.value;
+    else if (s.reg == "y") m.y = s.value;
+    else if (s.reg == "sp") m.sp = s.value;
+    else m.cc = uint8_t(s.value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string error;
+    bool help = false;
+    if (!parse_options(argc, argv, o, error, help)) {
+        std::fprintf(stderr, "korvu-trace: %s\n%s", error.c_str(), usage_text);
+        return exit_usage;
+    }
+    if (help) {
+        std::fputs(usage_text, stdout);
+        return exit_stopped;
+    }
+    static char out_buffer[1 << 16];
+    std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+
+    // Power-on: memory allocated and tested ($41 everywhere), the fill, the EEPROM placed by
+    // CONFIG, the on-chip registers reset, start through the reset vector.
+    TraceHost host;
+    Machine m(host);
+    m.mm(0, 0, 2);
+    if (o.fill >= 0)
+        for (uint32_t a = 0; a <= 0xFFFF; ++a) m.poke(uint16_t(a), uint8_t(o.fill));
+    if (!m.place_eeprom(o.config)) {
+        std::fputs("Config register invalid or unintialized, please reset\n", stderr);
+        return exit_usage;
+    }
+    m.config_register = o.config;
+    m.clock_freq = o.clock;
+    m.pwr_reset();
+    m.pc = 0xFFFE;
+    if (!korvu::load_srecord_file(m, o.file, true)) {
+        std::fprintf(stderr, "korvu-trace: cannot read %s\n", o.file.c_str());
+        return exit_unreadable;
+    }
+    for (const Options::Set& s : o.sets) apply_set(m, s);
+
+    uint64_t limit = o.has_steps ? o.steps : o.until < 0 ? default_step_limit : UINT64_MAX;
+    const int until = o.until;
+    uint64_t n = 0;
+    LineWriter out;
+    if (o.quiet) {
+        while (n < limit && m.pc != until) {
+            m.step();
+            ++n;
+        }
+    } else {
+        out.text("# pc a b x y sp ccr cycles\n");
+        out.state(m);
+        while (n < limit && m.pc != until) {
+            m.step();
+            ++n;
+            out.state(m);
+        }
+    }
+    if (!o.has_steps && o.until < 0 && n == limit)
+        std::fprintf(stderr, "korvu-trace: stopped after %llu steps (no --until or --steps given)\n",
+                     static_cast<unsigned long long>(limit));
+    if (o.dump) out.dump(m, o.dump_from, o.dump_to);
+    out.summary(n, m.cycles);
+    std::fflush(stdout);
+    return exit_stopped;
+}

@@ -1,0 +1,70 @@
+// One instruction (fetch), one step (dinst) and the instruction text.
+#include <cstdio>
+
+#include "cpu/handlers.h"
+#include "cpu/machine.h"
+
+namespace korvu {
+
+void Machine::dinst_interrupt_or_vector(uint8_t opcode) {
+    service_interrupts();
+    // An entered interrupt leaves pc on its vector, so the opcode read before is not used.
+    if (pc > 0xFFBF)
+        vector_fetch();
+    else
+        fetch(opcode);
+}
+
+void Machine::finish_int() {
+    INT = false;
+    host.do_int();
+    cc |= ccr::I;
+}
+
+namespace {
+
+std::string format(const char* fmt, auto... args) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+}  // namespace
+
+std::string Machine::string() const {
+    switch (text.kind) {
+        case InsnText::none: return "";
+        case InsnText::test: return "Error: not TEST mode";
+        case InsnText::stop_disabled: return "STOP disabled -> NOP";
+        case InsnText::stop: return "Processor <STOP>";
+        case InsnText::unknown: return format("ERROR: Unknown instruction $%02X", text.opcode);
+        case InsnText::bad_y: return "ERROR: Bad Y operator";
+        case InsnText::vector: return format("Vector to $%04X", text.vector_target);
+        case InsnText::op: break;
+    }
+    const Op& row = *text.row;
+    const auto& by = text.bytes;
+    unsigned word = unsigned(by[0]) << 8 | by[1];
+    std::string s = row.mode == Mode::inh ? row.mnemonic : format("%-10s", row.mnemonic);
+    switch (row.mode) {
+        case Mode::inh: break;
+        case Mode::imm8: s += format("#$%02X", by[0]); break;
+        case Mode::imm16: s += format("#$%04X", word); break;
+        case Mode::dir:
+        case Mode::rel: s += format("$%02X", by[0]); break;
+        case Mode::idx: s += format("$%02X,X", by[0]); break;
+        case Mode::idy: s += format("$%02X,Y", by[0]); break;
+        case Mode::ext: s += format("$%04X", word); break;
+        case Mode::bit_dir: s += format("$%02X $%02X", by[0], by[1]); break;
+        case Mode::bit_idx: s += format("$%02X,X $%02X", by[0], by[1]); break;
+        case Mode::bit_idy: s += format("$%02X,Y $%02X", by[0], by[1]); break;
+        case Mode::brbit_dir: s += format("$%02X $%02X $%02X", by[0], by[1], by[2]); break;
+        case Mode::brbit_idx: s += format("$%02X,X $%02X $%02X", by[0], by[1], by[2]); break;
+        case Mode::brbit_idy: s += format("$%02X,Y $%02X $%02X", by[0], by[1], by[2]); break;
+        case Mode::prebyte:
+        case Mode::illegal: break;
+    }
+    return s;
+}
+
+}  // namespace korvu

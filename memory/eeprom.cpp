@@ -1,0 +1,112 @@
+// EEPROM programming through PPROG: the latch, the 10 ms pulse measured in E-cycles, byte,
+// row and bulk erase, and the CSEL rule at low clock frequencies.
+#include "cpu/machine.h"
+
+namespace korvu {
+
+namespace {
+
+constexpr uint8_t EPGM = 0x01, EELAT = 0x02, ERASE = 0x04;
+constexpr uint8_t CSEL = 0x40;
+constexpr const char* not_ready = "EEPROM not ready to program < 10ms elapsed time";
+
+}  // namespace
+
+// 10 ms at the E-clock, truncated to whole cycles (the period alone is computed in floating
+// point, so a large cycle count keeps its precision).
+static int64_t ten_ms(float clock_freq) { return int64_t(clock_freq * 10000.0f); }
+
+// Every PPROG write ends with the global data window refreshed.
+void Machine::eeprom_processing(uint16_t loc, uint8_t data) {
+    eeprom_step(loc, data);
+    host.global_block_refresh();
+}
+
+void Machine::eeprom_step(uint16_t loc, uint8_t data) {
+    auto store_pprog = [&] {
+        bool was = supervisor;
+        supervisor = true;
+        write_slow(loc, data);
+        supervisor = was;
+    };
+    if (data == 0 || !(data & EPGM)) {
+        store_pprog();
+        return;
+    }
+    if (clock_freq <= 1.0f && !(peek(uint16_t(reg_base + reg::OPTION)) & CSEL)) {
+        warn("CSEL bit NOT set, write failed");
+        return;
+    }
+    if (data & ERASE) {
+        if (data == 0x0F)
+            row_erase();
+        else if (data == 0x17)
+            byte_erase();
+        else if (data == 0x07)
+            bulk_erase();
+        return;
+    }
+    if (!(data & EELAT)) {
+        warn("You cannot program without setting EELAT, write failed");
+        return;
+    }
+    // Nothing was ever latched: there is no byte to program.
+    if (!in_eeprom(eeprom_info.loc)) return;
+    int64_t& ready = eeprom[eeprom_info.loc - eep_base];
+    if (ready > cycles) {
+        warn(not_ready);
+        return;
+    }
+    uint8_t current = peek(eeprom_info.loc);
+    if ((current & eeprom_info.value) != eeprom_info.value) {
+        warn("EEPROM location must be cleared, data not written");
+        return;
+    }
+    ready = cycles + ten_ms(clock_freq);
+    eeprom_info.occupied = false;
+    poke(eeprom_info.loc, eeprom_info.value);
+}
+
+void Machine::row_erase() {
+    if (!in_eeprom(eeprom_info.loc)) return;
+    eeprom_info.loc &= 0xFFF0;
+    for (unsigned i = 0; i < 16; ++i) {
+        uint16_t loc = uint16_t(eeprom_info.loc + i);
+        int64_t& ready = eeprom[loc - eep_base];
+        if (ready > cycles) {
+            warn(not_ready);
+            return;
+        }
+        ready = cycles + ten_ms(clock_freq);
+        poke(loc, 0xFF);
+    }
+    eeprom_info.occupied = false;
+}
+
+void Machine::byte_erase() {
+    if (!in_eeprom(eeprom_info.loc)) return;
+    int64_t& ready = eeprom[eeprom_info.loc - eep_base];
+    if (ready > cycles) {
+        warn(not_ready);
+        return;
+    }
+    ready = cycles + ten_ms(clock_freq);
+    poke(eeprom_info.loc, 0xFF);
+    eeprom_info.occupied = false;
+}
+
+void Machine::bulk_erase() {
+    if (!eep_present) return;
+    for (unsigned loc = eep_base; loc <= eep_top; ++loc) {
+        int64_t& ready = eeprom[loc - eep_base];
+        if (ready > cycles) {
+            warn(not_ready);
+            return;
+        }
+        ready = cycles + ten_ms(clock_freq);
+        poke(uint16_t(loc), 0xFF);
+        eeprom_info.occupied = false;
+    }
+}
+
+}  // namespace korvu

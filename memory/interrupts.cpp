@@ -1,0 +1,114 @@
+// Interrupt requests: the queue of vector addresses, service at the start of each step,
+// the stack frame, the vector fetch, and the forced interrupt of the interrupt menu.
+//
+// Acceptance depends only on rank relative to the interrupt in service (the I and X bits are
+// not consulted). HPRIO promotion: the source its PSEL bits select ranks just below XIRQ
+// ($FFF4) and above every other maskable source, both when it is chosen from the queue and
+// when it is compared with the interrupt in service. Sources at $FFF4 and above keep their
+// own rank.
+#include <algorithm>
+#include <cstdio>
+
+#include "cpu/machine.h"
+
+namespace korvu {
+
+namespace {
+
+constexpr const char* names[21] = {
+    "RESET",           "COP Monitor Fail",  "COP Failure",       "Illegal Op code", "SWI",
+    "XIRQ",            "IRQ",               "Real Time",         "TIC 1",           "TIC 2",
+    "TIC 3",           "TOC 1",             "TOC 2",             "TOC 3",           "TOC 4",
+    "TOC 5",           "Timer Overflow",    "PACC Overflow",     "PACC Input Edge", "SPI Xfer Complete",
+    "SCI Serial System",
+};
+
+constexpr uint16_t XIRQ = 0xFFF4, SWI = 0xFFF6;
+
+}  // namespace
+
+const char* Machine::interrupt_name(uint16_t vector) {
+    unsigned index = (0xFFFFu - vector) / 2;
+    return index < 21 ? names[index] : "Unknown";
+}
+
+uint16_t Machine::rank(uint16_t vector) const {
+    if (vector && vector == high_priority_interrupt && vector < XIRQ) return XIRQ - 1;
+    return vector;
+}
+
+void Machine::interrupt_scheduler(uint16_t vector) {
+    if (vector) {
+        for (uint16_t& slot : interrupt_queue) {
+            if (slot == vector) return;  // requests are merged
+            if (slot == 0) {
+                slot = vector;
+                if (vector == high_priority_interrupt) HPRIO_pending = true;
+                break;
+            }
+        }
+    }
+    std::sort(interrupt_queue.begin(), interrupt_queue.end(), std::greater<>());
+}
+
+bool Machine::service_interrupts() {
+    if (interrupt_queue[0] == 0 || SWI_in_progress) [[likely]]
+        return false;
+    // The queue is sorted by address; the promoted source may jump ahead of it.
+    size_t chosen = 0;
+    for (size_t i = 0; i < interrupt_queue.size() && interrupt_queue[i]; ++i)
+        if (rank(interrupt_queue[i]) > rank(interrupt_queue[chosen])) chosen = i;
+    uint16_t h = interrupt_queue[chosen];
+    if (rank(h) < rank(interrupt_being_serviced)) return false;
+    interrupt_being_serviced = h;
+    setup_interrupt(h);
+    interrupt_queue[chosen] = 0;
+    interrupt_scheduler(0);
+    if (h == high_priority_interrupt) HPRIO_pending = false;
+    if (h == SWI) SWI_in_progress = true;
+    return true;
+}
+
+void Machine::push_frame() {
+    push16(pc);
+    push16(y);
+    push16(x);
+    push8(a);
+    push8(b);
+    push8(cc);
+}
+
+void Machine::setup_interrupt(uint16_t vector_pc) {
+    push_frame();
+    pc = vector_pc;
+    qq = vector_pc;
+    if (!disable_interrupt_screens) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s interrupt executing", interrupt_name(vector_pc));
+        host.stat_write(buf);
+    }
+}
+
+void Machine::force_interrupt(uint16_t vector_pc) {
+    push_frame();
+    pc = vector_pc;
+}
+
+void Machine::vector_fetch() {
+    uint16_t at = pc;
+    uint16_t target = uint16_t(read(pc) << 8);
+    ++pc;
+    target |= read(pc);
+    if (target == 0x4141) {  // two bytes of the fill pattern: never loaded
+        host.bloop();
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "Possbily unintialised vector @ $%04X being executed", at);
+        host.stat_write(buf);
+    }
+    text = InsnText{InsnText::vector};
+    text.vector_target = target;
+    cycle_compute(4);
+    pc = target;
+}
+
+}  // namespace korvu

@@ -1,0 +1,278 @@
+// The memory manager: every access to the 64 K address space, with the on-chip register rules,
+// the EEPROM latch, the INIT relocation rule, allocation and release.
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+#include "cpu/machine.h"
+
+namespace korvu {
+
+namespace {
+
+// HPRIO PSEL3-0 to the vector of the promoted source (PSEL 5 is XIRQ, not IRQ).
+constexpr std::array<uint16_t, 16> vector_list = {
+    0xFFDE, 0xFFDC, 0xFFDA, 0xFFD8, 0xFFD6, 0xFFF4, 0xFFF2, 0xFFF0,
+    0xFFEE, 0xFFEC, 0xFFEA, 0xFFE8, 0xFFE6, 0xFFE4, 0xFFE2, 0xFFE0,
+};
+
+// Free memory in bytes, as the allocation messages report it.
+unsigned long free_memory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    unsigned long kb = 0;
+    while (meminfo >> key >> kb) {
+        if (key == "MemAvailable:") return kb * 1024;
+        meminfo.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+std::string printf_string(const char* fmt, auto... args) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+}  // namespace
+
+Machine::Machine(Host& h) : host(h) {
+    watchpoints.fill(-1);
+    place_eeprom(config_register);
+}
+
+void Machine::fatal(const std::string& message) { host.error_panel(message, PanelKind::fatal); }
+void Machine::warn(const std::string& message) { host.error_panel(message, PanelKind::warning); }
+
+int Machine::mm(uint16_t loc, uint8_t value, int action) {
+    switch (action) {
+        case 0: return read_slow(loc);
+        case 1: write_slow(loc, value); return 0;
+        case 2: return allocate();
+        case 3: release(); return 0;
+        default: fatal("Error: Memory manager failure"); return 0;
+    }
+}
+
+int Machine::read_slow(uint16_t loc) {
+    if (!init || !mem_) {
+        fatal("Memory initilization failure (READ)");
+        return 0;
+    }
+    if (in_regs(loc)) sync_timer();
+    if (in_eeprom(loc) && (mem_[uint16_t(reg_base + reg::PPROG)] & 0x02) && !supervisor) {
+        warn("EELAT not clear, cannot read EEPROM");
+        return 9;
+    }
+    uint8_t v = mem_[loc];
+    uint16_t offset = uint16_t(loc - reg_base);
+    if (offset == reg::TMSK2) v &= 0xF3;  // these masks hold for the simulator's reads too
+    if (offset == reg::TFLG2) v &= 0xF0;
+    if (offset == reg::CFORC && !supervisor) {
+        host.stat_write("CFORC is a write only reigster, reads not allowed");
+        return 0;
+    }
+    return v;
+}
+
+void Machine::write_slow(uint16_t loc, uint8_t value) {
+    if (!mem_) return;
+    if (in_regs(loc)) sync_timer();
+    if (!restore && !supervisor) {
+        uint16_t offset = uint16_t(loc - reg_base);
+        if (offset == reg::PPROG) eeprom_processing(loc, value);
+        if (in_eeprom(loc)) {
+            if (eeprom_info.occupied) warn("EEPROM location not ready for programming");
+            eeprom_info = EepromLatch{loc, value, true};
+            return;
+        }
+        switch (offset) {
+            case reg::TFLG1:
+                value = uint8_t(mem_[loc] & ~value);  // writing 1 clears a flag
+                break;
+            case reg::TMSK2: {
+                uint8_t current = mem_[loc] & 0xF3;
+                if (cycles > 64 && ((current ^ value) & 0x03)) {
+                    host.stat_write("TMSK2 is R/O after 64 cycles, write ignored");
+                    return;
+                }
+                if (TMSK2_written) {
+                    host.stat_write("TMSK2 can only be written once, write ignored");
+                    return;
+                }
+                if (cycles <= 64) TMSK2_written = true;
+                break;
+            }
+            case reg::TCNT:
+            case reg::TCNT + 1:
+                host.stat_write("TCNT is a R/O register, write ignored");
+                return;
+            case reg::HPRIO:
+                if (!(cc & ccr::I)) {
+                    host.stat_write("The I-bit is disabled, write to HPRIO ignored");
+                    return;
+                }
+                value &= 0x0F;
+                high_priority_interrupt = vector_list[value];
+                break;
+            case reg::CFORC:
+                foc_pending |= value & 0xF8;  // each write forces one compare per FOC bit
+                break;
+            default:
+                if (offset >= reg::TIC1 && offset <= reg::TIC3 + 1) {
+                    host.stat_write("Input capture registers are R/O, write ignored");
+                    return;
+                }
+        }
+    }
+    store(loc, value);
+}
+
+void Machine::store(uint16_t loc, uint8_t v) {
+    mem_[loc] = v;
+    if (in_regs(loc)) timer_changed();
+    if (watch_window_open)
+        for (int32_t w : watchpoints)
+            if (w == loc) host.watch_upd();
+}
+
+uint8_t Machine::peek(uint16_t loc) {
+    bool was = supervisor;
+    supervisor = true;
+    uint8_t v = uint8_t(read_slow(loc));
+    supervisor = was;
+    return v;
+}
+
+void Machine::poke(uint16_t loc, uint8_t v) {
+    bool was = supervisor;
+    supervisor = true;
+    write_slow(loc, v);
+    supervisor = was;
+}
+
+void Machine::set_watch_window_open(bool open) { watch_window_open = open; }
+
+void Machine::update_fast_pages() {
+    for (unsigned page = 0; page < 256; ++page) {
+        bool regs = page == unsigned(reg_base >> 8);
+        bool eeprom_page = eep_present && page >= unsigned(eep_base >> 8) && page <= unsigned(eep_top >> 8);
+        fast_page_[page] = init && mem_ && !regs && !eeprom_page;
+    }
+}
+
+void Machine::config_check(uint16_t loc, uint8_t value) {
+    if (loc != uint16_t(reg_base + reg::INIT)) return;
+    if (cycles > 64) {
+        host.stat_write(
+            "Error: The CONFIG register cannot be written to after 64 clock cycles\n"
+            "Press <RETURN> to continue");
+        host.bloop();
+        host.wait_key();
+        return;
+    }
+    reg_base = uint16_t((value & 0x0F) * 0x1000);
+    ram_base = uint16_t((value & 0xF0) * 0x100);
+    update_fast_pages();
+    timer_changed();
+}
+
+bool Machine::place_eeprom(uint8_t config_value) {
+    switch (config_value) {
+        case 0x0C: eep_present = false, eep_base = eep_top = 0; break;
+        case 0x0D:
+        case 0x0F: eep_present = true, eep_base = 0xB600, eep_top = 0xB7FF; break;
+        case 0xFF: eep_present = true, eep_base = 0xF800, eep_top = 0xFFFF; break;
+        default: return false;
+    }
+    config_register = config_value;
+    update_fast_pages();
+    return true;
+}
+
+int Machine::allocate() {
+    host.memory_check_screen(true);
+    try {
+        if (!mem_) mem_ = std::make_unique<uint8_t[]>(0x10000);
+    } catch (const std::bad_alloc&) {
+        host.memory_check_screen(false);
+        fatal(printf_string("Insufficient L-RAM, only %lu bytes RAM left", free_memory()));
+        return 0;
+    }
+    for (init = 0; init < 2; ++init) {
+        for (unsigned i = 0x8000; i < 0x10000; ++i) mem_[i] = 0x41;
+        for (unsigned i = 0x8000; i < 0x10000; ++i)
+            if (mem_[i] != 0x41) return fatal("High Memory integrity check"), 0;
+        for (unsigned i = 0; i < 0x8000; ++i) mem_[i] = 0x41;
+        for (unsigned i = 0; i < 0x8000; ++i)
+            if (mem_[i] != 0x41) return fatal("Low Memory integrity check"), 0;
+        clear_eeprom_times();
+        for (int64_t t : eeprom)
+            if (t != 0) return fatal("EEPROM Memory integrity check"), 0;
+    }
+    init = 1;
+    update_fast_pages();
+    timer_changed();
+    host.memory_check_screen(false);
+    return 0;
+}
+
+void Machine::release() {
+    if (!mem_) return;  // safe to call twice
+    init = 0;
+    host.memory_released();
+    mem_.reset();
+    update_fast_pages();
+}
+
+std::vector<std::vector<std::string>> Machine::reg_map_pages() {
+    struct Line {
+        const char* name;
+        uint8_t offset;
+        bool wide;
+    };
+    static const std::vector<std::vector<Line>> pages = {
+        {{"PORTA", 0x00, false}, {"PIOC", 0x02, false}, {"PORTC", 0x03, false}, {"PORTB", 0x04, false},
+         {"PORTCL", 0x05, false}, {"DDRC", 0x07, false}, {"PORTD", 0x08, false}, {"DDRD", 0x09, false},
+         {"PORTE", 0x0A, false}, {"CFORC", 0x0B, false}, {"OC1M", 0x0C, false}, {"OC1D", 0x0D, false}},
+        {{"TCNT", 0x0E, true}, {"TIC1", 0x10, true}, {"TIC2", 0x12, true}, {"TIC3", 0x14, true},
+         {"TOC1", 0x16, true}, {"TOC2", 0x18, true}, {"TOC3", 0x1A, true}, {"TOC4", 0x1C, true},
+         {"TOC5", 0x1E, true}, {"TCTL1", 0x20, false}, {"TCTL2", 0x21, false}, {"TMSK1", 0x22, false}},
+        {{"TFLG1", 0x23, false}, {"TMSK2", 0x24, false}, {"TFLG2", 0x25, false}, {"PACTL", 0x26, false},
+         {"PACNT", 0x27, false}, {"SPCR", 0x28, false}, {"SPSR", 0x29, false}, {"SPDR", 0x2A, false},
+         {"BAUD", 0x2B, false}, {"SCCR1", 0x2C, false}, {"SCCR2", 0x2D, false}, {"SCSR", 0x2E, false}},
+        {{"SCDR", 0x2F, false}, {"ADCTL", 0x30, false}, {"ADR1", 0x31, false}, {"ADR2", 0x32, false},
+         {"ADR3", 0x33, false}, {"ADR4", 0x34, false}, {"OPTION", 0x39, false}, {"COPRST", 0x3A, false},
+         {"PPROG", 0x3B, false}, {"HPRIO", 0x3C, false}, {"INIT", 0x3D, false}, {"TEST1", 0x3E, false},
+         {"CONFIG", 0x3F, false}},
+    };
+    auto bits = [](unsigned v, int width) {
+        std::string s;
+        for (int i = width - 1; i >= 0; --i) {
+            s += char('0' + ((v >> i) & 1));
+            if (width == 16 && i == 8) s += ' ';
+        }
+        return s;
+    };
+    std::vector<std::vector<std::string>> out;
+    for (const auto& page : pages) {
+        std::vector<std::string> rows;
+        for (const Line& l : page) {
+            uint16_t loc = uint16_t(reg_base + l.offset);
+            std::string text = printf_string("%-8s", l.name);
+            if (l.wide) {
+                unsigned v = unsigned(peek(loc)) << 8 | peek(uint16_t(loc + 1));
+                text += printf_string("<%04X> ", v) + bits(v, 16);
+            } else {
+                unsigned v = peek(loc);
+                text += printf_string("<%02X> ---------> ", v) + bits(v, 8);
+            }
+            rows.push_back(text);
+        }
+        out.push_back(rows);
+    }
+    return out;
+}
+
+}  // namespace korvu

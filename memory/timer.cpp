@@ -1,0 +1,195 @@
+// The free-running timer with its prescaler, input captures, output compares and overflow, the
+// real-time interrupt and the gated pulse accumulator, advanced by the cycles of each
+// instruction.
+//
+// cycle_compute (inline in the header) takes a fast path while no timer event can fall inside
+// the instruction's cycles: it only counts TCNT forward. Everything else runs here, cycle by
+// cycle, and plan_timer then works out how long the next quiet stretch lasts. The results are
+// the same cycle for cycle as stepping every cycle.
+#include <algorithm>
+#include <climits>
+
+#include "cpu/machine.h"
+
+namespace korvu {
+
+namespace {
+
+constexpr uint16_t oc_vector[5] = {0xFFE8, 0xFFE6, 0xFFE4, 0xFFE2, 0xFFE0};
+// Input captures in the order they are handled: IC3, IC2, IC1.
+struct Capture {
+    uint8_t edge_shift;  // position of the edge bits in TCTL2
+    uint16_t tic;        // capture register offset
+    uint8_t flag;        // bit in TMSK1 / TFLG1
+    uint16_t vector;
+};
+constexpr Capture captures[3] = {
+    {0, reg::TIC3, 0x01, 0xFFEA},
+    {2, reg::TIC2, 0x02, 0xFFEC},
+    {4, reg::TIC1, 0x04, 0xFFEE},
+};
+constexpr uint8_t TOI = 0x80, RTII = 0x40, PAOVI = 0x20, PAII = 0x10;
+constexpr uint8_t TOF = 0x80, RTIF = 0x40, PAOVF = 0x20, PAIF = 0x10;
+constexpr uint8_t PA_GATED = 0x60;  // PAEN and PAMOD
+
+}  // namespace
+
+int64_t Machine::determine_RTI_rates() {
+    float f = clock_freq;
+    float r;
+    if (f >= 2.01f)
+        r = 3.91f;
+    else if (f == 2.0f)
+        r = 4.1f;
+    else if (f >= 1.2f)
+        r = 6.7f;
+    else if (f >= 1.0f)
+        r = 8.19f;
+    else if (f >= 0.9f)
+        r = 8.9f;
+    else
+        r = 9.2f;
+    unsigned rtr = mem_ ? mem_[uint16_t(reg_base + reg::PACTL)] & 0x03 : 0;
+    // The single-precision values are multiplied exactly, then truncated.
+    int64_t period = int64_t(double(f) * double(r) * 1000.0);
+    return std::max<int64_t>(1, period << rtr);
+}
+
+void Machine::sync_timer() {
+    int64_t elapsed = cycles - timer_synced_;
+    timer_synced_ = cycles;
+    if (elapsed <= 0 || !mem_) return;
+    int64_t ticks = ((actual_TCNT & (prescaler - 1)) + elapsed) >> prescale_shift_;
+    actual_TCNT = uint16_t(actual_TCNT + elapsed);
+    if (ticks) {
+        uint8_t* t = &mem_[uint16_t(reg_base + reg::TCNT)];
+        uint16_t v = uint16_t((t[0] << 8 | t[1]) + ticks);
+        t[0] = uint8_t(v >> 8);
+        t[1] = uint8_t(v);
+    }
+}
+
+void Machine::cycle_compute_slow(int n) {
+    sync_timer();
+    if (!mem_) {
+        cycles += n;
+        timer_synced_ = cycles;
+        return;
+    }
+    auto R = [this](uint16_t offset) -> uint8_t& { return mem_[uint16_t(reg_base + offset)]; };
+
+    if (cycles <= 64) {
+        static constexpr uint16_t rates[4] = {1, 4, 8, 16};
+        static constexpr unsigned shifts[4] = {0, 2, 3, 4};
+        prescaler = rates[R(reg::TMSK2) & 0x03];
+        prescale_shift_ = shifts[R(reg::TMSK2) & 0x03];
+    }
+
+    uint16_t toc[5];
+    for (int k = 0; k < 5; ++k) toc[k] = uint16_t(R(reg::TOC1 + 2 * k) << 8 | R(reg::TOC1 + 2 * k + 1));
+    uint8_t tflg1 = R(reg::TFLG1), tmsk1 = R(reg::TMSK1), tflg2 = R(reg::TFLG2) & 0xF0;
+    uint8_t tctl2 = R(reg::TCTL2), pactl = R(reg::PACTL), tmsk2 = R(reg::TMSK2) & 0xF3;
+    uint8_t oc1m = R(reg::OC1M) & 0xF8, oc1d = R(reg::OC1D) & 0xF8;
+
+    for (int i = 0; i < n; ++i) {
+        ++actual_TCNT;
+        if ((actual_TCNT & (prescaler - 1)) == 0) {
+            uint16_t t = uint16_t((R(reg::TCNT) << 8 | R(reg::TCNT + 1)) + 1);
+            if (t == 0) {  // TCNT wrapped from $FFFF
+                tflg2 |= TOF;
+                if (tmsk2 & TOI) interrupt_scheduler(0xFFDE);
+            }
+            store(uint16_t(reg_base + reg::TCNT), uint8_t(t >> 8));
+            store(uint16_t(reg_base + reg::TCNT + 1), uint8_t(t));
+            if (tctl2) {
+                for (const Capture& ic : captures) {
+                    if (!((tctl2 >> ic.edge_shift) & 0x03)) continue;
+                    uint16_t captured = uint16_t(t + 1);
+                    store(uint16_t(reg_base + ic.tic), uint8_t(captured >> 8));
+                    store(uint16_t(reg_base + ic.tic + 1), uint8_t(captured));
+                    if ((tmsk1 & ic.flag) && !(tflg1 & ic.flag)) interrupt_scheduler(ic.vector);
+                    tflg1 |= ic.flag;
+                }
+            }
+            uint8_t forced = foc_pending;
+            foc_pending = 0;
+            for (int k = 0; k < 5; ++k) {
+                uint8_t bit = uint8_t(0x80 >> k);
+                bool match = t == toc[k];
+                if (!match && !(forced & bit)) continue;
+                if (tmsk1 & bit) interrupt_scheduler(oc_vector[k]);
+                if (match) tflg1 |= bit;
+                if (k == 0) write_slow(uint16_t(reg_base + reg::PORTA), uint8_t(oc1m & oc1d));
+            }
+        }
+
+        if (cycles == RTI_cycles) {
+            RTI_cycles = cycles + RTI_constant;
+            if (RTI_interrupt_being_serviced) {
+                // Passed while an RTI interrupt is in service: skipped, but kept ahead.
+            } else if (RTI_first_pass) {
+                RTI_first_pass = false;
+            } else {
+                if (tmsk2 & RTII) {
+                    interrupt_scheduler(0xFFF0);
+                    RTI_interrupt_being_serviced = true;
+                }
+                tflg2 |= RTIF;
+            }
+        }
+
+        if ((pactl & PA_GATED) == PA_GATED) {
+            ++PACC_edge;
+            if ((PACC_edge & 63) == 0) {
+                uint16_t pacnt = uint16_t(reg_base + reg::PACNT);
+                uint8_t count = uint8_t(mem_[pacnt] + 1);
+                write_slow(pacnt, count);
+                if (count == 0 && (tmsk2 & PAOVI)) {
+                    interrupt_scheduler(0xFFDC);
+                    tflg2 |= PAOVF;
+                }
+                if (tmsk2 & PAII) {
+                    interrupt_scheduler(0xFFDA);
+                    tflg2 |= PAIF;
+                }
+            }
+        }
+        ++cycles;
+    }
+
+    R(reg::TFLG1) = tflg1;
+    R(reg::TFLG2) = tflg2;
+    R(reg::OC1M) = oc1m;
+    timer_synced_ = cycles;
+    plan_timer();
+}
+
+// How many cycles from now pass with nothing but TCNT counting.
+void Machine::plan_timer() {
+    auto R = [this](uint16_t offset) { return mem_[uint16_t(reg_base + offset)]; };
+    quiet_until_ = cycles;  // by default the next call goes cycle by cycle
+    if (!mem_ || cycles <= 64) return;
+
+    // A due time that lies behind the count is moved ahead by whole periods.
+    if (RTI_cycles < cycles) RTI_cycles += (cycles - RTI_cycles + RTI_constant - 1) / RTI_constant * RTI_constant;
+
+    if (R(reg::TCTL2) || foc_pending || (R(reg::PACTL) & PA_GATED) == PA_GATED) return;
+    if (watch_window_open)
+        for (int32_t w : watchpoints)
+            if (w == uint16_t(reg_base + reg::TCNT) || w == uint16_t(reg_base + reg::TCNT + 1)) return;
+
+    // Ticks until TCNT next equals a compare register or wraps to $0000.
+    uint16_t t = uint16_t(R(reg::TCNT) << 8 | R(reg::TCNT + 1));
+    auto ticks_to = [t](uint16_t value) -> int64_t {
+        uint16_t k = uint16_t(value - t);
+        return k ? k : 0x10000;
+    };
+    int64_t ticks = ticks_to(0);
+    for (int k = 0; k < 5; ++k)
+        ticks = std::min(ticks, ticks_to(uint16_t(R(reg::TOC1 + 2 * k) << 8 | R(reg::TOC1 + 2 * k + 1))));
+    int64_t first_tick = prescaler - (actual_TCNT & (prescaler - 1));  // cycles to the first tick
+    int64_t tick_event = cycles + first_tick - 1 + (ticks - 1) * prescaler;
+    quiet_until_ = std::min(tick_event, RTI_cycles);
+}
+
+}  // namespace korvu

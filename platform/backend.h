@@ -15,7 +15,7 @@ struct InputEvent {
     enum Kind : uint8_t { key, mouse };
     Kind kind = key;
     uint16_t code = 0;  // for key
-    MouseReport mouse;  // for mouse
+    MouseReport report;  // for mouse
 };
 
 class Backend {

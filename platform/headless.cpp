@@ -25,7 +25,7 @@ void HeadlessBackend::push_bytes(std::string_view bytes, int64_t at_ms) {
     while (!bytes.empty()) {
         Decoded d = decode_input(bytes, true);
         if (d.status == Decoded::key) push_key(d.code, at_ms);
-        if (d.status == Decoded::mouse) push_mouse(d.mouse, at_ms);
+        if (d.status == Decoded::mouse) push_mouse(d.report, at_ms);
         bytes.remove_prefix(d.used ? d.used : 1);
     }
 }
@@ -33,7 +33,7 @@ void HeadlessBackend::push_bytes(std::string_view bytes, int64_t at_ms) {
 void HeadlessBackend::push_mouse(MouseReport m, int64_t at_ms) {
     InputEvent e;
     e.kind = InputEvent::mouse;
-    e.mouse = m;
+    e.report = m;
     script_.push_back({at_ms, e});
 }
 

@@ -72,20 +72,20 @@ Decoded make_mouse(size_t used, int cb, int col1, int row1, bool release_final) 
     Decoded d;
     d.status = Decoded::mouse;
     d.used = used;
-    d.mouse.col = col1 - 1;
-    d.mouse.row = row1 - 1;
-    d.mouse.button = cb & 3;
+    d.report.col = col1 - 1;
+    d.report.row = row1 - 1;
+    d.report.button = cb & 3;
     if (cb & 64)
-        d.mouse.kind = MouseReport::wheel;
+        d.report.kind = MouseReport::wheel;
     else if (release_final)
-        d.mouse.kind = MouseReport::release;
+        d.report.kind = MouseReport::release;
     else if (cb & 32)
-        d.mouse.kind = MouseReport::motion;
+        d.report.kind = MouseReport::motion;
     else if ((cb & 3) == 3) {  // the old form's release, which does not say which button
-        d.mouse.kind = MouseReport::release;
-        d.mouse.button = -1;
+        d.report.kind = MouseReport::release;
+        d.report.button = -1;
     } else
-        d.mouse.kind = MouseReport::press;
+        d.report.kind = MouseReport::press;
     return d;
 }
 

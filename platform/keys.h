@@ -43,13 +43,13 @@ struct Decoded {
     enum Status : uint8_t {
         incomplete,  // a sequence has begun; wait for more bytes (or the timeout)
         key,         // `code` is a key
-        mouse,       // `mouse` is a mouse report
+        mouse,       // `report` is a mouse report
         ignored,     // bytes that mean nothing here (unknown sequence, stray byte)
     };
     Status status = incomplete;
     size_t used = 0;  // bytes consumed
     uint16_t code = 0;
-    MouseReport mouse;
+    MouseReport report;  // for mouse
 };
 
 // Decodes the first event in `bytes` (not empty). With `timed_out` false an unfinished

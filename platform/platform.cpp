@@ -29,7 +29,7 @@ void Platform::delay(int64_t ms) {
 void Platform::take(const std::vector<InputEvent>& events) {
     for (const InputEvent& e : events) {
         if (e.kind == InputEvent::mouse) {
-            const MouseReport& m = e.mouse;
+            const MouseReport& m = e.report;
             place_pointer(m.col * 8, m.row * 8);
             const unsigned bit = m.button == 0 ? 1u : m.button == 2 ? 2u : m.button == 1 ? 4u : 7u;
             if (m.kind == MouseReport::press) {

@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -295,7 +294,7 @@ void TtyBackend::pump(std::vector<InputEvent>& out, int timeout_ms) {
             if (d.status == Decoded::mouse) {
                 InputEvent e;
                 e.kind = InputEvent::mouse;
-                e.mouse = d.mouse;
+                e.report = d.report;
                 out.push_back(e);
             }
         }

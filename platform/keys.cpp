@@ -253,20 +253,22 @@ Decoded decode_input(std::string_view s, bool timed_out) {
         return make_key(1, key::esc);  // Esc, then whatever follows on its own
     }
     if (c0 < 0x80) return make_key(1, key::of_char(c0));
+    // Meta sends the letter with bit 7 set: as a raw byte, or (in UTF-8 terminals) as the
+    // Latin-1 character of that value.
+    auto meta = [](char32_t v) { return v >= 0xC1 && v <= 0xFA && std::isalpha(int(v & 0x7F)); };
     const size_t n = utf8_length(c0);
-    if (n == 0) {
-        // Meta sends the character with bit 7 set.
-        unsigned char base = c0 & 0x7F;
-        if (std::isalpha(base)) return make_key(1, key::alt(char(base)));
+    if (n == 0 || (s.size() < n && timed_out)) {
+        if (meta(c0)) return make_key(1, key::alt(char(c0 & 0x7F)));
         return make_ignored(1);
     }
-    if (s.size() < n) return timed_out ? make_ignored(1) : Decoded{};
+    if (s.size() < n) return Decoded{};
     char32_t u = c0 & (0xFF >> (n + 1));
     for (size_t i = 1; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if ((c & 0xC0) != 0x80) return make_ignored(i);
         u = (u << 6) | (c & 0x3F);
     }
+    if (meta(u)) return make_key(n, key::alt(char(u & 0x7F)));
     const int pc = unicode_to_cp437(u);
     if (pc < 0) return make_ignored(n);
     return make_key(n, key::of_char(uint8_t(pc)));

@@ -33,6 +33,25 @@ bool WindowManager::restore_area(const Win& w, const std::vector<Cell>& buf) {
     return con.screen().restore(area_of(w), buf);
 }
 
+// Puts back only the cells the window draws: its box and, when drawn, its shadow. The saved
+// area also holds a column and a row that the window does not draw; putting those back from
+// a window's own image would bring back whatever was there when it was peeled.
+bool WindowManager::restore_own(const Win& w, const std::vector<Cell>& image) {
+    const Rect a = area_of(w);
+    if (!a.on_screen() || image.size() != size_t(a.rows()) * size_t(a.cols())) return false;
+    const bool shadow = w.shadow && w.left > 1;
+    size_t i = 0;
+    for (int r = a.top; r <= a.bottom; ++r)
+        for (int c = a.left; c <= a.right; ++c, ++i) {
+            const int row = r + 1, col = c + 1;  // 1-based, as the window's borders
+            const bool in_box = row <= w.bottom && col >= w.left;
+            const bool in_shadow = shadow && ((col == w.left - 1 && row > w.top) ||
+                                              (row == w.bottom + 1 && col < w.right));
+            if (in_box || in_shadow) con.screen().put(r, c, image[i].ch, image[i].attr);
+        }
+    return true;
+}
+
 void WindowManager::clear_line_memory() {
     code_view_pointer = 0;
     restoring = false;
@@ -107,7 +126,7 @@ int WindowManager::close_window(int wind) {
     for (int i = first_above; i >= 0; i = _screen[size_t(i)].next) {
         Win& above = _screen[size_t(i)];
         if (!save_area(above, temp)) die("Window manager error (2)");
-        if (!restore_area(above, above.array)) die("Puttext failure, module: korvub");
+        if (!restore_own(above, above.array)) die("Puttext failure, module: korvub");
         above.array.swap(temp);
     }
     if (window_last >= 0)

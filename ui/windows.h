@@ -72,6 +72,7 @@ private:
     void die(std::string_view message);
     bool save_area(const Win& w, std::vector<Cell>& buf);
     bool restore_area(const Win& w, const std::vector<Cell>& buf);
+    bool restore_own(const Win& w, const std::vector<Cell>& image);
 };
 
 }  // namespace korvu::ui

@@ -101,7 +101,7 @@ bool SimScreen::error_panel(std::string_view message, int level) {
         size_t nl = message.find('\n', start);
         std::string_view line = message.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         con.gotoxy(kMessageLeft, row++);
-        for (char c : line.substr(0, size_t(kPanelRight - kMessageLeft - 1)))
+        for (char c : line.substr(0, size_t(kPanelRight - kMessageLeft)))
             con.putch(c == '\r' ? ' ' : uint8_t(c));
         if (nl == std::string_view::npos) break;
         start = nl + 1;

@@ -248,7 +248,10 @@ void SimScreen::start_stop_clock() {
     const bool panel = wm.is_open(clock_panel);
     if (panel) wm.locate_window(clock_panel, 1, 17);
     if (halt_clock_flag) {
-        if (cycle_start == 0) cycle_start = cycles;
+        if (!cycle_start_set) {
+            cycle_start = cycles;
+            cycle_start_set = true;
+        }
         halt_clock_flag = false;
         if (panel) wm.print_window(clock_panel, std::string(1, char(15)));
     } else {
@@ -265,6 +268,7 @@ void SimScreen::start_stop_clock() {
 
 void SimScreen::reset_clock() {
     cycle_start = machine ? machine->cycles : 0;
+    cycle_start_set = true;
     display_clock();
     stat_write("The clock (instruction timer) has been reset");
 }

@@ -101,6 +101,7 @@ public:
     bool clock_display_on = false;
     bool halt_clock_flag = true;
     int64_t cycle_start = 0;
+    bool cycle_start_set = false;  // timing begun at cycle 0 is still begun
     double elapsed = 0, last_shown = 0;
     void display_clock();
     void blank_clock();

@@ -27,6 +27,36 @@ void paint(Screen& s, int phase) {
             s.put(r, c, uint8_t(32 + (r * 7 + c + phase) % 200), uint8_t((r + c + phase) % 128));
 }
 
+// Every cell of a screen in a few colours changes, as when a dialog covers the whole screen.
+void paint_plain(Screen& s, int phase) {
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            s.put(r, c, uint8_t(33 + (r * 7 + c + phase) % 90), r == 0 || r == 24 ? 0x70 : 0x1E);
+}
+
+void BM_FullRedrawPlain(benchmark::State& state) {
+    FILE* out = std::tmpfile();
+    FILE* in = std::fopen("/dev/null", "r");
+    long bytes = 0, frames = 0;
+    {
+        TtyBackend tty(out, in, "xterm-256color");
+        Platform plat(tty);
+        int phase = 0;
+        for (auto _ : state) {
+            paint_plain(plat.screen(), ++phase);
+            long before = file_size(out);
+            plat.refresh();
+            bytes += file_size(out) - before;
+            ++frames;
+        }
+    }
+    state.counters["bytes_per_frame"] = double(bytes) / double(frames);
+    std::fclose(out);
+    std::fclose(in);
+}
+BENCHMARK(BM_FullRedrawPlain);
+
+// Every cell changes character and colour (128 attributes): the worst case.
 void BM_FullRedraw(benchmark::State& state) {
     FILE* out = std::tmpfile();
     FILE* in = std::fopen("/dev/null", "r");

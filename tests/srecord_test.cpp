@@ -2,6 +2,7 @@
 // no line, however long or damaged, leaves part of a record in memory.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -162,6 +163,36 @@ TEST_F(Srecord, MalformedRecordsLoadNothingOfThemselves) {
     load(good + "\n");
     EXPECT_EQ(m.peek(0x0203), 0x44);
     EXPECT_EQ(host.messages(), Messages{});
+}
+
+// Any one damaged character, and any cut, leaves memory untouched: the checksum and the length
+// catch every change except writing a hex letter in the other case, which is the same value.
+TEST_F(Srecord, NoSingleCorruptionLoadsAnything) {
+    const std::string good = record('1', 0x0200, {0x11, 0x2A, 0x3B, 0x44});
+    auto untouched = [&] {
+        for (uint16_t a = 0x0200; a < 0x0204; ++a)
+            if (m.peek(a) != 0x41) return false;
+        return marked_pages() == 0;
+    };
+    auto same_digit = [](char a, char b) {
+        return a != b && std::isxdigit(static_cast<unsigned char>(a)) &&
+               std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    for (std::size_t pos = 0; pos < good.size(); ++pos) {
+        for (int c = 0; c < 256; ++c) {
+            std::string bad = good;
+            bad[pos] = char(c);
+            if (bad == good || same_digit(good[pos], bad[pos])) continue;
+            host.clear();
+            load(bad + "\n");
+            ASSERT_TRUE(untouched()) << "position " << pos << " char " << c;
+            ASSERT_LE(host.messages().size(), 2u);
+        }
+    }
+    for (std::size_t len = 0; len < good.size(); ++len) {
+        load(good.substr(0, len) + "\n");
+        ASSERT_TRUE(untouched()) << "cut at " << len;
+    }
 }
 
 TEST_F(Srecord, LinesOfAnyLengthAreReadSafely) {

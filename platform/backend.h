@@ -1,0 +1,37 @@
+// What a terminal (or the headless stand-in for one) must provide to the platform: showing
+// the screen, delivering input events, the bell and the clock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+namespace korvu::platform {
+
+struct InputEvent {
+    enum Kind : uint8_t { key, mouse };
+    Kind kind = key;
+    uint16_t code = 0;  // for key
+    MouseReport report;  // for mouse
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Shows the screen as it is now; sends only what changed since the last call.
+    virtual void present(const Screen& screen) = 0;
+    // Waits up to `timeout_ms` (negative: until something arrives) and appends what came.
+    virtual void pump(std::vector<InputEvent>& out, int timeout_ms) = 0;
+    virtual void bell() = 0;
+    virtual Clock& clock() = 0;
+    // Whether the terminal reports the mouse.
+    virtual bool has_mouse() const = 0;
+    // Hands the terminal to a child process and takes it back (editor, assembler, shell).
+    virtual void suspend() {}
+    virtual void resume() {}
+};
+
+}  // namespace korvu::platform

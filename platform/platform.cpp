@@ -1,0 +1,134 @@
+#include "platform/platform.h"
+
+#include <algorithm>
+
+namespace korvu::platform {
+
+namespace {
+constexpr int64_t kFrameMs = 16;  // about 60 frames a second while a program runs
+}
+
+Platform::Platform(Backend& backend) : backend_(backend) {}
+
+void Platform::refresh() {
+    if (screen_.blanked) return;
+    backend_.present(screen_);
+    screen_.dirty.fill(false);
+    last_frame_ms_ = now_ms();
+}
+
+void Platform::refresh_if_due() {
+    if (now_ms() - last_frame_ms_ >= kFrameMs) refresh();
+}
+
+void Platform::delay(int64_t ms) {
+    refresh();
+    backend_.clock().sleep_ms(ms);
+}
+
+void Platform::take(const std::vector<InputEvent>& events) {
+    for (const InputEvent& e : events) {
+        if (e.kind == InputEvent::mouse) {
+            const MouseReport& m = e.report;
+            place_pointer(m.col * 8, m.row * 8);
+            const unsigned bit = m.button == 0 ? 1u : m.button == 2 ? 2u : m.button == 1 ? 4u : 7u;
+            if (m.kind == MouseReport::press) {
+                held_ |= bit;
+                clicked_ |= bit;
+            } else if (m.kind == MouseReport::release) {
+                held_ &= ~bit;
+            }
+            continue;
+        }
+        if (hot_keys_enabled) {
+            if (e.code == key::f(1)) {
+                hot_.help = true;
+                continue;
+            }
+            if (e.code == key::ctrl_f(1)) {
+                ++hot_.pa_down;
+                continue;
+            }
+            if (e.code == key::alt_f(1)) {
+                ++hot_.pa_up;
+                continue;
+            }
+        }
+        keys_.push_back(e.code);
+    }
+}
+
+void Platform::pump(int timeout_ms) {
+    std::vector<InputEvent> events;
+    backend_.pump(events, timeout_ms);
+    take(events);
+}
+
+uint16_t Platform::read_key() {
+    refresh();
+    while (keys_.empty()) pump(-1);
+    uint16_t k = keys_.front();
+    keys_.pop_front();
+    return k;
+}
+
+uint16_t Platform::peek_key() {
+    if (keys_.empty()) pump(0);
+    return keys_.empty() ? 0 : keys_.front();
+}
+
+void Platform::poll() {
+    pump(0);
+    refresh_if_due();
+}
+
+bool Platform::wait_input(int ms) {
+    refresh();
+    const size_t before = keys_.size();
+    const unsigned clicks = clicked_;
+    std::vector<InputEvent> events;
+    backend_.pump(events, ms);
+    take(events);
+    return keys_.size() != before || clicked_ != clicks || !events.empty();
+}
+
+HotKeys Platform::take_hot_keys() {
+    pump(0);
+    HotKeys h = hot_;
+    hot_ = HotKeys{};
+    return h;
+}
+
+void Platform::place_pointer(int x, int y) {
+    px_ = std::clamp(x, xmin_, std::max(xmin_, xmax_));
+    py_ = std::clamp(y, ymin_, std::max(ymin_, ymax_));
+    screen_.pointer.col = std::clamp(px_ / 8, 0, kCols - 1);
+    screen_.pointer.row = std::clamp(py_ / 8, 0, kRows - 1);
+}
+
+void Platform::show_pointer(bool shown) { screen_.pointer.shown = shown; }
+
+void Platform::set_pointer(int x, int y) { place_pointer(x, y); }
+
+void Platform::set_horizontal_limits(int min, int max) {
+    xmin_ = std::min(min, max);
+    xmax_ = std::max(min, max);
+    place_pointer(px_, py_);
+}
+
+void Platform::set_vertical_limits(int min, int max) {
+    ymin_ = std::min(min, max);
+    ymax_ = std::max(min, max);
+    place_pointer(px_, py_);
+}
+
+unsigned Platform::read_pointer(int& x, int& y) {
+    pump(0);
+    x = px_;
+    y = py_;
+    unsigned b = held_ | clicked_;
+    clicked_ = 0;
+    return b;
+}
+
+}  // namespace korvu::platform

@@ -1,0 +1,80 @@
+// The PC services the user interface stands on: the screen, the BIOS keyboard (read, peek and
+// the hot keys the PC caught at interrupt time), the mouse driver's virtual pointer, the clock
+// and the bell, over a terminal or the headless backend.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/screen.h"
+
+namespace korvu::platform {
+
+// Hot keys taken out of the input since they were last collected.
+struct HotKeys {
+    bool help = false;  // F1
+    int pa_down = 0;    // Ctrl-F1 presses: pulse accumulator counts down
+    int pa_up = 0;      // Alt-F1 presses: counts up
+    bool any() const { return help || pa_down || pa_up; }
+};
+
+class Platform {
+public:
+    explicit Platform(Backend& backend);
+
+    Screen& screen() { return screen_; }
+    Backend& backend() { return backend_; }
+    int64_t now_ms() { return backend_.clock().now_ms(); }
+
+    // --- presentation --------------------------------------------------------------------
+    // Shows the screen now (unless blanked).
+    void refresh();
+    // Shows it when a frame is due (about 60 a second): for loops that run the program.
+    void refresh_if_due();
+    // Shows the screen, then waits.
+    void delay(int64_t ms);
+
+    // --- keyboard ------------------------------------------------------------------------
+    uint16_t read_key();  // shows the screen, then waits for a key and removes it
+    uint16_t peek_key();  // the waiting key without removing it, 0 when none
+    // Takes in what the terminal has sent (without waiting) and shows the screen if a frame
+    // is due: the poll that the command loop and the run loop make between steps.
+    void poll();
+    // Waits up to `ms` for input of any kind (key or mouse); true when some came.
+    bool wait_input(int ms);
+    HotKeys take_hot_keys();
+    bool hot_keys_enabled = true;
+    // Puts a key at the end of the keyboard buffer (the BIOS allowed programs this).
+    void push_key(uint16_t code) { keys_.push_back(code); }
+
+    // --- mouse (driver units: 640 x 200, 8 per cell) -------------------------------------
+    bool mouse_available() const { return backend_.has_mouse(); }
+    void show_pointer(bool shown);
+    void set_pointer(int x, int y);
+    void set_horizontal_limits(int min, int max);
+    void set_vertical_limits(int min, int max);
+    // Position and buttons (bit 0 left, bit 1 right, bit 2 middle). A click that came and
+    // went since the last read still counts as down once, so no click is lost between polls.
+    unsigned read_pointer(int& x, int& y);
+
+    // --- sound ---------------------------------------------------------------------------
+    void bell() { backend_.bell(); }
+
+private:
+    void take(const std::vector<InputEvent>& events);
+    void pump(int timeout_ms);
+    void place_pointer(int x, int y);
+
+    Backend& backend_;
+    Screen screen_;
+    std::deque<uint16_t> keys_;
+    HotKeys hot_;
+    int64_t last_frame_ms_ = -1000;
+    int px_ = 0, py_ = 0;
+    int xmin_ = 0, xmax_ = 639, ymin_ = 0, ymax_ = 199;
+    unsigned held_ = 0, clicked_ = 0;
+};
+
+}  // namespace korvu::platform

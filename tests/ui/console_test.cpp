@@ -1,0 +1,124 @@
+#include "ui/console.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/ui_fixture.h"
+
+namespace korvu::ui::test {
+namespace {
+
+using platform::key::of_char;
+
+struct ConsoleTest : UiFixture {
+    Console& con = ui.con;
+};
+
+TEST_F(ConsoleTest, QprintWrapsAtColumn80AndStaysInTheLastCell) {
+    con.locate(3, 80);
+    con.qprint('x');
+    EXPECT_EQ(screen().cursor.row, 3);  // next row, column 1 (0-based 3, 0)
+    EXPECT_EQ(screen().cursor.col, 0);
+    con.locate(25, 80);
+    con.qprint(4);  // control characters are glyphs
+    EXPECT_EQ(screen().at(24, 79).ch, 4);
+    EXPECT_EQ(screen().cursor.row, 24);
+    EXPECT_EQ(screen().cursor.col, 79);
+}
+
+TEST_F(ConsoleTest, BoxDrawsItsShadowOnlyRightOfColumnOne) {
+    con.attr = 0x1F;
+    con.textattr(0x07);
+    con.box(2, 1, 5, 10, true);
+    EXPECT_EQ(screen().at(1, 0).ch, 201);
+    EXPECT_EQ(screen().at(4, 9).ch, 188);
+    EXPECT_EQ(screen().at(5, 0), (Cell{' ', 7}));  // no shadow row either
+    con.attr = 0x1F;
+    con.box(10, 20, 14, 40, true);
+    expect_golden("box_shadow", screen());
+    EXPECT_EQ(con.attr, 0x07);  // the console attribute, not the one before the call
+}
+
+TEST_F(ConsoleTest, HidingTwiceChangesTheShapeOnceAndShowingRestoresIt) {
+    screen().cursor.start = 0x0B;
+    con.hide_cursor();
+    con.hide_cursor();
+    EXPECT_EQ(screen().cursor.start, 0x2B);
+    EXPECT_FALSE(screen().cursor.visible());
+    con.show_cursor();
+    EXPECT_EQ(screen().cursor.start, 0x0B);
+}
+
+TEST_F(ConsoleTest, BloopIsSilentAndTakesNoTimeInQuietMode) {
+    con.bloop();
+    EXPECT_EQ(be.bells, 1);
+    con.quiet_mode = 1;
+    con.bloop();
+    EXPECT_EQ(be.bells, 1);
+    EXPECT_EQ(plat.now_ms(), 0);
+}
+
+TEST_F(ConsoleTest, IgetsEndsOnEnterEscOrOverflowEachWithItsOwnResult) {
+    std::vector<std::string> messages;
+    con.message = [&](std::string_view m) { messages.emplace_back(m); };
+    std::string s;
+    be.push_text("12\x08" "34\r");
+    EXPECT_EQ(con.igets(s, 5), Console::Line::text);
+    EXPECT_EQ(s, "134");
+    be.push_bytes("\x7f");  // backspace on an empty line beeps
+    be.push_text("\n");
+    EXPECT_EQ(con.igets(s, 5), Console::Line::text);
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(be.bells, 1);
+    be.push_text("ab\x1b");
+    EXPECT_EQ(con.igets(s, 5), Console::Line::escape);
+    EXPECT_EQ(s, "\x1b");
+    // The fifth character of a 5-byte buffer: told, emptied, and not mistaken for Enter.
+    be.push_text("abcde");
+    EXPECT_EQ(con.igets(s, 5), Console::Line::overflow);
+    EXPECT_EQ(s, "");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Too many characters entered!");
+    EXPECT_EQ(be.bells, 2);
+}
+
+TEST_F(ConsoleTest, IgetsEchoesInAttrAndKeepsTheConsoleAttribute) {
+    con.textattr(0x07);
+    con.attr = 0x1E;
+    con.locate(5, 10);
+    be.push_text("AB\r");
+    std::string s;
+    con.igets(s, 10);
+    EXPECT_EQ(screen().at(4, 9), (Cell{'A', 0x1E}));
+    EXPECT_EQ(screen().at(4, 10), (Cell{'B', 0x1E}));
+    EXPECT_EQ(con.text_attribute(), 0x07);
+}
+
+TEST_F(ConsoleTest, ReadlocGivesBothButtonsAsThree) {
+    be.push_mouse({platform::MouseReport::press, 0, 10, 5});
+    be.push_mouse({platform::MouseReport::press, 2, 10, 5});
+    EXPECT_EQ(con.m_readloc(), 3);
+    EXPECT_EQ(con.mse_xin, 80);
+    EXPECT_EQ(con.mse_yin, 40);
+}
+
+TEST_F(ConsoleTest, PressReturnWithAMouseTakesALeftClickOrAKey) {
+    con.mouse_present = 1;
+    be.push_click(4, 4, 0, 1000);
+    EXPECT_EQ(con.press_return(), 0);
+    EXPECT_GE(plat.now_ms(), 1500);  // the 500 ms pause after the click
+    be.push_key(of_char('x'));
+    EXPECT_EQ(con.press_return(), 'x');
+}
+
+TEST_F(ConsoleTest, ConsoleOutputNeverLeavesTheScreen) {
+    con.textattr(0x2F);
+    con.gotoxy(75, 25);
+    con.cputs("0123456789");
+    EXPECT_EQ(screen().at(24, 79).ch, '9');
+    EXPECT_EQ(screen().at(24, 74).ch, '0');
+    con.cprintf("%s", std::string(2000, 'y').c_str());
+    EXPECT_EQ(screen().at(24, 79).ch, 'y');
+}
+
+}  // namespace
+}  // namespace korvu::ui::test

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "tests/ui/ui_fixture.h"
+
+namespace korvu::ui::test {
+namespace {
+
+using platform::key::of_char;
+
+struct MessagesTest : UiFixture {
+    MessagesTest() {
+        // A screen to return to.
+        for (int r = 0; r < platform::kRows; ++r)
+            for (int c = 0; c < platform::kCols; ++c) screen().put(r, c, 176, 0x03);
+        errno = 0;
+    }
+};
+
+TEST_F(MessagesTest, StatWriteAtItsWidthLimits) {
+    // 66 visible characters: the box runs from column 5 to 75 and shows them all.
+    const std::string s66(66, 'a');
+    be.vclock().sleep_ms(0);
+    // Capture the box while it is up: the presenter shows it before the 2-second wait.
+    ui.stat_write(s66);
+    expect_golden("stat_write_66", be.shown);
+    EXPECT_EQ(plat.now_ms(), 2000);
+    EXPECT_EQ(screen().at(9, 4).ch, 176);  // and it has gone again
+    // 67: 65 characters and the cut marker, the box as wide as for 66.
+    ui.stat_write(std::string(67, 'b'));
+    expect_golden("stat_write_67", be.shown);
+    EXPECT_EQ(be.shown.at(11, 6 + 64).ch, 'b');
+    EXPECT_EQ(be.shown.at(11, 6 + 65).ch, 237);
+}
+
+TEST_F(MessagesTest, BackQuotesHighlightAndTakeNoRoom) {
+    const std::string text = "Clock changed: do a `RESET` or press `F3` to restart it";
+    ASSERT_EQ(text.size(), 55u);
+    ui.stat_write(text);  // 51 visible: columns 13 to 67
+    expect_golden("stat_write_highlight", be.shown);
+    EXPECT_EQ(be.shown.at(9, 12).ch, 201);
+    EXPECT_EQ(be.shown.at(9, 66).ch, 187);
+    EXPECT_EQ(be.shown.at(11, 14 + 20), (Cell{'R', colors.window_hi_lite}));
+    EXPECT_EQ(be.shown.at(11, 14 + 19), (Cell{' ', colors.window_character_colors}));
+}
+
+TEST_F(MessagesTest, WarningAnsweredYesLeavesTheScreenAsItWas) {
+    screen().cursor.row = 3;
+    screen().cursor.col = 7;
+    const std::string before = platform::dump_screen(screen());
+    be.push_key(of_char('y'));
+    EXPECT_TRUE(ui.error_panel("EEPROM location not ready for programming", PanelKind::warning));
+    expect_golden("error_panel_warning", be.shown);
+    EXPECT_EQ(platform::dump_screen(screen()), before);
+    EXPECT_EQ(screen().cursor.row, 3);
+    EXPECT_EQ(be.bells, 1);
+    EXPECT_TRUE(ended.empty());
+}
+
+TEST_F(MessagesTest, WarningAnsweredNoEndsInOrderWithStatusOne) {
+    be.push_key(of_char('N'));
+    try {
+        ui.error_panel("Something went wrong", PanelKind::warning);
+        FAIL() << "returned";
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(ended, (std::vector<std::string>{"release", "report", "restore"}));
+    EXPECT_EQ(row_text(1).substr(0, 6), "status");  // the report, on a cleared screen
+    EXPECT_TRUE(screen().cursor.visible());
+}
+
+TEST_F(MessagesTest, FatalPanelNeverReturnsAndEndsWithStatusOne) {
+    errno = ENOENT;
+    be.push_key(platform::key::enter);
+    try {
+        ui.error_panel("Config register invalid or unintialized, please reset", PanelKind::fatal);
+        FAIL() << "returned";
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    expect_golden("error_panel_fatal", be.shown);
+    EXPECT_EQ(ended, (std::vector<std::string>{"release", "close", "restore"}));
+}
+
+TEST_F(MessagesTest, PauseAndMousePanels) {
+    ui.error_panel("Short pause", PanelKind::pause);
+    EXPECT_EQ(plat.now_ms(), 3000);
+    expect_golden("error_panel_pause", be.shown);
+    be.push_key(of_char('n'));
+    ui.error_panel("No mouse driver answered", PanelKind::mouse);
+    EXPECT_EQ(ui.con.m_fake, 0);
+    expect_golden("error_panel_mouse", be.shown);
+    be.push_key(of_char('y'));
+    ui.error_panel("No mouse driver answered", PanelKind::mouse);
+    EXPECT_EQ(ui.con.m_fake, 1);
+    EXPECT_TRUE(ui.error_panel("type 2 continues at once", 2));
+    EXPECT_EQ(screen().at(7, 9).ch, 176);
+}
+
+// When the screen under the panel cannot be saved, the panel becomes fatal once: it does not
+// try to save again and again.
+TEST_F(MessagesTest, PanelWithoutMemoryForItsSaveEndsOnceWithoutRecursion) {
+    screen().set_saves_left(0);
+    be.push_key(platform::key::enter);
+    EXPECT_THROW(ui.error_panel("first problem", PanelKind::warning), ProgramEnded);
+    EXPECT_EQ(ended, (std::vector<std::string>{"release", "close", "restore"}));
+    EXPECT_TRUE(be.script_empty());
+}
+
+TEST_F(MessagesTest, LongMessagesStayInsideThePanel) {
+    be.push_key(of_char('y'));
+    ui.error_panel(std::string(300, 'Z') + "\nsecond line\n3\n4\n5\n6\n7\n8", PanelKind::warning);
+    const platform::Screen& s = be.shown;
+    EXPECT_EQ(s.at(12, 68).ch, 'Z');
+    EXPECT_EQ(s.at(12, 69).ch, 179);  // the side of the panel
+    EXPECT_EQ(s.at(12, 70).ch, 176);
+    EXPECT_EQ(s.at(13, 14).ch, 's');
+    EXPECT_EQ(s.at(17, 14).ch, 'O');  // the question is not overwritten
+}
+
+}  // namespace
+}  // namespace korvu::ui::test

@@ -1,0 +1,187 @@
+// The two message channels: the self-closing message box and the error panel, and the orderly
+// end of the program that the error panel can lead to.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cpu/machine.h"
+#include "platform/tty.h"
+#include "ui/sim_screen.h"
+
+namespace korvu::ui {
+
+namespace {
+constexpr int kStatusVisibleMax = 66;
+constexpr int kStatusShownMs = 2000;
+constexpr int kPauseMs = 3000;
+// The error panel: frame rows 8-20, columns 10-70, in light grey on red.
+constexpr int kPanelTop = 8, kPanelLeft = 10, kPanelBottom = 20, kPanelRight = 70;
+constexpr uint8_t kPanelAttr = 71;
+constexpr int kMessageLeft = 15, kMessageTop = 13, kMessageLastRow = 17;
+}  // namespace
+
+void SimScreen::stat_write(std::string_view text) {
+    help.set_help_id(21);
+    const bool was_visible = con.cursor_status != 0;
+    con.hide_cursor();
+    const uint16_t saved_attr = con.attr;
+
+    std::string s(text);
+    int visible = int(s.size() - size_t(std::count(s.begin(), s.end(), '`')));
+    if (visible > kStatusVisibleMax) {
+        s.resize(65);
+        s += char(237);
+        visible = kStatusVisibleMax;
+    }
+    const int e = (visible + 4) / 2;
+    con.attr = colors.window_frame;
+    const int w = wm.open_window(10, 40 - e, 14, 40 + e, true);
+    if (w < 0) fatal("Error opening status window");
+    wm.color_window(w, colors.window_character_colors);
+    con.attr = colors.window_character_colors;
+    wm.locate_window(w, 2, 2);
+    bool on = false;
+    for (char c : s) {
+        if (c == '`') {
+            on = !on;
+            con.attr = on ? colors.window_hi_lite : colors.window_character_colors;
+            continue;
+        }
+        con.qprint(uint8_t(c));
+    }
+    con.delay(kStatusShownMs);
+    wm.close_window(w);
+    con.attr = saved_attr;
+    if (was_visible) con.show_cursor();
+    help.reset_help_id();
+}
+
+bool SimScreen::error_panel(std::string_view message, PanelKind kind) {
+    return error_panel(message, int(kind));
+}
+
+bool SimScreen::error_panel(std::string_view message, int level) {
+    const int err = errno;  // the last failed library call, before this panel makes its own
+    if (level == 1 && in_error_panel_) end_program(1, false);  // a fatal error while ending
+    std::vector<Cell> under;
+    // A fatal panel never returns, so it needs nothing saved: it cannot fail for memory.
+    if (level != 1 && !con.gettext(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, under))
+        return error_panel("Alloc #72 failure", 1);
+    in_error_panel_ = level == 1;
+    const uint8_t saved_text_attr = con.text_attribute();
+    const int saved_cursor = con.cursor_status;
+    const auto saved_pos = con.getcursor();
+
+    con.textattr(kPanelAttr);
+    con.gotoxy(kPanelLeft, kPanelTop);
+    con.putch(213);
+    for (int c = kPanelLeft + 1; c < kPanelRight; ++c) con.putch(205);
+    con.putch(184);
+    for (int r = kPanelTop + 1; r < kPanelBottom; ++r) {
+        con.gotoxy(kPanelLeft, r);
+        con.putch(179);
+        for (int c = kPanelLeft + 1; c < kPanelRight; ++c) con.putch(' ');
+        con.putch(179);
+    }
+    con.gotoxy(kPanelLeft, kPanelBottom);
+    con.putch(212);
+    for (int c = kPanelLeft + 1; c < kPanelRight; ++c) con.putch(205);
+    con.putch(190);
+    con.bloop();
+
+    con.gotoxy(28, 8);
+    con.cputs("< KORVU - Error Panel >");
+    con.gotoxy(15, 11);
+    con.cputs("Error message:");
+    // The message stays inside the panel: lines break at line feeds and are cut at its side.
+    int row = kMessageTop;
+    size_t start = 0;
+    while (row <= kMessageLastRow && start <= message.size()) {
+        size_t nl = message.find('\n', start);
+        std::string_view line = message.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        con.gotoxy(kMessageLeft, row++);
+        for (char c : line.substr(0, size_t(kPanelRight - kMessageLeft)))
+            con.putch(c == '\r' ? ' ' : uint8_t(c));
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    con.gotoxy(15, 19);
+    con.cprintf("Error type %02d", err % 100);
+
+    con.gotoxy(15, 18);
+    switch (level) {
+    case 0: {
+        con.cputs("Ok to proceed (Y/N) _");
+        con.gotoxy(35, 18);
+        con.show_cursor();
+        const uint8_t ch = platform::key::chr(con.read_key());
+        if (ch == 'N' || ch == 'n') end_program(1, true);
+        break;
+    }
+    case 1:
+        con.cputs("Press <RETURN> to exit");
+        con.read_key();
+        end_program(1, false);
+    case 3:
+        con.delay(kPauseMs);
+        con.gotoxy(15, 18);
+        con.cputs("Please wait...");
+        break;
+    case 4: {
+        con.cputs("Is there a mouse? (Y/N) _");
+        con.gotoxy(39, 18);
+        con.show_cursor();
+        const uint8_t ch = platform::key::chr(con.read_key());
+        con.m_fake = (ch == 'N' || ch == 'n') ? 0 : 1;
+        break;
+    }
+    default:
+        break;
+    }
+
+    if (!con.puttext(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, under))
+        return error_panel("Alloc #73 failure", 1);
+    con.textattr(saved_text_attr);
+    if (saved_cursor)
+        con.show_cursor();
+    else
+        con.hide_cursor();
+    con.screen().cursor.row = saved_pos.row;
+    con.screen().cursor.col = saved_pos.col;
+    return true;
+}
+
+void SimScreen::end_program(int status, bool with_report) {
+    in_error_panel_ = true;
+    auto release = [&] {
+        if (end.release_memory)
+            end.release_memory();
+        else if (machine && machine->allocated())
+            machine->mm(0, 0, 3);
+    };
+    std::string report;
+    if (with_report) {
+        release();
+        con.clrscr();
+        if (end.status_report) report = end.status_report();
+        con.cputs(report);
+    } else {
+        con.clrscr();
+        release();
+        if (end.close_files) end.close_files();
+    }
+    if (end.restore_system) end.restore_system();
+    con.show_cursor();
+    con.platform.refresh();
+    if (end.exit) {
+        end.exit(status);
+        throw ProgramEnded{status};  // an exit action must not return
+    }
+    platform::restore_terminal();
+    if (!report.empty()) std::fputs(report.c_str(), stdout);
+    std::fflush(stdout);
+    std::exit(status);
+}
+
+}  // namespace korvu::ui

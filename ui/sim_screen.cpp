@@ -1,0 +1,345 @@
+// The furniture of the simulator screen: title line, code window frame, register window,
+// global data window, clock panel and the character logo.
+#include "ui/sim_screen.h"
+
+#include <cmath>
+
+#include "cpu/machine.h"
+
+namespace korvu::ui {
+
+SimScreen::SimScreen(platform::Platform& p, const Colors& c)
+    : con(p), wm(con, c), colors(c) {
+    con.message = [this](std::string_view s) { stat_write(s); };
+    wm.fatal = [this](std::string_view s) { fatal(s); };
+}
+
+void SimScreen::header() {
+    con.locate(25, 4);
+    con.attr = colors.hi_lite;
+    con.qprintf(format("KORVU - Motorola 68HC11 Instruction Simulator %s", kVersion));
+    con.attr = colors.char_colors;
+}
+
+void SimScreen::mwindow() {
+    con.attr = colors.frame_colors;
+    wm.right_margin = 79;
+    wm.code = wm.open_window(2, 3, 22, 80, false);
+    if (wm.code < 0) fatal("Failure opening code window");
+    wm.color_window(wm.code, colors.char_colors);
+    wm.cls_window(wm.code);
+    con.locate(2, 11);
+    con.qprint(209);
+    con.locate(3, 11);
+    con.v_bar(19, 179);
+    con.locate(22, 11);
+    con.qprint(207);
+    con.attr = colors.hi_lite;
+    con.locate(2, 30);
+    con.qprintf("< Instruction Window >");
+    con.attr = colors.char_colors;
+}
+
+void SimScreen::reg_display() {
+    wm.reg = wm.open_window(reg_tx, reg_ty, reg_bx, reg_by, false);
+    if (wm.reg < 0) fatal("Failure opening register window");
+    display_registers();
+}
+
+void SimScreen::display_registers() {
+    if (!wm.is_open(wm.reg)) return;
+    const int w = wm.reg;
+    uint8_t a = 0, b = 0, cc = 0;
+    uint16_t x = 0, y = 0, sp = 0, pc = 0;
+    long long cycles = 0;
+    if (machine) {
+        a = machine->a, b = machine->b, cc = machine->cc;
+        x = machine->x, y = machine->y, sp = machine->sp, pc = machine->pc;
+        cycles = machine->cycles;
+    }
+    const std::string rule(11, char(196));
+    auto at = [&](int row, int col, const std::string& s) {
+        wm.locate_window(w, row, col);
+        wm.print_window(w, s);
+    };
+    at(1, 2, format("PC: %04X", pc));
+    at(2, 1, rule);
+    at(3, 2, format("SP: %04X", sp));
+    at(4, 1, rule);
+    at(5, 3, format("A: %02X", a));
+    at(6, 3, format("B: %02X", b));
+    at(7, 3, format("D: %04X", a * 256 + b));
+    at(8, 1, rule);
+    at(9, 3, format("X: %04X", x));
+    at(10, 3, format("Y: %04X", y));
+    at(11, 1, rule);
+    at(12, 2, "SXHI NZVC");
+    at(13, 2, format("%d%d%d%d %d%d%d%d", cc >> 7 & 1, cc >> 6 & 1, cc >> 5 & 1, cc >> 4 & 1,
+                     cc >> 3 & 1, cc >> 2 & 1, cc >> 1 & 1, cc & 1));
+    at(14, 1, rule);
+    at(15, 2, format("Cycles %c=", 17));
+    at(16, 2, format("%09lld", cycles));
+}
+
+// --- global data window ------------------------------------------------------------------
+
+namespace {
+// An EEPROM byte still being programmed: shown as "XX " and character 237. Kept apart from
+// a byte whose value really is 237.
+constexpr uint16_t kUnavailable = 0x100 | 237;
+}  // namespace
+
+int SimScreen::block_define() {
+    help.set_help_id(41);
+    con.attr = colors.window_frame;
+    const int w = wm.open_window(10, 32, 14, 68, false);
+    if (w < 0) fatal("Window manager: block_def");
+    wm.color_window(w, colors.window_character_colors);
+    con.locate(10, 37);
+    con.qprintf("< Set Global Data Address >");
+    con.show_cursor();
+    std::string text;
+    Console::Line how;
+    do {
+        wm.locate_window(w, 2, 3);
+        wm.print_window(w, "Enter start address :> ");
+        con.attr = colors.window_character_colors;
+        how = con.igets(text, 5);
+        // Too many characters: ask again rather than take the empty answer as a choice.
+        if (how == Console::Line::overflow) {
+            wm.cls_window(w);
+            con.show_cursor();
+        }
+    } while (how == Console::Line::overflow);
+    if (how == Console::Line::escape || text.empty()) {
+        block_enabled = false;
+        wm.close_window(w);
+        con.hide_cursor();
+        help.reset_help_id();
+        return 0;
+    }
+    uint16_t v = 0;
+    for (char c : text) {
+        int d = 0;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else {
+            con.bloop();
+            stat_write(format("ERROR: Bad hexidecimal value entered, only use 0%cF", 29));
+        }
+        v = uint16_t(v * 16 + d);
+    }
+    b_address = v;
+    wm.close_window(w);
+    con.hide_cursor();
+    help.reset_help_id();
+    return 1;
+}
+
+void SimScreen::draw_global_lines() {
+    for (int line = 0; line < 2; ++line) {
+        const uint16_t base = uint16_t(b_address + 16 * line);
+        std::string hex = format("%04X> ", base);
+        std::string chars;
+        for (int i = 0; i < 16; ++i) {
+            const uint16_t v = global_stack[size_t(16 * line + i)];
+            if (v == kUnavailable) {
+                hex += "XX ";
+                chars += char(237);
+            } else {
+                hex += format("%02X ", v);
+                chars += (v < 32 || v > 126) ? '.' : char(v);
+            }
+        }
+        wm.locate_window(global, line + 1, 2);
+        wm.print_window(global, hex);
+        wm.locate_window(global, line + 1, 57);
+        wm.print_window(global, chars);
+    }
+}
+
+namespace {
+std::array<uint16_t, 32> read_block(Machine& m, uint16_t from) {
+    std::array<uint16_t, 32> out{};
+    for (int i = 0; i < 32; ++i) {
+        const uint16_t loc = uint16_t(from + i);
+        if (m.in_eeprom(loc) && m.eeprom[size_t(loc - m.eep_base) % m.eeprom.size()] > m.cycles)
+            out[size_t(i)] = kUnavailable;
+        else
+            out[size_t(i)] = m.peek(loc);
+    }
+    return out;
+}
+}  // namespace
+
+void SimScreen::block_display() {
+    if (!block_enabled) return;
+    con.attr = colors.char_colors;
+    global = wm.open_window(20, 3, 23, 79, true);
+    if (global < 0) fatal("Window manager: block_display");
+    blank_clock();
+    con.attr = colors.hi_lite;
+    con.locate(20, 31);
+    con.qprintf("< Global Data Window >");
+    con.attr = colors.char_colors;
+    if (machine) global_stack = read_block(*machine, b_address);
+    draw_global_lines();
+    con.hide_cursor();
+}
+
+void SimScreen::global_block_refresh() {
+    if (!wm.is_open(global) || !machine) return;
+    const auto now = read_block(*machine, b_address);
+    if (now == global_stack) return;
+    global_stack = now;
+    blank_clock();
+    draw_global_lines();
+}
+
+// --- clock panel -------------------------------------------------------------------------
+
+void SimScreen::display_clock() {
+    elapsed = 0;
+    if ((halt_clock_flag && clock_display_on) || !clock_enabled) return;
+    if (!clock_display_on && clock_panel == -1) {
+        con.attr = colors.window_frame;
+        clock_panel = wm.open_window(22, 60, 24, 79, true);
+        if (clock_panel < 0) fatal("Clock window initialisation failure");
+        wm.locate_window(clock_panel, 0, 6);
+        wm.print_window(clock_panel, " Clock ");
+        wm.color_window(clock_panel, colors.window_character_colors);
+        wm.locate_window(clock_panel, 1, 14);
+        wm.print_window(clock_panel, "ms");
+        clock_display_on = true;
+    }
+    if (!halt_clock_flag && machine)
+        elapsed = double(machine->cycles - cycle_start) / (double(machine->clock_freq) * 1000.0);
+    if (wm.is_open(clock_panel) && elapsed != last_shown) {
+        wm.locate_window(clock_panel, 1, 1);
+        wm.print_window(clock_panel, format(" %11.2f ms %c", elapsed, halt_clock_flag ? ' ' : 15));
+        last_shown = elapsed;
+    }
+}
+
+void SimScreen::blank_clock() {
+    if (clock_panel == -1) return;
+    wm.close_window(clock_panel);
+    clock_panel = -1;
+    clock_display_on = false;
+}
+
+void SimScreen::manage_clock_display() {
+    if (clock_enabled) {
+        blank_clock();
+        clock_display_on = false;
+        clock_enabled = false;
+    } else {
+        clock_enabled = true;
+        display_clock();
+    }
+}
+
+void SimScreen::start_stop_clock() {
+    const long long cycles = machine ? machine->cycles : 0;
+    const bool panel = wm.is_open(clock_panel);
+    if (panel) wm.locate_window(clock_panel, 1, 17);
+    if (halt_clock_flag) {
+        if (!cycle_start_set) {
+            cycle_start = cycles;
+            cycle_start_set = true;
+        }
+        halt_clock_flag = false;
+        if (panel) wm.print_window(clock_panel, std::string(1, char(15)));
+    } else {
+        halt_clock_flag = true;
+        if (panel) wm.print_window(clock_panel, " ");
+    }
+    if (wm.is_open(wm.code)) {
+        wm.scroll_window(wm.code, 1, 0);
+        wm.locate_window(wm.code, 20, 1);
+        wm.print_window(wm.code, format(" ***** %c Clock timing %sabled @ %09lld cycles", 179,
+                                        halt_clock_flag ? "dis" : "en", cycles));
+    }
+}
+
+void SimScreen::reset_clock() {
+    cycle_start = machine ? machine->cycles : 0;
+    cycle_start_set = true;
+    display_clock();
+    stat_write("The clock (instruction timer) has been reset");
+}
+
+// --- character logo ----------------------------------------------------------------------
+
+namespace {
+// The product name, seven rows tall, drawn in character 176 where a '#' stands.
+constexpr const char* kBanner[7] = {
+    "#    #    ####    #####    #    #   #    #",
+    "#   #    #    #   #    #   #    #   #    #",
+    "#  #     #    #   #    #   #    #   #    #",
+    "###      #    #   #####    #    #   #    #",
+    "#  #     #    #   #  #      #  #    #    #",
+    "#   #    #    #   #   #     #  #    #    #",
+    "#    #    ####    #    #     ##      ####",
+};
+constexpr uint8_t kChipColours[7] = {1, 2, 3, 4, 5, 6, 7};
+
+void chip(Console& con) {
+    con.gotoxy(3, 16);
+    for (int i = 0; i < 6; ++i) {
+        con.putch(193);
+        con.putch(196);
+    }
+    for (int row = 17; row <= 21; ++row) {
+        con.gotoxy(2, row);
+        con.putch(180);
+        con.gotoxy(15, row);
+        con.putch(195);
+    }
+    con.gotoxy(3, 22);
+    for (int i = 0; i < 6; ++i) {
+        con.putch(194);
+        con.putch(196);
+    }
+    con.gotoxy(5, 18);
+    con.cputs("Motorola");
+    con.gotoxy(8, 19);
+    con.cputs("MC");
+    con.gotoxy(6, 20);
+    con.cputs("68HC11");
+}
+}  // namespace
+
+void SimScreen::char_logo() {
+    help.set_help_id(1);
+    const uint8_t saved = con.text_attribute();
+    con.clrscr();
+    con.hide_cursor();
+    con.textattr(10);
+    for (int i = 0; i < 7; ++i) {
+        con.gotoxy(15, 6 + i);
+        for (const char* p = kBanner[i]; *p; ++p) con.putch(*p == '#' ? 176 : ' ');
+    }
+    con.textattr(4);
+    con.gotoxy(20, 17);
+    con.cputs("A Motorola 68HC11 Micro-controller Simulator");
+    con.gotoxy(36, 18);
+    con.cprintf("Version %s", kVersion);
+    con.textattr(11);
+    con.gotoxy(28, 23);
+    con.cputs("Press a key to start KORVU");
+    for (int step = 0; con.peek_key() == 0; step = (step + 1) % 7) {
+        con.textattr(kChipColours[step]);
+        chip(con);
+        con.platform.wait_input(300);
+    }
+    con.read_key();
+    con.textattr(saved);
+    help.reset_help_id();
+}
+
+}  // namespace korvu::ui

@@ -1,0 +1,127 @@
+// The simulator screen and its two message channels.
+//
+// The fixed furniture of a session (title line, code window frame, register window, global
+// data window, clock panel), the start-up character logo, the self-closing message box
+// `stat_write` and the error panel `error_panel`, and the screens drawn from machine data
+// (memory map, register map, memory check, interrupt menu, interrupt prompt). It is the
+// machine's Host: everything the machine reports appears here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "cpu/host.h"
+#include "ui/colors.h"
+#include "ui/console.h"
+#include "ui/help_context.h"
+#include "ui/windows.h"
+
+namespace korvu {
+class Machine;
+}
+
+namespace korvu::ui {
+
+inline constexpr const char* kVersion = "2.21h";
+
+// Thrown by a test's exit action, so that "the program ends" can be observed.
+struct ProgramEnded {
+    int status;
+};
+
+class SimScreen : public Host {
+public:
+    SimScreen(platform::Platform& p, const Colors& colors);
+
+    Console con;
+    WindowManager wm;
+    const Colors& colors;
+    HelpContext help;
+    Machine* machine = nullptr;  // the simulated chip, while a session has one
+
+    // --- what ending the program from the error panel does, in order --------------------
+    struct EndHooks {
+        std::function<void()> release_memory;      // simulated memory (default: the machine's)
+        std::function<void()> close_files;         // every open file (logs, listing)
+        std::function<std::string()> status_report;  // the execution status report text
+        std::function<void()> restore_system;      // what start-up hooked or changed
+        // Leaves the program; the default puts the terminal back and exits.
+        std::function<void(int status)> exit;
+    };
+    EndHooks end;
+    // Ends the program in order with `status` (never returns).
+    [[noreturn]] void end_program(int status, bool with_report);
+
+    // --- notifications from the machine that other screens handle -----------------------
+    std::function<void()> on_watch_upd;                        // redraw the watch window
+    std::function<void(std::string_view)> on_interrupt_logged;  // " <<< Interrupt Received >>>\n"
+    std::function<void()> on_memory_released;                  // listing index, disk log
+
+    // --- Host ----------------------------------------------------------------------------
+    void stat_write(std::string_view text) override;
+    bool error_panel(std::string_view message, PanelKind kind) override;
+    void bloop() override { con.bloop(); }
+    void wait_key() override { con.read_key(); }
+    void watch_upd() override {
+        if (on_watch_upd) on_watch_upd();
+    }
+    void global_block_refresh() override;
+    void do_int() override;
+    void memory_check_screen(bool shown) override;
+    void memory_released() override {
+        if (on_memory_released) on_memory_released();
+    }
+    // The error panel of any type, as the error_panel procedure takes it.
+    bool error_panel(std::string_view message, int level);
+
+    // --- the simulator screen ------------------------------------------------------------
+    void header();
+    void mwindow();
+    void reg_display();
+    void display_registers();  // refills the open register window in place
+    void char_logo();
+
+    // Register window rectangle (top row, left column, bottom row, right column).
+    int reg_tx = 2, reg_ty = 67, reg_bx = 19, reg_by = 79;
+
+    // Global data window.
+    int global = -1;
+    bool block_enabled = false;
+    uint16_t b_address = 0;
+    std::array<uint16_t, 32> global_stack{};
+    int block_define();
+    void block_display();
+
+    // Clock panel.
+    int clock_panel = -1;
+    bool clock_enabled = false;
+    bool clock_display_on = false;
+    bool halt_clock_flag = true;
+    int64_t cycle_start = 0;
+    bool cycle_start_set = false;  // timing begun at cycle 0 is still begun
+    double elapsed = 0, last_shown = 0;
+    void display_clock();
+    void blank_clock();
+    void manage_clock_display();
+    void start_stop_clock();
+    void reset_clock();
+
+    // --- screens from machine data -------------------------------------------------------
+    void memmap();
+    void reg_map();
+    void sim_interrupt();
+
+    // The window opened by memory_check_screen(true).
+    int memory_check_window = -1;
+
+private:
+    void fatal(std::string_view message) { error_panel(message, 1); }
+    void draw_global_lines();
+    void panel_frame(int top, int left, int bottom, int right);
+    bool in_error_panel_ = false;
+};
+
+}  // namespace korvu::ui

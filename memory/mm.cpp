@@ -89,6 +89,7 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
         }
         switch (offset) {
             case reg::TFLG1:
+            case reg::TFLG2:  // as on the chip, so that a program can clear TOF and RTIF
                 value = uint8_t(mem_[loc] & ~value);  // writing 1 clears a flag
                 break;
             case reg::TMSK2: {

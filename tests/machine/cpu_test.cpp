@@ -292,3 +292,22 @@ TEST(PulseAccumulatorKeys, CountAndRaiseTheInterruptsOnAWrapInEventCounting) {
 
 }  // namespace
 }  // namespace korvu
+
+namespace korvu {
+namespace {
+
+// TFLG2 clears the flags written as 1, like TFLG1: the chip's way of acknowledging TOF and RTIF.
+TEST(TimerFlags, WritingOneClearsATflg2Flag) {
+    test::RecordingHost host;
+    Machine m(host);
+    m.mm(0, 0, 2);
+    m.pwr_reset();
+    m.poke(0x1025, 0xC0);   // TOF and RTIF set
+    m.mm(0x1025, 0x40, 1);  // the program acknowledges RTIF
+    EXPECT_EQ(m.peek(0x1025), 0x80);
+    m.mm(0x1025, 0x00, 1);  // writing 0 changes nothing
+    EXPECT_EQ(m.peek(0x1025), 0x80);
+}
+
+}  // namespace
+}  // namespace korvu

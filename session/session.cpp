@@ -1,0 +1,73 @@
+// The session's life: what it holds from start to end, and its release on every way out.
+#include "session/session.h"
+
+namespace korvu {
+
+Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
+    : m(machine), scr(screen), con(screen.con), wm(screen.wm), config(cfg) {
+    scr.machine = &m;
+    scr.on_watch_upd = [this] { watch_upd(); };
+    scr.on_memory_released = [this] {
+        listing.release();
+        close_disk_log();
+    };
+    scr.end.close_files = [this] {
+        listing.release();
+        close_disk_log();
+        if (printer_stream_) printer_stream_->close();
+    };
+    scr.end.status_report = [this] { return crash_message(); };
+}
+
+Session::~Session() {
+    release();
+    scr.on_watch_upd = nullptr;
+    scr.on_memory_released = nullptr;
+    scr.end.close_files = nullptr;
+    scr.end.status_report = nullptr;
+}
+
+void Session::release() {
+    if (m.allocated()) m.mm(0, 0, 3);  // tells the screen, which drops the listing and log
+    listing.release();
+    close_disk_log();
+    if (printer_stream_) printer_stream_->close();
+}
+
+void Session::sync_watchpoints() {
+    for (std::size_t i = 0; i < m.watchpoints.size(); ++i)
+        m.watchpoints[i] = w_used[i] ? int32_t(watchpoints[i]) : -1;
+    m.set_watch_window_open(wm.is_open(watchpoint));
+}
+
+}  // namespace korvu
+
+namespace korvu {
+
+std::string Session::crash_message() const {
+    std::string s = "KORVU: Thank you for using KORVU, the Motorola 68HC11 simulator\n";
+    s += "Warning, you may want to reboot your PC, as some memory may have been\n";
+    s += "corrupted!\n\n";
+    s += "Korvu HC11 program execution status:\n\n";
+    s += ui::format("\t\tStopped after executing: %04X  %-23s\n\n", m.qq, string_text.c_str());
+    s += ui::format("\t\tA=%02X B=%02X X=%04X Y=%04X PC=%04X SP=%04X CC=%02X\n", m.a, m.b, m.x, m.y,
+                    m.pc, m.sp, m.cc);
+    return s;
+}
+
+// --- logs ------------------------------------------------------------------------------------
+
+void Session::log_step(std::string_view line) {
+    if (printer) {
+        if (!printer_stream_) printer_stream_ = std::make_unique<PrinterStream>();
+        printer_stream_->write(pages.next(line, s19_name));
+    }
+    if (disk_log && disk_log_file_) disk_log_file_->write(line);
+}
+
+void Session::close_disk_log() {
+    disk_log_file_.reset();
+    disk_log = 0;  // never on without an open file
+}
+
+}  // namespace korvu

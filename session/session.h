@@ -1,0 +1,156 @@
+// One simulation session: the loaded program and its listing, the execution commands, the code
+// window, break and watch points, the logs, the session file and the command loop.
+//
+// The session owns no terminal of its own: it draws through the simulator screen and reads keys
+// through its console. The machine reports to the same screen (its Host).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/config.h"
+#include "cpu/machine.h"
+#include "loader/listing.h"
+#include "session/log_format.h"
+#include "session/printer.h"
+#include "session/session_file.h"
+#include "ui/sim_screen.h"
+
+namespace korvu {
+
+// How a session begins.
+enum class SimEntry {
+    interactive = 0,  // from the main menu: the file dialog chooses the program
+    program = 1,      // a program named on the command line
+    restore = 2,      // a session file named on the command line
+    assembler = 3,    // the interpretive assembler only
+};
+
+class Session {
+public:
+    Session(Machine& m, ui::SimScreen& screen, const Config& config);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Machine& m;
+    ui::SimScreen& scr;
+    ui::Console& con;
+    ui::WindowManager& wm;
+    const Config& config;
+    ListingIndex listing;
+
+    // --- program and start address (loading.cpp) -----------------------------------------
+    std::string s19_name;        // the program file, as named (a path is allowed)
+    std::string start_add_text;  // the start address as typed, used again by reset
+    uint16_t start_add = 0;      // kept in the session file
+    bool pe_mode = false;        // listings in the P&E layout (-p)
+    bool begin_address_set = false;  // -b: the first session's start address
+    uint16_t begin_address = 0;
+    // Loads `s19_name` (already checked to open) and its listing behind the progress panel.
+    void load_graphs();
+    // The "Load a new S19 file" command.
+    void reload();
+    // Asks for the name of a program file; empty when the user gave none. The file dialog of
+    // the file tools replaces this prompt when it exists.
+    std::string ask_program_name();
+
+    // --- execution (execution.cpp) -------------------------------------------------------
+    bool show_instructions = true;  // false during run and the hidden part of skip
+    bool run_mode = false;          // true while run executes
+    int trace_delay = 0;            // pause between traced steps, 10 ms units
+    int step();                     // 9 when a breakpoint stopped execution
+    void run();
+    int trace_mode();               // -1 aborted or stopped, 0 all steps done
+    void skip();
+    void reset();
+    void pwr_reset();
+    int get_load_address();         // -1 cancelled, 1 pc set
+    void cpu_clock_freq();
+    // n hexadecimal digits of either case (n = 1..4, else 0); a bad digit beeps, is reported
+    // and counts as 0.
+    uint16_t convert(std::string_view text);
+    int atoh(std::string_view text, std::size_t position, int weight);
+    // The execution status report printed when the user abandons the program.
+    std::string crash_message() const;
+
+    // --- code window (code_window.cpp) ---------------------------------------------------
+    std::string string_text;  // the text of this step: instruction, vector fetch or "ERROR:"
+    SourceFields fields;      // the listing fields of this step (empty without a listing)
+    // One step: interrupt service, one instruction or vector fetch, the code window line, the
+    // log lines, the interrupt prompt after WAI/SWI, the refresh of the displays.
+    void dinst(uint8_t opcode);
+    void display_upd();
+    // 0 register, 1 watch, 2 global data window: 1 when that window was open and is closed,
+    // 0 when room was made for the caller to open it.
+    int adjust_code_window(int kind);
+    void display();                // R: the register window on and off
+    void block_display_manager();  // G: the global data window on and off
+
+    // --- break and watch points (break_watch.cpp) ----------------------------------------
+    std::array<uint16_t, 11> breakpoints{};  // slots 0-9 in use; 0 is an empty slot
+    std::array<uint16_t, 40> watchpoints{};  // slots 0-27 in use
+    std::array<uint16_t, 40> w_used{};
+    bool zero_watchpoints = false;
+    int watchpoint = -1;                     // the watch window
+    int wp_tx = 2, wp_ty = 44, wp_bx = 19, wp_by = 66;
+    int break_check();
+    void breakpoint_at_cursor();
+    void watchpoint_at_cursor();
+    void display_breakpoints();
+    void reset_all_breakpoints();
+    void clear_watchpoints();
+    void watchpoint_display();  // the watch window on and off
+    void watch_display();       // opens and fills the watch window
+    void watch_upd();           // refills it
+    void brk_pts();             // breakpoint editor
+    void watchpts();            // watchpoint editor
+    // Tells the machine which bytes are watched, so its writes redraw the window.
+    void sync_watchpoints();
+
+    // --- logging (logging.cpp) -----------------------------------------------------------
+    int printer = 0;   // printer log on
+    int disk_log = 0;  // disk log on ("korvu.log" is open)
+    PrinterPages pages;
+    void session_log();     // the "Session Logging" dialog
+    bool open_disk_log();   // false when logging stays off
+    void close_disk_log();
+    // Writes the trace line of one step to the logs that are on.
+    void log_step(std::string_view line);
+
+    // --- save and restore (save_restore.cpp) ---------------------------------------------
+    int save_setup();  // -1 when the user cancelled, else 0
+    // Reads a session file: the program name, start address, clock, bases, registers, break
+    // and watch points, log switches and timing marks take effect at once; the images wait in
+    // `restored` until the program has been reloaded. False when it could not be read.
+    bool read_setup(const std::string& name);
+    void apply_restored_images();
+    std::optional<SessionState> restored;
+
+    // --- the session (command_loop.cpp) --------------------------------------------------
+    int menu_item = 0;
+    // One whole session. `arg` is the program or session file for entries 1 and 2.
+    void sim(SimEntry stat, const std::string& arg = {});
+    // Handles one key of the command loop; false when the session is to end.
+    bool command(uint16_t key);
+    // Frees simulated memory, the listing and the logs; safe to call more than once.
+    void release();
+
+private:
+    std::unique_ptr<DiskLog> disk_log_file_;
+    std::unique_ptr<PrinterStream> printer_stream_;
+    int old_a_ = -1, old_b_ = -1, old_sp_ = -1, old_x_ = -1, old_y_ = -1, old_cc_ = -1;
+    bool stack_warning_due() const;
+    void show_step_line(bool vector_fetch);
+    void log_this_step();
+    void draw_branch_mark();
+    void work_window();
+    void funkeys();
+    void leave_screen();
+};
+
+}  // namespace korvu

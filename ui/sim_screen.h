@@ -55,6 +55,10 @@ public:
     // Ends the program in order with `status` (never returns).
     [[noreturn]] void end_program(int status, bool with_report);
 
+    // Sees every message as it is shown: the text and the panel type (-1 for stat_write).
+    // Tests record the messages through it.
+    std::function<void(std::string_view, int)> observe;
+
     // --- notifications from the machine that other screens handle -----------------------
     std::function<void()> on_watch_upd;                        // redraw the watch window
     std::function<void(std::string_view)> on_interrupt_logged;  // " <<< Interrupt Received >>>\n"

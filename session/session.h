@@ -142,6 +142,11 @@ public:
     int menu_item = 0;
     // One whole session. `arg` is the program or session file for entries 1 and 2.
     void sim(SimEntry stat, const std::string& arg = {});
+    // Its three stages: the entry up to the simulator screen (false when the session ended
+    // there, its memory freed), the command loop, and the way out.
+    bool begin(SimEntry stat, const std::string& arg = {});
+    void command_loop();
+    void leave_session();
     // Handles one key of the command loop; false when the session is to end.
     bool command(uint16_t key);
     // Frees simulated memory, the listing and the logs; safe to call more than once.
@@ -159,7 +164,6 @@ private:
     void funkeys();
     void draw_back_ground();
     void poll_mouse();
-    void leave_session();
     bool fill_erased_eeprom_and_load();
 };
 

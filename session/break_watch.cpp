@@ -241,6 +241,8 @@ void Session::clear_watchpoints() {
 }
 
 void Session::watch_display() {
+    // Drawn again where the layout now puts it: never a second window beside the first.
+    if (wm.is_open(watchpoint)) wm.close_window(watchpoint);
     watchpoint = wm.open_window(wp_tx, wp_ty, wp_bx, wp_by, false);
     if (watchpoint < 0) {
         scr.error_panel("Window manager, insufficient memory", 1);
@@ -257,7 +259,10 @@ void Session::watch_display() {
     wm.locate_window(watchpoint, 1, 3);
     wm.print_window(watchpoint, "< Watch Points >");
     sync_watchpoints();
+    const bool forced = zero_watchpoints;
+    zero_watchpoints = true;  // a new window shows every cell, free ones as well
     watch_upd();
+    zero_watchpoints = forced;
 }
 
 void Session::watch_upd() {

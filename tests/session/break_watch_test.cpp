@@ -315,6 +315,24 @@ TEST_F(BreakWatchTest, WatchWindowUnderADialogIsNotDrawnOver) {
     EXPECT_EQ(cell(0), "0040  33");
 }
 
+TEST_F(BreakWatchTest, WatchWindowOpenedWithNoSlotUsedShowsFreeCells) {
+    s->watch_display();
+    for (int k = 0; k < 28; ++k) EXPECT_EQ(cell(k), "----  --") << k;
+}
+
+TEST_F(BreakWatchTest, WatchDisplayWhileOpenMovesTheWindowInsteadOfOpeningASecond) {
+    background();
+    const platform::Screen bare = plat.screen();
+    use_watch(0, 0x0040);
+    s->watch_display();
+    s->wp_ty = 57, s->wp_by = 79;
+    s->watch_display();
+    EXPECT_EQ(ui.wm.window_active, 2);  // the code window and one watch window
+    EXPECT_EQ(at(5, 59, 4), "0040");
+    for (int c = 43; c < 56; ++c)  // the old place, left of the new window, is bare again
+        EXPECT_EQ(plat.screen().visible(4, c), bare.visible(4, c)) << c + 1;
+}
+
 TEST_F(BreakWatchTest, WatchUpdWithNoSlotUsedLeavesTheWindowAlone) {
     s->watch_display();
     ui.wm.locate_window(s->watchpoint, 3, 2);

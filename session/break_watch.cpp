@@ -95,15 +95,14 @@ void run_editor(ui::Console& con, const SlotEditor& e) {
     }
 }
 
-// True when a window opened after `wind` lies over part of it (shadows included): drawing
-// into `wind` then would write over that window, and its closing brings back the old cells
-// anyway.
-bool covered(const ui::WindowManager& wm, int wind) {
-    const ui::Win& w = wm._screen[size_t(wind)];
-    for (int i = w.next; i >= 0 && i < 10; i = wm._screen[size_t(i)].next) {
+// True when a window opened after `wind` lies over one of the `width` cells from (row, col)
+// on (shadows included): drawing there would write over that window, whose closing brings
+// back the old cells anyway.
+bool covered(const ui::WindowManager& wm, int wind, int row, int col, int width) {
+    for (int i = wm._screen[size_t(wind)].next; i >= 0 && i < 10; i = wm._screen[size_t(i)].next) {
         const ui::Win& a = wm._screen[size_t(i)];
         const int left = a.left - (a.shadow ? 1 : 0), bottom = a.bottom + (a.shadow ? 1 : 0);
-        if (left <= w.right && a.right >= w.left && a.top <= w.bottom && bottom >= w.top) return true;
+        if (a.top <= row && row <= bottom && left < col + width && col <= a.right) return true;
     }
     return false;
 }
@@ -240,6 +239,11 @@ void Session::clear_watchpoints() {
     zero_watchpoints = false;
 }
 
+void Session::watchpoint_display() {
+    if (adjust_code_window(1) == 1) return;  // it was open: the layout has closed it
+    watch_display();  // where the layout has made room
+}
+
 void Session::watch_display() {
     // Drawn again where the layout now puts it: never a second window beside the first.
     if (wm.is_open(watchpoint)) wm.close_window(watchpoint);
@@ -266,14 +270,18 @@ void Session::watch_display() {
 }
 
 void Session::watch_upd() {
-    if (!wm.is_open(watchpoint) || covered(wm, watchpoint)) return;
+    if (!wm.is_open(watchpoint)) return;
     bool any = zero_watchpoints;
     for (int k = 0; k < kWatchSlots; ++k) any = any || w_used[size_t(k)];
     if (!any) return;
     const int cursor = con.cursor_status;
     con.hide_cursor();
+    const ui::Win& w = wm._screen[size_t(watchpoint)];
     for (int k = 0; k < kWatchSlots; ++k) {
-        wm.locate_window(watchpoint, k % kWatchColumn + 3, k < kWatchColumn ? 2 : 13);
+        const int row = k % kWatchColumn + 3, col = k < kWatchColumn ? 2 : 13;
+        // A cell under a dialog (the run panel, say) waits for the redraw after it closes.
+        if (covered(wm, watchpoint, w.top + row, w.left + col, 8)) continue;
+        wm.locate_window(watchpoint, row, col);
         std::string cell = "----  --";
         // Read without the register rules, so a redraw never raises a message by itself.
         if (w_used[size_t(k)]) {

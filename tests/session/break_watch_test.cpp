@@ -250,13 +250,14 @@ TEST_F(BreakWatchTest, WatchWindowGolden) {
     use_watch(3, 0xC000);
     use_watch(14, 0xB600);
     use_watch(27, 0xFFFE);
-    s->watch_display();
+    s->watchpoint_display();  // beside the narrowed code window, columns 57-79
     expect_golden("watch_window", plat.screen());
-    EXPECT_EQ(cell(0), "0040  5A");
-    EXPECT_EQ(cell(1), "----  --");
-    EXPECT_EQ(cell(3), "C000  86");
-    EXPECT_EQ(cell(14), "B600  FF");
-    EXPECT_EQ(at(3, 47, 16), "< Watch Points >");
+    EXPECT_EQ(at(5, 59, 8), "0040  5A");
+    EXPECT_EQ(at(6, 59, 8), "----  --");
+    EXPECT_EQ(at(8, 59, 8), "C000  86");
+    EXPECT_EQ(at(5, 70, 8), "B600  FF");
+    EXPECT_EQ(at(18, 70, 8), "FFFE  C0");
+    EXPECT_EQ(at(3, 60, 16), "< Watch Points >");
 }
 
 TEST_F(BreakWatchTest, WatchWindowOverRegistersAndLatchedEepromRaisesNoMessage) {
@@ -297,19 +298,24 @@ TEST_F(BreakWatchTest, ProgramWriteToWatchedByteRedrawsOnlyWhileTheWindowIsOpen)
     EXPECT_EQ(cell(5), "0040  A5");
 }
 
-TEST_F(BreakWatchTest, WatchWindowUnderADialogIsNotDrawnOver) {
+TEST_F(BreakWatchTest, WatchCellsUnderADialogAreNotDrawnOverTheOthersAre) {
     background();
-    use_watch(0, 0x0040);
+    use_watch(0, 0x0040);  // row 5: under the dialog
+    use_watch(7, 0x0040);  // row 12: below its shadow
     s->watch_display();
     ui.con.attr = colors.window_frame;
-    const int dialog = ui.wm.open_window(4, 40, 10, 60, true);
-    const std::string with_dialog = platform::dump_screen(plat.screen());
+    const int dialog = ui.wm.open_window(4, 40, 10, 60, true);  // shadow to row 11
+    const platform::Screen with_dialog = plat.screen();
     m.poke(0xC000, 0x97);  // STAA $40
     m.poke(0xC001, 0x40);
     m.a = 0x33;
     m.pc = 0xC000;
     m.step();
-    EXPECT_EQ(platform::dump_screen(plat.screen()), with_dialog);
+    EXPECT_EQ(cell(7), "0040  33");
+    for (int r = 0; r < 11; ++r)
+        for (int c = 0; c < platform::kCols; ++c) {
+            ASSERT_EQ(plat.screen().visible(r, c), with_dialog.visible(r, c)) << r + 1 << "," << c + 1;
+        }
     ui.wm.close_window(dialog);
     s->watch_upd();  // what a dialog's caller does after it
     EXPECT_EQ(cell(0), "0040  33");
@@ -374,6 +380,29 @@ TEST_F(BreakWatchTest, WatchpointAtCursorUsesTheFirstFreeSlotAndShowsIt) {
     EXPECT_EQ(s->w_used[28], 0);
     EXPECT_EQ(messages, status({"All watchpoints used, watchpoint NOT set!"}));
     EXPECT_EQ(be.bells, 1);
+}
+
+TEST_F(BreakWatchTest, WatchpointDisplaySwitchesTheWindowOnAndOff) {
+    background();
+    use_watch(0, 0x0040);
+    s->watchpoint_display();
+    ASSERT_TRUE(ui.wm.is_open(s->watchpoint));
+    EXPECT_EQ(s->wp_ty, 57);
+    EXPECT_EQ(ui.wm.right_margin, 56);
+    EXPECT_TRUE(m.watch_window_open);
+
+    s->watchpoint_display();
+    EXPECT_EQ(s->watchpoint, -1);
+    EXPECT_FALSE(m.watch_window_open);  // the program's writes no longer redraw it
+    EXPECT_EQ(ui.wm.right_margin, 79);
+    EXPECT_EQ(at(5, 59, 8), "        ");
+
+    s->display();  // the register window first: the watch window goes left of it
+    s->watchpoint_display();
+    EXPECT_EQ(s->wp_ty, 44);
+    EXPECT_EQ(ui.wm.right_margin, 43);
+    EXPECT_EQ(cell(0).substr(0, 4), "0040");
+    EXPECT_TRUE(messages.empty());
 }
 
 // --- watchpoint editor -----------------------------------------------------------------------

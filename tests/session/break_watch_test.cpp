@@ -405,6 +405,24 @@ TEST_F(BreakWatchTest, WatchpointDisplaySwitchesTheWindowOnAndOff) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(BreakWatchTest, RunToABreakpointLeavesEveryWatchCellCurrent) {
+    background();
+    s->display();             // the register window first,
+    s->watchpoint_display();  // so the watch window lies at columns 44-66, partly under the run panel
+    for (int k = 0; k < 14; ++k) use_watch(k, 0x0040);
+    s->sync_watchpoints();
+    // LDAA #$77; STAA $40; NOP
+    const uint8_t program[] = {0x86, 0x77, 0x97, 0x40, 0x01, 0x01};
+    for (size_t i = 0; i < sizeof program; ++i) m.poke(uint16_t(0xC000 + i), program[i]);
+    m.poke(0x0040, 0x00);
+    m.sp = 0x00FF;
+    m.pc = 0xC000;
+    s->breakpoints[0] = 0xC005;
+    s->run();
+    EXPECT_EQ(m.pc, 0xC005);
+    for (int k = 0; k < 14; ++k) EXPECT_EQ(cell(k), "0040  77") << k;
+}
+
 // --- watchpoint editor -----------------------------------------------------------------------
 
 TEST_F(BreakWatchTest, WatchEditorScreenWhileTyping) {

@@ -1,6 +1,8 @@
 // Break points, watch points, the watch window and the two editors.
 #include <cctype>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/keys.h"
@@ -36,8 +38,6 @@ struct SlotEditor {
     std::function<void(int n)> erase;                   // Delete; empty: Delete beeps
 };
 
-bool is_move(uint16_t code) { return code == key::up || code == key::down || code == key::end; }
-
 void run_editor(ui::Console& con, const SlotEditor& e) {
     int n = 0, k = 0;
     std::string buffer = e.starts_filled(0) ? ui::format("%04X", e.address(0)) : "";
@@ -70,7 +70,7 @@ void run_editor(ui::Console& con, const SlotEditor& e) {
                 con.bloop();
             else
                 k = to;
-        } else if (is_move(scan_code)) {
+        } else if (scan_code == key::up || scan_code == key::down || scan_code == key::end) {
             put_back();
             if (scan_code == key::end) {
                 if (e.leave) e.leave(n);
@@ -305,6 +305,7 @@ void Session::watchpts() {
     const uint8_t text = scr.colors.window_character_colors;
     con.textattr(text);
     ui::frame(con, top, left, bottom, right);
+    // The inside of the frame, in the screen's 0-based rows and columns.
     con.screen().fill(platform::Rect{top, left, bottom - 2, right - 2}, ui::Cell{' ', text});
     con.gotoxy(37, 3);
     con.cputs("Watch Points");

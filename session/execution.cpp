@@ -111,11 +111,11 @@ void Session::run() {
     }
     show_instructions = true;
     display_upd();
-    watch_upd();
     scr.global_block_refresh();
     run_mode = false;
     scr.help.reset_help_id();
     wm.close_window(w);
+    watch_upd();  // after the panel has gone: cells under it would come back stale
 }
 
 int Session::trace_mode() {

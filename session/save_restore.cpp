@@ -185,7 +185,8 @@ void Session::restore_machine_state(const SessionState& st) {
 
 bool Session::read_setup(const std::string& name) {
     const SessionLimits limits{config.max_clock, std::min(kDefaultClock, config.max_clock)};
-    SessionRead r = read_session(name, limits, scr);
+    // Found as DOS found it, whatever the case of its letters on this disk.
+    SessionRead r = read_session(find_case_insensitive(name).value_or(name), limits, scr);
     if (r.status == SessionRead::open_failed) {
         // Printed on a cleared screen and after the terminal is put back; the program then
         // ends with a failure status.

@@ -200,7 +200,7 @@ TEST_F(RoundTrip, ReadSetupGivesBackTheSavedSession) {
     ui.cycle_start = 0;
     ui.cycle_start_set = false;
 
-    ASSERT_TRUE(s->read_setup("rt.sav"));
+    ASSERT_TRUE(s->read_setup("RT.SAV"));  // found whatever the case of its name
     EXPECT_EQ(s->s19_name, "PROG.s19");
     EXPECT_EQ(s->start_add_text, "f800");
     EXPECT_EQ(m.reg_base, 0x3000);

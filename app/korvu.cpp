@@ -91,16 +91,9 @@ void run(const CmdLine& cmd, const Config& config, const std::vector<std::string
     if (!machine.place_eeprom(uint8_t(config.config_register)))
         screen.error_panel("Config register invalid or unintialized, please reset", 1);
 
-    // The mouse: the terminal's reporting, unless switched off; a terminal that does not say
-    // lets the user answer.
-    if (cmd.disable_mouse) {
-        screen.con.mouse_present = 0;
-    } else if (plat.mouse_available()) {
-        screen.con.mouse_present = 1;
-    } else {
-        screen.error_panel("Error detecting mouse driver", 4);
-        screen.con.mouse_present = 0;  // without reporting, no clicks can reach us
-    }
+    // The mouse is there when the terminal reports one (and -m did not switch it off); there
+    // is no driver to ask about, and no clicks could reach us without the reports.
+    screen.con.mouse_present = !cmd.disable_mouse && plat.mouse_available();
 
     screen.con.hide_cursor();
     if (!cmd.no_logo && !cmd.load_SAV_file && !cmd.load_S19_file && !cmd.run_assembler)

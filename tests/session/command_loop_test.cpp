@@ -118,6 +118,103 @@ TEST_F(CommandLoopTest, ArrowsMoveOverTheMenuBarAndWrap) {
     EXPECT_EQ(s->menu_item, 7);
 }
 
+TEST_F(CommandLoopTest, ABreakpointStopShowsWhereTheRunStopped) {
+    begin_demo();
+    s->command(key::of_char('r'));
+    s->breakpoints[0] = 0xE023;  // jsr delay
+    s->command(key::f(4));
+    EXPECT_EQ(m.pc, 0xE023);
+    EXPECT_EQ(messages.back().text, "Breakpoint set at next instruction (E023)");
+    ui::test::expect_golden("session_breakpoint_stop", plat.screen());
+}
+
+TEST_F(CommandLoopTest, RestoringASessionReloadsTheProgramThenPutsBackTheSavedMemory) {
+    begin_demo();
+    s->skip();  // through the reset vector ...
+    for (int i = 0; i < 20 && m.pc != 0xE01E; ++i) s->step();
+    s->skip();  // ... and over the EEPROM routine: the table is in the EEPROM
+    ASSERT_EQ(m.peek(0xB600), 0x12);
+    m.poke(0xE000, 0x01);  // the program patched in memory: the save keeps RAM, not this
+    m.poke(0x0040, 0x99);  // a RAM byte
+    s->breakpoints[2] = 0xE026;
+    const uint16_t pc = m.pc, sp = m.sp;
+    const int64_t cycles = m.cycles;
+    be.push_key(key::of_char('y'));
+    be.push_text("here");
+    be.push_key(key::enter);
+    ASSERT_EQ(s->save_setup(), 0);
+    s->leave_session();
+
+    // A fresh session from the file.
+    s = std::make_unique<Session>(m, ui, config);
+    ASSERT_TRUE(s->begin(SimEntry::restore, "here.sav"));
+    EXPECT_EQ(s->s19_name, "DEMO.S19");
+    EXPECT_TRUE(s->listing.open());
+    EXPECT_EQ(m.pc, pc);
+    EXPECT_EQ(m.sp, sp);
+    EXPECT_EQ(m.cycles, cycles);
+    EXPECT_EQ(s->breakpoints[2], 0xE026);
+    EXPECT_EQ(m.peek(0x0040), 0x99);
+    EXPECT_EQ(m.peek(0xB600), 0x12) << "the saved EEPROM, not the erased fill";
+    EXPECT_EQ(m.peek(0xE000), 0x8E) << "the program comes from its file";
+}
+
+TEST_F(CommandLoopTest, ASessionFileWithAMissingProgramEndsTheSession) {
+    begin_demo();
+    be.push_key(key::of_char('y'));
+    be.push_text("gone");
+    be.push_key(key::enter);
+    ASSERT_EQ(s->save_setup(), 0);
+    s->leave_session();
+    std::filesystem::remove(dir / "DEMO.S19");
+    EXPECT_FALSE(s->begin(SimEntry::restore, "gone.sav"));
+    EXPECT_TRUE(said("The .S19 file in the save file was not found"));
+    EXPECT_FALSE(m.allocated());
+}
+
+TEST_F(CommandLoopTest, LoadingAnotherProgramChangesNothingUntilItsFileOpens) {
+    begin_demo();
+    s->command(key::f(2));
+    const uint16_t pc = m.pc;
+    be.push_text("missing");
+    be.push_key(key::enter);
+    be.push_key(key::esc);  // the name prompt again: give up
+    s->command(key::of_char('L'));
+    EXPECT_TRUE(said("The specifed .S19 was not found"));
+    EXPECT_EQ(s->s19_name, "DEMO.S19");
+    EXPECT_TRUE(s->listing.open());
+    EXPECT_EQ(m.pc, pc);
+
+    write_file("two.s19", "S1050100860172\nS9030000FC\n");  // LDAA #$01 at $0100
+    be.push_text("two");
+    be.push_key(key::enter);
+    be.push_text("0100");
+    be.push_key(key::enter);
+    s->command(key::of_char('l'));
+    EXPECT_EQ(s->s19_name, "two.s19");
+    EXPECT_FALSE(s->listing.open());
+    EXPECT_EQ(m.pc, 0x0100);
+    EXPECT_EQ(m.peek(0x0100), 0x86);
+    EXPECT_EQ(m.peek(0xE000), 0x8E) << "memory is not cleared by a reload";
+}
+
+TEST_F(CommandLoopTest, AbandoningAtAWarningEndsWithTheExecutionReport) {
+    begin_demo();
+    m.poke(0xC000, 0x01);
+    m.pc = 0xC000;
+    be.push_key(key::of_char('n'));  // do not go on at "outside program boundary"
+    try {
+        s->command(key::f(2));
+        FAIL() << "the program did not end";
+    } catch (const ui::ProgramEnded& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_FALSE(m.allocated());
+    bool found = false;
+    for (int r = 1; r <= 25; ++r) found = found || row_text(r).find("Stopped after executing: C000") != std::string::npos;
+    EXPECT_TRUE(found);
+}
+
 TEST_F(CommandLoopTest, LeavingFreesTheMachineAndClosesTheWindows) {
     begin_demo();
     s->command(key::of_char('r'));

@@ -191,6 +191,9 @@ public:
     void config_check(uint16_t loc, uint8_t value);
     // Places the EEPROM for a CONFIG value; false for a value the simulator does not know.
     bool place_eeprom(uint8_t config_value);
+    // A restored session's register and RAM bases (multiples of $1000), set as saved rather
+    // than through INIT, whose writes count only in the first 64 cycles.
+    void set_bases(uint16_t reg, uint16_t ram);
 
     uint16_t reg_base = 0x1000;   // the 64-byte on-chip register block
     uint16_t ram_base = 0x0000;   // the on-chip RAM
@@ -259,6 +262,9 @@ public:
     int64_t determine_RTI_rates();
     // The pulse-accumulator hot keys, applied between steps: Ctrl-F1 counts PACNT down, Alt-F1
     // counts it up and, on a wrap in event-counting mode, raises the PA interrupts.
+    // A restored session's prescaler (1, 4, 8 or 16; anything else is ignored), whatever the
+    // cycle count: TMSK2 sets it only in the first 64 cycles.
+    void set_prescaler(uint16_t rate);
     void pacnt_down();
     void pacnt_up();
     // Something the timer depends on changed: work out the next event again.

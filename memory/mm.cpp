@@ -179,6 +179,14 @@ void Machine::config_check(uint16_t loc, uint8_t value) {
     timer_changed();
 }
 
+void Machine::set_bases(uint16_t reg, uint16_t ram) {
+    sync_timer();
+    reg_base = uint16_t(reg & 0xF000);
+    ram_base = uint16_t(ram & 0xF000);
+    update_fast_pages();
+    timer_changed();
+}
+
 bool Machine::place_eeprom(uint8_t config_value) {
     switch (config_value) {
         case 0x0C: eep_present = false, eep_base = eep_top = 0; break;

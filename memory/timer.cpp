@@ -70,6 +70,21 @@ void Machine::sync_timer() {
     }
 }
 
+void Machine::set_prescaler(uint16_t rate) {
+    unsigned shift = 0;
+    switch (rate) {
+        case 1: shift = 0; break;
+        case 4: shift = 2; break;
+        case 8: shift = 3; break;
+        case 16: shift = 4; break;
+        default: return;
+    }
+    sync_timer();
+    prescaler = rate;
+    prescale_shift_ = shift;
+    timer_changed();
+}
+
 void Machine::cycle_compute_slow(int n) {
     sync_timer();
     if (!mem_) {

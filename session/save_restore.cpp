@@ -23,16 +23,6 @@ constexpr float kDefaultClock = 2.0f;
 
 EepromPlace eeprom_place(const Machine& m) { return {m.eep_present, m.eep_base, m.eep_top}; }
 
-// The TMSK2 PR1-PR0 code of a prescaler (1, 4, 8, 16).
-uint8_t prescaler_code(int prescaler) {
-    switch (prescaler) {
-    case 4: return 1;
-    case 8: return 2;
-    case 16: return 3;
-    default: return 0;
-    }
-}
-
 SessionState session_state(Session& s) {
     Machine& m = s.m;
     SessionState st;
@@ -164,19 +154,8 @@ void Session::restore_machine_state(const SessionState& st) {
     m.a = st.a, m.b = st.b, m.x = st.x, m.y = st.y, m.sp = st.sp, m.cc = st.cc;
     m.pc = m.qq = st.pc;
 
-    // The bases move as the chip moves them, by a write to INIT in the first 64 cycles; the
-    // timer takes its prescaler from TMSK2 in that time too.
-    m.set_cycles(0);
-    const uint8_t init_value = uint8_t((st.ram_base >> 12) << 4 | (st.reg_base >> 12));
-    m.config_check(uint16_t(m.reg_base + reg::INIT), init_value);
-    if (m.allocated()) {
-        m.poke(uint16_t(m.reg_base + reg::INIT), init_value);
-        const uint16_t tmsk2 = uint16_t(m.reg_base + reg::TMSK2);
-        m.poke(tmsk2, uint8_t((m.peek(tmsk2) & 0xFC) | prescaler_code(st.prescaler)));
-        m.timer_changed();
-        m.cycle_compute(0);
-    }
-    m.prescaler = uint16_t(st.prescaler);
+    m.set_bases(st.reg_base, st.ram_base);
+    m.set_prescaler(uint16_t(st.prescaler));
     m.set_cycles(st.cycles);
     m.RTI_constant = m.determine_RTI_rates();
     m.RTI_cycles = m.cycles + m.RTI_constant;

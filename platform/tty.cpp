@@ -14,9 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
-#include "platform/cp437.h"
+#include "platform/frame_encoder.h"
 
 namespace korvu::platform {
 
@@ -86,9 +87,46 @@ void install_handlers() {
     std::set_terminate(on_terminate);
 }
 
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to curses colours.
-constexpr short kCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN,  COLOR_CYAN,
-                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// A string capability of the terminal, empty when it has none.
+std::string cap(const char* name) {
+    const char* v = tigetstr(const_cast<char*>(name));
+    if (!v || v == reinterpret_cast<char*>(-1)) return {};
+    return v;
+}
+
+bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
+// The control strings of the terminal that ncurses has loaded, worked out once: a frame then
+// costs no capability interpretation at all.
+TermCaps terminal_caps() {
+    TermCaps t;
+    const std::string setaf = cap("setaf"), setab = cap("setab");
+    const int colors = tigetnum(const_cast<char*>("colors"));
+    if (!setaf.empty() && !setab.empty()) t.colours = colors >= 16 ? 16 : colors >= 8 ? 8 : 0;
+    for (int i = 0; i < t.colours; ++i) {
+        t.foreground[size_t(i)] = tiparm(setaf.c_str(), i);
+        if (i < 8) t.background[size_t(i)] = tiparm(setab.c_str(), i);
+    }
+    t.attrs_off = cap("sgr0");
+    t.bold = cap("bold");
+    t.blink = cap("blink");
+    t.reverse = cap("rev");
+    const std::string cup = cap("cup");
+    t.move.reserve(size_t(kRows * kCols));
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) t.move.emplace_back(tiparm(cup.c_str(), r, c));
+    t.clear = cap("clear");
+    t.cursor_hidden = cap("civis");
+    t.cursor_normal = cap("cnorm");
+    t.cursor_block = cap("cvvis");
+    // Without the newline glitch, a character in the last column wraps at once, and in the
+    // bottom-right cell that scrolls the screen.
+    t.last_cell_scrolls = flag("am") && !flag("xenl");
+    t.wrap_off = cap("rmam");
+    t.wrap_on = cap("smam");
+    if (t.wrap_on.empty()) t.wrap_off.clear();
+    return t;
+}
 
 bool mouse_capable() {
     const char* km = tigetstr(const_cast<char*>("kmous"));
@@ -113,13 +151,17 @@ struct TtyBackend::Impl {
     SCREEN* scr = nullptr;
     FILE* out = nullptr;
     FILE* in = nullptr;
-    std::array<Cell, kRows * kCols> last{};  // what the terminal shows
-    bool have_last = false;
+    std::optional<FrameEncoder> encoder;  // made once the terminal's description is loaded
+    std::string frame;                    // the bytes of one frame, reused
     Screen wanted;  // the screen last asked for, redrawn after a resize
     bool have_wanted = false;
     bool too_small = false;
-    int cursor_mode = -1;
 };
+
+// Sends `bytes` straight to the terminal; ncurses queues nothing meanwhile, as it draws no cells.
+void TtyBackend::send(const std::string& bytes) {
+    write_all(g_out_fd, bytes.data(), bytes.size());
+}
 
 TtyBackend::TtyBackend(FILE* out, FILE* in, const char* term) : impl_(std::make_unique<Impl>()) {
     impl_->out = out ? out : stdout;
@@ -154,29 +196,13 @@ TtyBackend::TtyBackend(FILE* out, FILE* in, const char* term) : impl_(std::make_
             tcsetattr(g_tty_fd, TCSANOW, &t);
         }
     }
-    if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS >= 129) {
-            colours_ = 16;
-            for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < 16; ++fg)
-                    init_pair(short(1 + bg * 16 + fg), short(kCurses[fg & 7] + (fg & 8)),
-                              kCurses[bg]);
-        } else if (COLOR_PAIRS >= 64) {
-            colours_ = 8;
-            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-            for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < 8; ++fg) {
-                    int idx = bg * 8 + fg;
-                    if (idx == 7) continue;  // grey on black is pair 0
-                    init_pair(short(idx < 7 ? idx + 1 : idx), kCurses[fg], kCurses[bg]);
-                }
-        }
-    }
+    impl_->encoder.emplace(terminal_caps());
+    colours_ = impl_->encoder->caps().colours;
+    // The cells are drawn by the frame encoder; ncurses only sets the terminal up (and sends
+    // what it has queued for that now, so that nothing of it comes after a frame).
+    refresh();
     mouse_ = mouse_capable();
-    if (mouse_) {
-        fflush(impl_->out);
-        write_all(g_out_fd, kMouseOn, sizeof kMouseOn - 1);
-    }
+    if (mouse_) write_all(g_out_fd, kMouseOn, sizeof kMouseOn - 1);
     check_size();
 }
 
@@ -198,12 +224,10 @@ bool TtyBackend::check_size() {
     }
     const bool small = rows < kRows || cols < kCols;
     if (small) {
-        erase();
-        mvaddstr(0, 0, "Please enlarge the terminal to at least 80 x 25");
-        refresh();
-        impl_->have_last = false;
+        const TermCaps& caps = impl_->encoder->caps();
+        send(caps.attrs_off + caps.clear + "Please enlarge the terminal to at least 80 x 25");
+        impl_->encoder->invalidate();
     } else if (impl_->too_small || impl_->have_wanted) {
-        clearok(curscr, TRUE);
         impl_->too_small = false;
         redraw_all();
     }
@@ -212,9 +236,7 @@ bool TtyBackend::check_size() {
 }
 
 void TtyBackend::redraw_all() {
-    impl_->have_last = false;
-    impl_->cursor_mode = -1;
-    erase();
+    impl_->encoder->invalidate();
     if (impl_->have_wanted) present(impl_->wanted);
 }
 
@@ -224,40 +246,9 @@ void TtyBackend::present(const Screen& screen) {
         impl_->have_wanted = true;
     }
     if (impl_->too_small) return;
-    for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kCols; ++c) {
-            const Cell v = screen.visible(r, c);
-            Cell& l = impl_->last[size_t(r * kCols + c)];
-            if (impl_->have_last && v == l) continue;
-            l = v;
-            wchar_t wc[2] = {wchar_t(cp437_to_unicode(v.ch)), 0};
-            const int fg = v.attr & 0x0F, bg = (v.attr >> 4) & 7;
-            attr_t a = (v.attr & 0x80) ? A_BLINK : A_NORMAL;
-            short pair = 0;
-            if (colours_ == 16) {
-                pair = short(1 + bg * 16 + fg);
-            } else if (colours_ == 8) {
-                int idx = bg * 8 + (fg & 7);
-                pair = short(idx == 7 ? 0 : idx < 7 ? idx + 1 : idx);
-                if (fg & 8) a |= A_BOLD;
-            } else {
-                if (bg != 0) a |= A_REVERSE;
-                if (fg & 8) a |= A_BOLD;
-            }
-            cchar_t cc;
-            setcchar(&cc, wc, a, pair, nullptr);
-            mvadd_wch(r, c, &cc);
-        }
-    }
-    impl_->have_last = true;
-    const auto& cur = screen.cursor;
-    const int mode = cur.visible() ? ((cur.start & 0x1F) <= 2 ? 2 : 1) : 0;
-    if (mode != impl_->cursor_mode) {
-        curs_set(mode);
-        impl_->cursor_mode = mode;
-    }
-    move(cur.row, cur.col);
-    refresh();
+    impl_->frame.clear();
+    impl_->encoder->encode(screen, impl_->frame);
+    send(impl_->frame);
 }
 
 void TtyBackend::read_bytes(int timeout_ms) {
@@ -316,7 +307,8 @@ void TtyBackend::pump(std::vector<InputEvent>& out, int timeout_ms) {
 void TtyBackend::bell() { beep(); }
 
 void TtyBackend::suspend() {
-    write_all(g_out_fd, kMouseOff, sizeof kMouseOff - 1);
+    // The child gets a visible cursor and no mouse reports; ncurses does the rest.
+    send(impl_->encoder->caps().attrs_off + impl_->encoder->caps().cursor_normal + kMouseOff);
     endwin();
 }
 
@@ -325,8 +317,8 @@ void TtyBackend::resume() {
     raw();
     noecho();
     nonl();
+    refresh();  // ncurses takes the terminal back (alternate screen, its modes)
     if (mouse_) write_all(g_out_fd, kMouseOn, sizeof kMouseOn - 1);
-    clearok(curscr, TRUE);
     redraw_all();
 }
 

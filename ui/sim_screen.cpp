@@ -332,10 +332,17 @@ void SimScreen::char_logo() {
     con.textattr(11);
     con.gotoxy(28, 23);
     con.cputs("Press a key to start KORVU");
-    for (int step = 0; con.peek_key() == 0; step = (step + 1) % 7) {
-        con.textattr(kChipColours[step]);
-        chip(con);
-        con.platform.wait_input(300);
+    // The colour steps on the clock: mouse reports that wake the wait do not hurry it.
+    int64_t next_step = con.platform.now_ms();
+    for (int step = 0; con.peek_key() == 0;) {
+        if (con.platform.now_ms() >= next_step) {
+            con.textattr(kChipColours[step]);
+            chip(con);
+            step = (step + 1) % 7;
+            next_step += 300;
+            if (next_step <= con.platform.now_ms()) next_step = con.platform.now_ms() + 300;
+        }
+        con.platform.wait_input(int(next_step - con.platform.now_ms()));
     }
     con.read_key();
     con.textattr(saved);

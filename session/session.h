@@ -53,6 +53,9 @@ public:
     uint16_t begin_address = 0;
     // Loads `s19_name` (already checked to open) and its listing behind the progress panel.
     void load_graphs();
+    // Loads the program file from the progress panel: `pos` is the bar's row, `divisor` the
+    // lines per bar cell.
+    void load_program(int pos, std::size_t divisor);
     // The "Load a new S19 file" command.
     void reload();
     // Asks for the name of a program file; empty when the user gave none. The file dialog of
@@ -77,6 +80,10 @@ public:
     int atoh(std::string_view text, std::size_t position, int weight);
     // The execution status report printed when the user abandons the program.
     std::string crash_message() const;
+    // Applies the hot keys taken from the input since the last look (the pulse accumulator's
+    // Ctrl-F1 and Alt-F1): called between steps and between commands.
+    void poll_hot_keys();
+    void clear_timing_marks();  // the clock panel's start, wherever cycles go back to 0
 
     // --- code window (code_window.cpp) ---------------------------------------------------
     std::string string_text;  // the text of this step: instruction, vector fetch or "ERROR:"
@@ -150,7 +157,10 @@ private:
     void draw_branch_mark();
     void work_window();
     void funkeys();
-    void leave_screen();
+    void draw_back_ground();
+    void poll_mouse();
+    void leave_session();
+    bool fill_erased_eeprom_and_load();
 };
 
 }  // namespace korvu

@@ -22,6 +22,7 @@ constexpr int kMessageLeft = 15, kMessageTop = 13, kMessageLastRow = 17;
 }  // namespace
 
 void SimScreen::stat_write(std::string_view text) {
+    ++messages_shown;
     if (observe) observe(text, -1);
     help.set_help_id(21);
     const bool was_visible = con.cursor_status != 0;
@@ -64,6 +65,7 @@ bool SimScreen::error_panel(std::string_view message, PanelKind kind) {
 
 bool SimScreen::error_panel(std::string_view message, int level) {
     const int err = errno;  // the last failed library call, before this panel makes its own
+    ++messages_shown;
     if (observe) observe(message, level);
     if (level == 1 && in_error_panel_) end_program(1, false);  // a fatal error while ending
     std::vector<Cell> under;

@@ -58,6 +58,9 @@ public:
     // Sees every message as it is shown: the text and the panel type (-1 for stat_write).
     // Tests record the messages through it.
     std::function<void(std::string_view, int)> observe;
+    // Messages shown so far: a run looks at the keyboard after each, so a program that keeps
+    // raising messages can still be stopped at once.
+    uint64_t messages_shown = 0;
 
     // --- notifications from the machine that other screens handle -----------------------
     std::function<void()> on_watch_upd;                        // redraw the watch window

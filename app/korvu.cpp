@@ -1,0 +1,133 @@
+// The entry of korvu: the command line, the configuration, the terminal, the logo, and the
+// session the command line asks for.
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/cmdline.h"
+#include "app/config.h"
+#include "platform/platform.h"
+#include "platform/tty.h"
+#include "session/session.h"
+#include "ui/sim_screen.h"
+
+using namespace korvu;
+
+namespace {
+
+std::string executable_dir() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+ui::Colors colors_of(const Config& c) {
+    ui::Colors colors;
+    colors.window_character_colors = uint8_t(c.window_character_colors);
+    colors.frame_colors = uint8_t(c.frame_colors);
+    colors.char_colors = uint8_t(c.char_colors);
+    colors.window_hi_lite = uint8_t(c.window_hi_lite);
+    colors.window_frame = uint8_t(c.window_frame);
+    colors.hi_lite = uint8_t(c.hi_lite);
+    return colors;
+}
+
+void run(const CmdLine& cmd, const Config& config, const std::vector<std::string>& warnings,
+         std::optional<std::string_view> dir_problem);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CmdLine cmd = parse_cmd_line(argc, argv);
+    if (cmd.exit) {
+        std::fputs(cmd.output.c_str(), cmd.error ? stderr : stdout);
+        return cmd.exit_status;
+    }
+    // A printer spooler that goes away must not take the simulator with it.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // The configuration, before any screen is built.
+    std::error_code ec;
+    const auto where = find_config(std::filesystem::current_path(ec).string(), executable_dir());
+    ConfigRead cfg = where ? read_config(*where) : ConfigRead{};
+    if (cmd.do_config_menu)
+        std::fputs("KORVU: the configuration menu is not available in this version; "
+                   "the configuration file is used\n", stderr);
+    if (cfg.status == ConfigRead::missing) {
+        std::fprintf(stderr, "%s\n", std::string(config_required).c_str());
+        return 1;
+    }
+    if (cfg.status == ConfigRead::unreadable) {
+        std::fprintf(stderr, "%s\n%s\n", std::string(config_read_error_text[0]).c_str(),
+                     std::string(config_read_error_text[1]).c_str());
+        return 1;
+    }
+    const Config config = cfg.config;
+    const auto dir_problem = apply_config_dir(config.dir);
+    run(cmd, config, cfg.warnings, dir_problem);
+    // The terminal is back as it was found: the farewell goes to the shell's screen.
+    std::puts("KORVU: Thank you for using the KORVU 68HC11 simulator");
+    return 0;
+}
+
+namespace {
+
+void run(const CmdLine& cmd, const Config& config, const std::vector<std::string>& warnings,
+         std::optional<std::string_view> dir_problem) {
+    platform::TtyBackend tty;
+    platform::Platform plat(tty);
+    const ui::Colors colors = colors_of(config);
+    ui::SimScreen screen(plat, colors);
+    Machine machine(screen);
+    screen.machine = &machine;
+    screen.con.quiet_mode = cmd.quiet_mode;
+    machine.disable_interrupt_screens = cmd.disable_interrupt_screens;
+    for (const std::string& w : warnings) screen.stat_write(w);
+    if (dir_problem) screen.stat_write(*dir_problem);
+
+    if (!machine.place_eeprom(uint8_t(config.config_register)))
+        screen.error_panel("Config register invalid or unintialized, please reset", 1);
+
+    // The mouse: the terminal's reporting, unless switched off; a terminal that does not say
+    // lets the user answer.
+    if (cmd.disable_mouse) {
+        screen.con.mouse_present = 0;
+    } else if (plat.mouse_available()) {
+        screen.con.mouse_present = 1;
+    } else {
+        screen.error_panel("Error detecting mouse driver", 4);
+        screen.con.mouse_present = 0;  // without reporting, no clicks can reach us
+    }
+
+    screen.con.hide_cursor();
+    if (!cmd.no_logo && !cmd.load_SAV_file && !cmd.load_S19_file && !cmd.run_assembler)
+        screen.char_logo();
+
+    Session session(machine, screen, config);
+    session.pe_mode = cmd.pe_mode;
+    if (cmd.begin_address_set) {
+        session.begin_address_set = true;
+        session.begin_address = cmd.begin_address;
+        session.start_add_text = cmd.start_add_text;
+    }
+    // Until the main menu exists, the program runs one session: the one the command line
+    // names, else one on a program the user names.
+    if (cmd.load_S19_file)
+        session.sim(SimEntry::program, command_line_file(cmd.S19_filename, ".S19"));
+    else if (cmd.load_SAV_file)
+        session.sim(SimEntry::restore, command_line_file(cmd.restore_filename, ".SAV"));
+    else if (cmd.run_assembler)
+        session.sim(SimEntry::assembler);
+    else
+        session.sim(SimEntry::interactive);
+
+    screen.con.textattr(7);
+    screen.con.clrscr();
+    screen.con.show_cursor();
+    plat.refresh();
+}
+
+}  // namespace

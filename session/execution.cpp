@@ -1,0 +1,373 @@
+// The commands that execute the program (step, run, trace, step over a call) and the ones that
+// put the machine into a known state (reset, power-on state, start address, clock frequency).
+#include <bitset>
+#include <cstdlib>
+
+#include "platform/keys.h"
+#include "session/session.h"
+
+namespace korvu {
+
+namespace key = platform::key;
+
+namespace {
+constexpr int kRunPollSteps = 8192;   // steps of a run between looks at the keyboard
+constexpr int64_t kRegisterRefreshCycles = 5000;
+constexpr int64_t kStackWarningCycles = 150;
+constexpr uint8_t kRts = 0x39;
+}  // namespace
+
+bool Session::stack_warning_due() const { return m.sp == 0 && m.cycles > kStackWarningCycles; }
+
+void Session::draw_branch_mark() {
+    // Drawn over the line just printed; the line memory already holds the mark for redraws.
+    const bool was = wm.restoring;
+    wm.restoring = true;
+    const uint8_t colour = wm._screen[std::size_t(wm.code)].attribute;
+    wm.color_window(wm.code, scr.colors.hi_lite);
+    wm.locate_window(wm.code, 20, 25);
+    const char mark[4] = {'(', char(m.branch_code < 0 ? 24 : 25), ')', 0};
+    wm.print_window(wm.code, mark);
+    wm.color_window(wm.code, colour);
+    wm.restoring = was;
+}
+
+void Session::poll_hot_keys() {
+    const platform::HotKeys hot = con.platform.take_hot_keys();
+    for (int i = 0; i < hot.pa_down; ++i) m.pacnt_down();
+    for (int i = 0; i < hot.pa_up; ++i) m.pacnt_up();
+}
+
+int Session::step() {
+    dinst(m.read(m.pc));
+    if (m.branch_code != 0 && show_instructions && wm.is_open(wm.code)) draw_branch_mark();
+    if (stack_warning_due()) {
+        con.bloop();
+        scr.stat_write("KORVU: Warning, stack pointer is NOT set");
+    }
+    return break_check() ? 9 : 0;
+}
+
+void Session::run() {
+    scr.help.set_help_id(48);
+    con.attr = scr.colors.window_frame;
+    const int w = wm.open_window(10, 28, 13, 50, false);
+    if (w < 0) scr.error_panel("Insufficient memory to open run window", 1);
+    wm.color_window(w, scr.colors.window_character_colors);
+    wm.cls_window(w);
+    wm.locate_window(w, 1, 2);
+    wm.print_window(w, "Program runnning...");
+    wm.locate_window(w, 2, 2);
+    wm.print_window(w, "Press a key to stop");
+    con.platform.refresh();
+    show_instructions = false;
+    run_mode = true;
+
+    // Breakpoints cannot change during a run: one look-up per step instead of ten compares.
+    auto stops = std::make_unique<std::bitset<0x10000>>();
+    for (int i = 0; i < 10; ++i)
+        if (breakpoints[std::size_t(i)] != 0) stops->set(breakpoints[std::size_t(i)]);
+    int64_t next_refresh = (m.cycles / kRegisterRefreshCycles + 1) * kRegisterRefreshCycles;
+    const bool reg_open = wm.is_open(wm.reg);
+    for (bool stopped = false; !stopped;) {
+        const uint64_t messages = scr.messages_shown;
+        for (int i = 0; i < kRunPollSteps && scr.messages_shown == messages; ++i) {
+            dinst(m.read(m.pc));
+            if (stack_warning_due()) [[unlikely]] {
+                con.bloop();
+                scr.stat_write("KORVU: Warning, stack pointer is NOT set");
+            }
+            if ((*stops)[m.pc] && break_check()) [[unlikely]] {
+                stopped = true;
+                break;
+            }
+            // Every 5000 cycles passed, not only on exact multiples, which a program whose
+            // instructions all take an odd or even number of cycles may never land on.
+            if (m.cycles >= next_refresh) [[unlikely]] {
+                next_refresh = (m.cycles / kRegisterRefreshCycles + 1) * kRegisterRefreshCycles;
+                if (reg_open) display_upd();
+            }
+        }
+        scr.display_clock();
+        poll_hot_keys();
+        con.platform.refresh_if_due();
+        if (!stopped && con.peek_key() != 0) {
+            con.read_key();  // the key that stops a run has no other meaning
+            stopped = true;
+        }
+    }
+    show_instructions = true;
+    display_upd();
+    watch_upd();
+    scr.global_block_refresh();
+    run_mode = false;
+    scr.help.reset_help_id();
+    wm.close_window(w);
+}
+
+int Session::trace_mode() {
+    con.attr = scr.colors.window_frame;
+    const int w = wm.open_window(7, 5, 11, 75, false);
+    if (w < 0) scr.error_panel("Window manager: trace", 1);
+    wm.color_window(w, scr.colors.window_character_colors);
+    scr.help.set_help_id(19);
+    std::string text;
+    ui::Console::Line how;
+    do {  // too many characters: ask again rather than take the empty answer
+        wm.cls_window(w);
+        wm.locate_window(w, 2, 5);
+        wm.print_window(w, "Trace Mode: Enter number of steps or [C/R] to abort, > ");
+        con.attr = scr.colors.window_character_colors;
+        con.show_cursor();
+        how = con.igets(text, 6);
+    } while (how == ui::Console::Line::overflow);
+    con.hide_cursor();
+    wm.close_window(w);
+    scr.help.reset_help_id();
+    if (how == ui::Console::Line::escape || text.empty()) return -1;
+    const long count = std::strtol(text.c_str(), nullptr, 10);
+    for (long i = 0; i < count; ++i) {
+        poll_hot_keys();
+        if (const uint16_t k = con.peek_key(); k != 0 && key::chr(k) != 0) {
+            con.read_key();
+            if (key::chr(k) == 13 || key::chr(k) == 27) return -1;
+        }
+        if (step() == 9) return -1;
+        if (trace_delay) con.delay(trace_delay * 10);
+    }
+    return 0;
+}
+
+namespace {
+// The length of the subroutine call at `pc`, 0 when the instruction there is not one.
+int call_length(Machine& m) {
+    switch (m.peek(m.pc)) {
+    case 0x8D: return 2;  // BSR
+    case 0x9D: return 2;  // JSR direct
+    case 0xAD: return 2;  // JSR indexed X
+    case 0xBD: return 3;  // JSR extended
+    case 0x18: return m.peek(uint16_t(m.pc + 1)) == 0xAD ? 3 : 0;  // JSR indexed Y
+    default: return 0;
+    }
+}
+}  // namespace
+
+void Session::skip() {
+    scr.help.set_help_id(49);
+    const int length = call_length(m);
+    if (length == 0) {
+        step();
+        scr.help.reset_help_id();
+        return;
+    }
+    // The call returns when its own RTS runs with the stack as the call left it: the return
+    // address on top, the stack pointer two below where it was. Routines the call makes
+    // return on their own way there.
+    const uint16_t back_to = uint16_t(m.pc + length);
+    const uint16_t sp_at_call = m.sp;
+    auto at_own_rts = [&] {
+        return m.peek(m.pc) == kRts && m.sp == uint16_t(sp_at_call - 2) &&
+               uint16_t(m.peek(uint16_t(m.sp + 1)) << 8 | m.peek(uint16_t(m.sp + 2))) == back_to;
+    };
+    auto returned = [&] { return m.pc == back_to && m.sp == sp_at_call; };
+    show_instructions = false;
+    scr.stat_write("Skipping JSR, press [ESC] to interrupt...");
+    bool interrupted = false;
+    int passes = 0;
+    step();  // the call itself
+    while (!at_own_rts() && !returned()) {
+        poll_hot_keys();
+        if (con.peek_key() != 0 && key::chr(con.read_key()) == 27) {
+            interrupted = true;
+            break;
+        }
+        if (++passes == 3000) {  // a sign of life on a long skip
+            passes = 0;
+            con.platform.refresh_if_due();
+        }
+        step();
+    }
+    show_instructions = true;
+    if (!interrupted && at_own_rts()) step();  // the RTS, shown
+    display_upd();
+    watch_upd();
+    scr.global_block_refresh();
+    scr.stat_write("KORVU: Ready");
+    scr.help.reset_help_id();
+}
+
+void Session::clear_timing_marks() {
+    scr.cycle_start = 0;
+    scr.cycle_start_set = false;
+    scr.last_shown = 0;
+}
+
+void Session::reset() {
+    scr.help.set_help_id(23);
+    con.attr = scr.colors.window_frame;
+    const int w = wm.open_window(8, 26, 12, 54, true);
+    if (w < 0) scr.error_panel("Reset module failure", 1);
+    wm.color_window(w, scr.colors.window_character_colors);
+    const char* lines[3] = {"Press <RETURN> to reset", "the CPU, or press [ESC]", "to abandon reset."};
+    for (int i = 0; i < 3; ++i) {
+        wm.locate_window(w, i + 1, 3);
+        wm.print_window(w, lines[i]);
+    }
+    uint8_t ch = 0;
+    while ((ch = key::chr(con.read_key())) != 13 && ch != 27) con.bloop();
+    if (ch == 13) {
+        m.reset(convert(start_add_text));  // cycles 0, pc and qq, EEPROM times, power-on state
+        clear_timing_marks();              // timing cannot start before cycle 0
+        display_upd();
+    }
+    wm.close_window(w);
+    scr.help.reset_help_id();
+}
+
+void Session::pwr_reset() {
+    m.pwr_reset();
+    clear_timing_marks();
+}
+
+int Session::get_load_address() {
+    scr.help.set_help_id(4);
+    con.m_hidecur();
+    con.attr = scr.colors.window_frame;
+    const int w = wm.open_window(10, 5, 14, 74, true);
+    if (w < 0) scr.error_panel("Window manager: load_address", 1);
+    wm.color_window(w, scr.colors.window_character_colors);
+    const bool mouse = con.mouse_present != 0;
+    auto prompt = [&] {
+        wm.cls_window(w);
+        wm.locate_window(w, 2, 3);
+        wm.print_window(w, "Enter starting address, or press [RETURN] for $FFFE > ");
+        if (mouse) {
+            wm.color_window(w, scr.colors.window_hi_lite);
+            wm.locate_window(w, 2, 36);
+            wm.print_window(w, "[RETURN]");
+            wm.color_window(w, scr.colors.window_character_colors);
+            wm.locate_window(w, 2, 58);
+        }
+    };
+    auto finish = [&](int result) {
+        con.m_hidecur();
+        con.hide_cursor();
+        wm.close_window(w);
+        scr.help.reset_help_id();
+        return result;
+    };
+    prompt();
+    if (mouse) {
+        con.m_setylim(40, 576);
+        con.m_setxlim(80, 102);
+        con.m_setloc(64, 64);
+        con.m_showcur();
+        while (con.peek_key() == 0) {
+            if ((con.m_readloc() & 1) && con.mse_xin >= 320 && con.mse_xin <= 376 && con.mse_yin / 8 == 11) {
+                m.pc = 0xFFFE;
+                start_add_text = "FFFE";
+                return finish(1);
+            }
+            con.platform.wait_input(50);
+        }
+    }
+    std::string text;
+    ui::Console::Line how;
+    con.show_cursor();
+    while ((how = con.igets(text, 5)) == ui::Console::Line::overflow) prompt();
+    if (how == ui::Console::Line::escape) return finish(-1);
+    start_add_text = text.empty() ? "fffe" : text;
+    m.pc = convert(start_add_text);
+    return finish(1);
+}
+
+void Session::cpu_clock_freq() {
+    scr.help.set_help_id(39);
+    con.attr = scr.colors.window_frame;
+    const int w = wm.open_window(5, 30, 15, 70, true);
+    if (w < 0) scr.error_panel("Window manager: clock_set", 1);
+    wm.color_window(w, scr.colors.window_character_colors);
+    auto at = [&](int row, int col, const std::string& s) {
+        wm.locate_window(w, row, col);
+        wm.print_window(w, s);
+    };
+    at(2, 2, "Change the 68HC11 clock frequency");
+    at(4, 2, ui::format("Current frequency => %.6f Mhz", double(m.clock_freq)));
+    at(6, 2, "Do you want to change this ? (Y/N) _");
+    wm.locate_window(w, 6, 37);
+    con.show_cursor();
+    uint8_t answer = 0;
+    for (bool first = true; answer != 'Y' && answer != 'N'; first = false) {
+        answer = uint8_t(std::toupper(key::chr(con.read_key())));
+        if (first) scr.help.set_help_id(40);
+    }
+    if (answer == 'Y') {
+        for (;;) {
+            at(8, 2, "Enter new frequency in Mhz =>         ");
+            wm.locate_window(w, 8, 32);
+            std::string text;
+            bool escaped = false;
+            for (;;) {
+                const uint16_t k = con.read_key();
+                const uint8_t ch = key::chr(k);
+                if (ch == 27) {
+                    escaped = true;
+                    break;
+                }
+                if (ch == 13) break;
+                if (ch == 8) {
+                    if (text.empty()) {
+                        con.bloop();
+                    } else {
+                        text.pop_back();
+                        con.cputs("\b \b");
+                    }
+                } else if ((std::isdigit(ch) || ch == '.') && ch != 0) {
+                    if (text.size() == 8) break;  // a ninth character ends the entry
+                    text += char(ch);
+                    wm.print_window(w, std::string(1, char(ch)));
+                } else {
+                    con.bloop();
+                }
+            }
+            if (escaped) break;
+            const double f = std::strtod(text.c_str(), nullptr);
+            if (f > double(config.max_clock) || f <= 0) {
+                con.bloop();
+                scr.stat_write(ui::format("Error: Clock speed must be > 0 and <= %1.1fMhz",
+                                          double(config.max_clock)));
+                continue;
+            }
+            m.clock_freq = float(f);
+            scr.stat_write("The clock frequency has been changed");
+            break;
+        }
+        m.RTI_constant = m.determine_RTI_rates();
+        m.RTI_cycles += m.RTI_constant;
+        m.timer_changed();
+        con.bloop();
+        scr.stat_write("Please `RESET` the CPU (`F3`), to use the new frequency");
+    }
+    con.hide_cursor();
+    wm.close_window(w);
+    scr.help.reset_help_id();
+}
+
+int Session::atoh(std::string_view text, std::size_t position, int weight) {
+    const int ch = std::toupper(static_cast<unsigned char>(text[position]));
+    if (ch >= '0' && ch <= '9') return (ch - '0') * weight;
+    if (ch >= 'A' && ch <= 'F') return (ch - 'A' + 10) * weight;
+    con.bloop();
+    scr.stat_write(ui::format("ERROR: Bad hexidecimal value entered, only use 0%cF", 29));
+    return 0;
+}
+
+uint16_t Session::convert(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n < 1 || n > 4) return 0;
+    int value = 0;
+    for (std::size_t i = 0; i < n; ++i) value += atoh(text, i, 1 << (4 * (n - 1 - i)));
+    return uint16_t(value);
+}
+
+}  // namespace korvu

@@ -1,0 +1,136 @@
+// Loading a program: the "Loading Program" panel with its two progress bars (the S-record file,
+// then the listing), and the command that loads another program into the session.
+#include "loader/file_names.h"
+#include "loader/srecord.h"
+#include "session/session.h"
+
+namespace korvu {
+
+namespace {
+constexpr int kBarCells = 16;
+constexpr uint8_t kBarAttr = 30;  // yellow on blue
+
+// One progress cell for line `n` when it completes a cell.
+void scan(ui::Console& con, std::size_t n, int row, std::size_t divisor) {
+    if (divisor == 0 || n % divisor != 0 || n / divisor > kBarCells) return;
+    const uint16_t saved = con.attr;
+    con.attr = kBarAttr;
+    con.locate(row, 31 + int(n / divisor));
+    con.qprint(176);
+    con.attr = saved;
+}
+
+void complete_bar(ui::Console& con, int row) {
+    const uint16_t saved = con.attr;
+    con.attr = kBarAttr;
+    con.locate(row, 33);
+    con.h_bar(15, 176);
+    con.attr = saved;
+}
+}  // namespace
+
+void Session::load_program(int pos, std::size_t divisor) {
+    load_srecord_file(m, s19_name, m.restore, [&](std::size_t n) { scan(con, n, pos, divisor); });
+    complete_bar(con, pos);
+    con.delay(1000);
+}
+
+void Session::load_graphs() {
+    scr.help.set_help_id(16);
+    con.hide_cursor();
+    std::vector<ui::Cell> under;
+    if (!con.gettext(30, 10, 50, 18, under)) scr.error_panel("Alloc #16 failure", 1);
+    const uint16_t saved_attr = con.attr;
+    con.attr = scr.colors.window_character_colors;
+    for (int row = 10; row <= 18; ++row) {
+        con.locate(row, 30);
+        con.h_bar(21, ' ');
+    }
+    con.attr = scr.colors.window_hi_lite;
+    con.locate(10, 30);
+    con.qprintf(ui::format(" %c  Loading Program  ", 254));
+    con.attr = scr.colors.window_character_colors;
+    for (int row : {13, 17}) {
+        con.locate(row, 32);
+        con.h_bar(kBarCells, 178);
+    }
+    for (int row : {12, 16}) {
+        con.locate(row, 32);
+        con.qprintf("0      50    100");
+    }
+    con.locate(14, 32);
+    con.qprintf(ui::format("%% of .S19 loaded"));
+    con.locate(18, 32);
+    con.qprintf(ui::format("%% of source loaded"));
+
+    const auto lines = srec_count_lines(s19_name);
+    if (!lines) scr.error_panel(ui::format("Error couldn't open %s for read", s19_name.c_str()), 1);
+    load_program(13, std::max<std::size_t>(*lines / kBarCells, 1));
+
+    const LoadedImage image{[this](uint16_t a) { return m.peek(a); },
+                            [this](uint16_t a) { return m.map[a >> 12][(a >> 8) & 15]; }};
+    map_file(listing, s19_name, pe_mode, image, scr,
+             [&](std::size_t n, std::size_t divisor) { scan(con, n, 17, divisor); });
+    complete_bar(con, 17);
+    con.delay(1000);
+    scr.help.reset_help_id();
+    con.puttext(30, 10, 50, 18, under);
+    con.attr = saved_attr;
+}
+
+std::string Session::ask_program_name() {
+    con.attr = scr.colors.window_frame;
+    const int w = wm.open_window(10, 5, 14, 74, true);
+    if (w < 0) scr.error_panel("Window manager: get_filename", 1);
+    wm.color_window(w, scr.colors.window_character_colors);
+    std::string text;
+    ui::Console::Line how;
+    do {
+        wm.cls_window(w);
+        wm.locate_window(w, 2, 3);
+        wm.print_window(w, "Enter the .S19 file name > ");
+        con.attr = scr.colors.window_character_colors;
+        con.show_cursor();
+        how = con.igets(text, 40);
+    } while (how == ui::Console::Line::overflow);
+    con.hide_cursor();
+    wm.close_window(w);
+    if (how == ui::Console::Line::escape) return {};
+    // A name whose fourth character from the end is not a point gets the program extension.
+    if (!text.empty() && (text.size() < 4 || text[text.size() - 4] != '.')) text += ".s19";
+    return text;
+}
+
+void Session::reload() {
+    for (;;) {
+        const std::string name = ask_program_name();
+        if (name.empty()) return;
+        // Nothing of the session changes until the new file is known to open.
+        const auto found = find_case_insensitive(name);
+        if (!found || !srec_count_lines(*found)) {
+            con.bloop();
+            scr.stat_write("The specifed .S19 was not found");
+            continue;
+        }
+        const uint16_t old_pc = m.pc;
+        const std::string old_start = start_add_text;
+        if (get_load_address() == -1) {
+            m.pc = old_pc;
+            start_add_text = old_start;
+            return;
+        }
+        listing.release();
+        m.clear_eeprom_times();
+        s19_name = *found;
+        const uint16_t start = m.pc;
+        pwr_reset();
+        m.pc = m.qq = start;
+        // The program's image is written as it stands, EEPROM bytes included.
+        m.restore = true;
+        load_graphs();
+        m.restore = false;
+        return;
+    }
+}
+
+}  // namespace korvu

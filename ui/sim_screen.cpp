@@ -216,7 +216,8 @@ void SimScreen::display_clock() {
         wm.print_window(clock_panel, "ms");
         clock_display_on = true;
     }
-    if (!halt_clock_flag && machine)
+    // A frequency from a damaged configuration must not show inf or nan.
+    if (!halt_clock_flag && machine && machine->clock_freq > 0)
         elapsed = double(machine->cycles - cycle_start) / (double(machine->clock_freq) * 1000.0);
     if (wm.is_open(clock_panel) && elapsed != last_shown) {
         wm.locate_window(clock_panel, 1, 1);

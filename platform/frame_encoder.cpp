@@ -1,12 +1,32 @@
 #include "platform/frame_encoder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <utility>
 
 #include "platform/cp437.h"
 
 namespace korvu::platform {
+
+std::string without_padding(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+            size_t j = i + 2;
+            while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.' ||
+                                    s[j] == '*' || s[j] == '/'))
+                ++j;
+            if (j < s.size() && s[j] == '>' && j > i + 2) {
+                i = j;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
 
 FrameEncoder::FrameEncoder(TermCaps caps) : caps_(std::move(caps)) {
     caps_.move.resize(size_t(kRows * kCols));

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/colour_map.h"
@@ -28,6 +29,10 @@ struct TermCaps {
     bool last_cell_scrolls = false;
     std::string wrap_off, wrap_on;
 };
+
+// A control string without its padding delays ("$<5>", "$<2*/>"): the terminal description
+// asks for them from slow terminals; sent as they are they would show on the screen.
+std::string without_padding(std::string_view s);
 
 class FrameEncoder {
 public:

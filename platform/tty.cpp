@@ -91,7 +91,13 @@ void install_handlers() {
 std::string cap(const char* name) {
     const char* v = tigetstr(const_cast<char*>(name));
     if (!v || v == reinterpret_cast<char*>(-1)) return {};
-    return v;
+    return without_padding(v);
+}
+
+// A parameterised capability filled in, empty when the terminal's string is unusable.
+std::string with_params(const std::string& fmt, int p1, int p2 = 0) {
+    const char* v = tiparm(fmt.c_str(), p1, p2);
+    return v ? without_padding(v) : std::string();
 }
 
 bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
@@ -104,18 +110,21 @@ TermCaps terminal_caps() {
     const int colors = tigetnum(const_cast<char*>("colors"));
     if (!setaf.empty() && !setab.empty()) t.colours = colors >= 16 ? 16 : colors >= 8 ? 8 : 0;
     for (int i = 0; i < t.colours; ++i) {
-        t.foreground[size_t(i)] = tiparm(setaf.c_str(), i);
-        if (i < 8) t.background[size_t(i)] = tiparm(setab.c_str(), i);
+        t.foreground[size_t(i)] = with_params(setaf, i);
+        if (i < 8) t.background[size_t(i)] = with_params(setab, i);
     }
     t.attrs_off = cap("sgr0");
     t.bold = cap("bold");
     t.blink = cap("blink");
     t.reverse = cap("rev");
     const std::string cup = cap("cup");
+    if (cup.empty()) throw std::runtime_error("this terminal cannot place the cursor (is TERM right?)");
     t.move.reserve(size_t(kRows * kCols));
     for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kCols; ++c) t.move.emplace_back(tiparm(cup.c_str(), r, c));
+        for (int c = 0; c < kCols; ++c) t.move.push_back(with_params(cup, r, c));
     t.clear = cap("clear");
+    if (t.clear.empty()) t.clear = t.move[0] + cap("ed");  // home, then clear to the end
+    if (t.clear == t.move[0]) throw std::runtime_error("this terminal cannot clear its screen (is TERM right?)");
     t.cursor_hidden = cap("civis");
     t.cursor_normal = cap("cnorm");
     t.cursor_block = cap("cvvis");
@@ -179,6 +188,15 @@ TtyBackend::TtyBackend(FILE* out, FILE* in, const char* term) : impl_(std::make_
     impl_->scr = newterm(term, impl_->out, impl_->in);
     if (!impl_->scr) throw std::runtime_error("cannot drive this terminal (is TERM set?)");
     set_term(impl_->scr);
+    try {
+        impl_->encoder.emplace(terminal_caps());
+    } catch (...) {
+        endwin();
+        delscreen(impl_->scr);
+        impl_->scr = nullptr;
+        throw;
+    }
+    colours_ = impl_->encoder->caps().colours;
     g_active = 1;
     raw();
     noecho();
@@ -196,8 +214,6 @@ TtyBackend::TtyBackend(FILE* out, FILE* in, const char* term) : impl_(std::make_
             tcsetattr(g_tty_fd, TCSANOW, &t);
         }
     }
-    impl_->encoder.emplace(terminal_caps());
-    colours_ = impl_->encoder->caps().colours;
     // The cells are drawn by the frame encoder; ncurses only sets the terminal up (and sends
     // what it has queued for that now, so that nothing of it comes after a frame).
     refresh();

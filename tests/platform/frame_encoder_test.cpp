@@ -223,3 +223,22 @@ TEST(FrameEncoder, BottomRightCellNeverScrollsATerminalThatWrapsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameEncoder, PaddingDelaysAreTakenOutOfControlStrings) {
+    const struct {
+        const char* given;
+        const char* sent;
+    } cases[] = {
+        {"\x1b[%i%p1%d;%p2%dH$<5>", "\x1b[%i%p1%d;%p2%dH"},  // vt100's cursor move
+        {"\x1b[m\x0f$<2>", "\x1b[m\x0f"},                    // ... and its attributes off
+        {"$<2.5*/>\x1b[H", "\x1b[H"},
+        {"\x1b[1m", "\x1b[1m"},
+        {"$<>$5$<x>", "$<>$5$<x>"},  // not delays: kept
+        {"\x1b[2J$<50", "\x1b[2J$<50"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(without_padding(c.given), c.sent) << c.given;
+}
+
+}  // namespace

@@ -222,9 +222,18 @@ TtyBackend::TtyBackend(FILE* out, FILE* in, const char* term) : impl_(std::make_
     check_size();
 }
 
+void TtyBackend::hand_back() {
+    // ncurses leaves by moving from where it believes the cursor and colours are: home, plain
+    // (its own last output). Put them there, and give a visible cursor and no mouse reports.
+    const TermCaps& caps = impl_->encoder->caps();
+    send(caps.attrs_off + caps.cursor_normal + caps.move[0] + kMouseOff);
+    impl_->encoder->invalidate();
+    endwin();
+}
+
 TtyBackend::~TtyBackend() {
     if (impl_->scr) {
-        endwin();
+        hand_back();
         restore_terminal();
         delscreen(impl_->scr);
     }
@@ -322,11 +331,7 @@ void TtyBackend::pump(std::vector<InputEvent>& out, int timeout_ms) {
 
 void TtyBackend::bell() { beep(); }
 
-void TtyBackend::suspend() {
-    // The child gets a visible cursor and no mouse reports; ncurses does the rest.
-    send(impl_->encoder->caps().attrs_off + impl_->encoder->caps().cursor_normal + kMouseOff);
-    endwin();
-}
+void TtyBackend::suspend() { hand_back(); }
 
 void TtyBackend::resume() {
     reset_prog_mode();

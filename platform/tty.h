@@ -41,6 +41,7 @@ private:
     bool check_size();
     void read_bytes(int timeout_ms);
     void send(const std::string& bytes);
+    void hand_back();  // gives the terminal back to ncurses, which puts it back as it was
 
     std::unique_ptr<Impl> impl_;
     SystemClock clock_;

@@ -148,6 +148,18 @@ public:
         dinst_execute(opcode);
         dinst_finish();
     }
+    // Runs up to `steps` whole steps and stops early after one that leaves pc on an address
+    // marked in `stops` (65536 flags), sp at 0, or `watched` changed from `seen` (the host's
+    // count of messages shown): the run loop of a session, which looks at those cases itself.
+    // Returns the steps run.
+    int run_steps(int steps, const uint8_t* stops, const uint64_t& watched, uint64_t seen) {
+        for (int i = 0; i < steps; ++i) {
+            step();
+            if ((stops[pc] != 0) | (sp == 0) | (watched != seen)) [[unlikely]]
+                return i + 1;
+        }
+        return steps;
+    }
 
     // --- Memory --------------------------------------------------------------------------
     // action 0 read, 1 write, 2 allocate and test, 3 release; any other is fatal.

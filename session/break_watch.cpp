@@ -1,14 +1,260 @@
-// Break points, watch points and the watch window.
+// Break points, watch points, the watch window and the two editors.
+#include <cctype>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/keys.h"
 #include "session/session.h"
+#include "ui/frame.h"
 
 namespace korvu {
 
+namespace key = platform::key;
+
+namespace {
+constexpr int kBreakSlots = 10;   // slot 10 only travels with the session file
+constexpr int kWatchSlots = 28;   // slots 28-39 are never used
+constexpr int kWatchColumn = 14;  // watch slots per column, in the window and in the editor
+
+// Help topics.
+constexpr int kHelpBreakEditor = 22, kHelpBreakList = 38, kHelpWatchEditor = 53;
+
+// The four arrows, as the editors' footers show them.
+const std::string kArrows = {char(27), char(24), char(25), char(26)};
+
+// The digit editor both dialogs share. The current slot's four digits sit in a buffer that
+// is empty until the slot has something to store: a digit typed into an empty buffer starts
+// from the digits on screen, so what is stored is always what the user sees.
+struct SlotEditor {
+    int slots = 0;
+    uint8_t attr = 7;                                   // colour of the digits
+    std::function<std::pair<int, int>(int n)> digits;  // screen row and column of slot n's digits
+    std::function<uint16_t(int n)> address;             // what slot n holds
+    std::function<bool(int n)> starts_filled;           // the buffer starts with slot n's digits
+    std::function<void(int n, uint16_t value)> store;
+    std::function<void(int n)> leave;                   // redraws slot n after leaving it; may be empty
+    std::function<void(int n)> erase;                   // Delete; empty: Delete beeps
+};
+
+void run_editor(ui::Console& con, const SlotEditor& e) {
+    int n = 0, k = 0;
+    std::string buffer = e.starts_filled(0) ? ui::format("%04X", e.address(0)) : "";
+    auto put_back = [&] {
+        if (!buffer.empty()) e.store(n, uint16_t(std::stoul(buffer, nullptr, 16)));
+    };
+    for (;;) {
+        const auto [row, col] = e.digits(n);
+        con.locate(row, col + k);
+        const uint16_t code = con.read_key();
+        const uint8_t ch = key::chr(code);
+        if (ch != 0 && ch != 0xE0) {
+            if (!std::isxdigit(ch) || k >= 4) {
+                con.bloop();
+                continue;
+            }
+            if (buffer.empty()) buffer = ui::format("%04X", e.address(n));
+            buffer[size_t(k)] = char(std::toupper(ch));
+            const uint16_t saved = con.attr;
+            con.attr = e.attr;
+            con.qprint(uint8_t(buffer[size_t(k)]));
+            con.attr = saved;
+            ++k;
+            continue;
+        }
+        const uint16_t scan_code = uint16_t(key::scan(code) << 8);
+        if (scan_code == key::left || scan_code == key::right) {
+            const int to = k + (scan_code == key::left ? -1 : 1);
+            if (to < 0 || to > 3)
+                con.bloop();
+            else
+                k = to;
+        } else if (scan_code == key::up || scan_code == key::down || scan_code == key::end) {
+            put_back();
+            if (scan_code == key::end) {
+                if (e.leave) e.leave(n);
+                return;
+            }
+            const int to = n + (scan_code == key::up ? -1 : 1);
+            if (to < 0 || to >= e.slots) {
+                con.bloop();
+                continue;
+            }
+            if (e.leave) e.leave(n);
+            n = to;
+            k = 0;
+            buffer = e.starts_filled(n) ? ui::format("%04X", e.address(n)) : "";
+        } else if (scan_code == key::del && e.erase) {
+            e.erase(n);
+            buffer.clear();
+            k = 0;
+        } else {
+            con.bloop();
+        }
+    }
+}
+
+// True when a window opened after `wind` lies over one of the `width` cells from (row, col)
+// on (shadows included): drawing there would write over that window, whose closing brings
+// back the old cells anyway.
+bool covered(const ui::WindowManager& wm, int wind, int row, int col, int width) {
+    for (int i = wm._screen[size_t(wind)].next; i >= 0 && i < 10; i = wm._screen[size_t(i)].next) {
+        const ui::Win& a = wm._screen[size_t(i)];
+        const int left = a.left - (a.shadow ? 1 : 0), bottom = a.bottom + (a.shadow ? 1 : 0);
+        if (a.top <= row && row <= bottom && left < col + width && col <= a.right) return true;
+    }
+    return false;
+}
+}  // namespace
+
+// --- break points ----------------------------------------------------------------------------
+
+int Session::break_check() {
+    for (int i = 0; i < kBreakSlots; ++i) {
+        const uint16_t at = breakpoints[size_t(i)];
+        if (at != 0 && at == m.pc) {
+            con.bloop();
+            scr.stat_write(ui::format("Breakpoint set at next instruction (%04X)", m.pc));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void Session::breakpoint_at_cursor() {
+    // An empty slot holds 0, so $0000 cannot be stored: saying it was set would be untrue.
+    if (m.qq == 0) {
+        con.bloop();
+        scr.stat_write("Address 0000 cannot be a breakpoint, address NOT set!");
+        return;
+    }
+    for (int i = 0; i < kBreakSlots; ++i)
+        if (breakpoints[size_t(i)] == 0) {
+            breakpoints[size_t(i)] = m.qq;
+            scr.stat_write("Breakpoint set at cursor");
+            return;
+        }
+    con.bloop();
+    scr.stat_write("All breakpoints are currently occupied, address NOT set!");
+}
+
+void Session::reset_all_breakpoints() {
+    for (int i = 0; i < kBreakSlots; ++i) breakpoints[size_t(i)] = 0;
+    scr.stat_write("All breakpoints have been cleared");
+}
+
+void Session::display_breakpoints() {
+    bool any = false;
+    for (int i = 0; i < kBreakSlots; ++i) any = any || breakpoints[size_t(i)] != 0;
+    if (!any) {
+        con.bloop();
+        scr.stat_write("There are no breakpoints currently defined!");
+        return;
+    }
+    scr.help.set_help_id(kHelpBreakList);
+    const uint16_t saved_attr = con.attr;
+    con.attr = scr.colors.window_frame;
+    const int w = wm.open_window(3, 30, 19, 51, true);
+    if (w < 0) {
+        scr.error_panel("Window manager: display_bpts", 1);
+        return;
+    }
+    wm.color_window(w, scr.colors.window_character_colors);
+    wm.locate_window(w, 2, 2);
+    wm.print_window(w, "Breakpoint display");
+    for (int i = 0; i < kBreakSlots; ++i) {
+        wm.locate_window(w, i + 4, 5);
+        wm.print_window(w, ui::format("%2d) %04X", i + 1, breakpoints[size_t(i)]));
+    }
+    wm.locate_window(w, 15, 5);
+    wm.print_window(w, "Press a key...");
+    con.read_key();
+    scr.help.reset_help_id();
+    wm.close_window(w);
+    con.attr = saved_attr;
+}
+
+void Session::brk_pts() {
+    constexpr int top = 2, left = 52, bottom = 17, right = 72;
+    scr.help.set_help_id(kHelpBreakEditor);
+    const uint16_t saved_attr = con.attr;
+    con.attr = scr.colors.window_frame;
+    const int w = wm.open_window(top, left, bottom, right, true);
+    if (w < 0) {
+        scr.error_panel("Error opening 'add breakpoint' display", 1);
+        return;
+    }
+    const uint8_t text = scr.colors.window_character_colors;
+    wm.color_window(w, text);
+    con.show_cursor();
+    wm.locate_window(w, 1, 5);
+    wm.print_window(w, "Break Points");
+    // The footer sits on the bottom border, where window text cannot go.
+    con.attr = text;
+    con.locate(bottom, left + 1);
+    con.qprintf("Use [END] and " + kArrows);
+    for (int i = 0; i < kBreakSlots; ++i) {
+        wm.locate_window(w, i + 3, i == 9 ? 6 : 7);  // "10)" one column to the left
+        wm.print_window(w, ui::format("%d) %04X", i + 1, breakpoints[size_t(i)]));
+    }
+    SlotEditor e;
+    e.slots = kBreakSlots;
+    e.attr = text;
+    e.digits = [&](int n) { return std::pair{top + n + 3, left + 10}; };
+    e.address = [this](int n) { return breakpoints[size_t(n)]; };
+    e.starts_filled = [](int) { return true; };
+    e.store = [this](int n, uint16_t v) { breakpoints[size_t(n)] = v; };
+    run_editor(con, e);
+    con.hide_cursor();
+    wm.close_window(w);
+    scr.help.reset_help_id();
+    con.attr = saved_attr;
+}
+
+// --- watch points ----------------------------------------------------------------------------
+
+void Session::watchpoint_at_cursor() {
+    for (int i = 0; i < kWatchSlots; ++i)
+        if (!w_used[size_t(i)]) {
+            watchpoints[size_t(i)] = m.qq;
+            w_used[size_t(i)] = 1;
+            sync_watchpoints();
+            scr.stat_write("Watchpoint set at cursor");
+            watch_upd();
+            return;
+        }
+    con.bloop();
+    scr.stat_write("All watchpoints used, watchpoint NOT set!");
+}
+
+void Session::clear_watchpoints() {
+    for (int i = 0; i < kWatchSlots; ++i) {
+        watchpoints[size_t(i)] = 0;
+        w_used[size_t(i)] = 0;
+    }
+    sync_watchpoints();
+    zero_watchpoints = true;  // no slot is used, but every cell must show as free
+    watch_upd();
+    zero_watchpoints = false;
+}
+
+void Session::watchpoint_display() {
+    if (adjust_code_window(1) == 1) return;  // it was open: the layout has closed it
+    watch_display();  // where the layout has made room
+}
+
 void Session::watch_display() {
+    // Drawn again where the layout now puts it: never a second window beside the first.
+    if (wm.is_open(watchpoint)) wm.close_window(watchpoint);
     watchpoint = wm.open_window(wp_tx, wp_ty, wp_bx, wp_by, false);
-    if (watchpoint < 0) scr.error_panel("Window manager, insufficient memory", 1);
+    if (watchpoint < 0) {
+        scr.error_panel("Window manager, insufficient memory", 1);
+        return;
+    }
     wm.locate_window(watchpoint, 2, 1);
     wm.print_window(watchpoint, std::string(21, char(196)));
-    for (int row = 3; row < 17; ++row) {
+    for (int row = 3; row < 3 + kWatchColumn; ++row) {
         wm.locate_window(watchpoint, row, 11);
         wm.print_window(watchpoint, std::string(1, char(179)));
     }
@@ -17,25 +263,99 @@ void Session::watch_display() {
     wm.locate_window(watchpoint, 1, 3);
     wm.print_window(watchpoint, "< Watch Points >");
     sync_watchpoints();
+    const bool forced = zero_watchpoints;
+    zero_watchpoints = true;  // a new window shows every cell, free ones as well
     watch_upd();
+    zero_watchpoints = forced;
 }
 
 void Session::watch_upd() {
     if (!wm.is_open(watchpoint)) return;
     bool any = zero_watchpoints;
-    for (int k = 0; k < 28; ++k) any = any || w_used[std::size_t(k)];
+    for (int k = 0; k < kWatchSlots; ++k) any = any || w_used[size_t(k)];
     if (!any) return;
     const int cursor = con.cursor_status;
     con.hide_cursor();
-    for (int k = 0; k < 28; ++k) {
-        wm.locate_window(watchpoint, k % 14 + 3, k < 14 ? 2 : 13);
+    const ui::Win& w = wm._screen[size_t(watchpoint)];
+    for (int k = 0; k < kWatchSlots; ++k) {
+        const int row = k % kWatchColumn + 3, col = k < kWatchColumn ? 2 : 13;
+        // A cell under a dialog (the run panel, say) waits for the redraw after it closes.
+        if (covered(wm, watchpoint, w.top + row, w.left + col, 8)) continue;
+        wm.locate_window(watchpoint, row, col);
+        std::string cell = "----  --";
         // Read without the register rules, so a redraw never raises a message by itself.
-        wm.print_window(watchpoint, w_used[std::size_t(k)]
-                                        ? ui::format("%04X  %02X", watchpoints[std::size_t(k)],
-                                                     m.peek(watchpoints[std::size_t(k)]))
-                                        : std::string("----  --"));
+        if (w_used[size_t(k)]) {
+            const uint16_t at = watchpoints[size_t(k)];
+            cell = m.allocated() ? ui::format("%04X  %02X", at, m.peek(at)) : ui::format("%04X  --", at);
+        }
+        wm.print_window(watchpoint, cell);
     }
     if (cursor) con.show_cursor();
+}
+
+void Session::watchpts() {
+    constexpr int top = 2, left = 22, bottom = 21, right = 61;
+    scr.help.set_help_id(kHelpWatchEditor);
+    std::vector<ui::Cell> under;
+    if (!con.gettext(left, top, right, bottom, under)) {
+        scr.error_panel("Alloc #13 failure", 1);
+        return;
+    }
+    con.show_cursor();
+    const uint8_t text = scr.colors.window_character_colors;
+    con.textattr(text);
+    ui::frame(con, top, left, bottom, right);
+    // The inside of the frame, in the screen's 0-based rows and columns.
+    con.screen().fill(platform::Rect{top, left, bottom - 2, right - 2}, ui::Cell{' ', text});
+    con.gotoxy(37, 3);
+    con.cputs("Watch Points");
+    con.gotoxy(31, 21);
+    con.cputs("< Use [END] and " + kArrows + " >");
+    con.gotoxy(left, 4);
+    con.putch(198);
+    con.cputs(std::string(38, char(205)));
+    con.putch(181);
+
+    auto digits = [](int n) {
+        return n < kWatchColumn ? std::pair{6 + n, 29} : std::pair{6 + n - kWatchColumn, 47};
+    };
+    auto state = [this](int n) { return w_used[size_t(n)] ? "      " : "Unused"; };
+    for (int n = 0; n < kWatchSlots; ++n) {
+        const auto [row, col] = digits(n);
+        con.gotoxy(col - (n < 9 ? 3 : 4), row);  // "10)" and on one column to the left
+        con.cprintf("%d) %04X %s", n + 1, watchpoints[size_t(n)], state(n));
+    }
+    auto redraw = [&](int n) {
+        const auto [row, col] = digits(n);
+        con.gotoxy(col, row);
+        con.cprintf("%04X %s", watchpoints[size_t(n)], state(n));
+    };
+    SlotEditor e;
+    e.slots = kWatchSlots;
+    e.attr = text;
+    e.digits = digits;
+    e.address = [this](int n) { return watchpoints[size_t(n)]; };
+    // An unused slot stores nothing until the user types into it.
+    e.starts_filled = [this](int n) { return w_used[size_t(n)] != 0; };
+    e.store = [this](int n, uint16_t v) {
+        watchpoints[size_t(n)] = v;
+        if (v != 0) w_used[size_t(n)] = 1;
+        sync_watchpoints();
+    };
+    e.leave = redraw;
+    e.erase = [&](int n) {
+        watchpoints[size_t(n)] = 0;
+        w_used[size_t(n)] = 0;
+        sync_watchpoints();
+        redraw(n);
+    };
+    run_editor(con, e);
+
+    if (!con.puttext(left, top, right, bottom, under)) scr.error_panel("Alloc #14 failure", 1);
+    scr.help.reset_help_id();
+    con.textattr(scr.colors.char_colors);
+    con.hide_cursor();
+    watch_upd();
 }
 
 }  // namespace korvu

@@ -97,6 +97,16 @@ bool Session::fill_erased_eeprom_and_load() {
 }
 
 void Session::sim(SimEntry stat, const std::string& arg) {
+    if (!begin(stat, arg)) return;
+    command_loop();
+    leave_session();
+}
+
+bool Session::begin(SimEntry stat, const std::string& arg) {
+    auto give_up = [&] {
+        release();
+        return false;
+    };
     clear_timing_marks();
     scr.help.set_help_id(26);
     m.INT = false;
@@ -129,13 +139,13 @@ void Session::sim(SimEntry stat, const std::string& arg) {
     switch (stat) {
     case SimEntry::interactive: {
         const std::string name = ask_program_name();
-        if (name.empty()) return release();
+        if (name.empty()) return give_up();
         if (!open_program(name)) {
             con.bloop();
             scr.stat_write("The specifed .S19 was not found");
-            return release();
+            return give_up();
         }
-        if (!take_start_address()) return release();
+        if (!take_start_address()) return give_up();
         pwr_reset();
         draw_back_ground();
         fill_erased_eeprom_and_load();
@@ -146,24 +156,24 @@ void Session::sim(SimEntry stat, const std::string& arg) {
         if (!open_program(arg)) {
             con.bloop();
             scr.stat_write("The specifed .S19 was not found");
-            return release();
+            return give_up();
         }
         pwr_reset();
         if (!take_start_address()) {
             begin_address_set = false;
-            return release();
+            return give_up();
         }
         draw_back_ground();
         fill_erased_eeprom_and_load();
         break;
     case SimEntry::restore:
         pwr_reset();
-        if (!read_setup(arg)) return release();
+        if (!read_setup(arg)) return give_up();
         if (restored && restored->has_program()) {
             if (!open_program(s19_name)) {
                 con.bloop();
                 scr.stat_write(session_program_missing);
-                return release();
+                return give_up();
             }
             draw_back_ground();
             m.restore = true;
@@ -191,7 +201,11 @@ void Session::sim(SimEntry stat, const std::string& arg) {
         con.m_hidecur();
     }
     con.hide_cursor();
+    return true;
+}
 
+void Session::command_loop() {
+    const bool mouse = con.mouse_present != 0;
     for (;;) {
         poll_hot_keys();
         if (con.peek_key() != 0 || !mouse) {
@@ -203,7 +217,6 @@ void Session::sim(SimEntry stat, const std::string& arg) {
         poll_mouse();
         con.platform.wait_input(50);
     }
-    leave_session();
 }
 
 void Session::poll_mouse() {

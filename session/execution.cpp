@@ -1,7 +1,8 @@
 // The commands that execute the program (step, run, trace, step over a call) and the ones that
 // put the machine into a known state (reset, power-on state, start address, clock frequency).
-#include <bitset>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/keys.h"
 #include "session/session.h"
@@ -63,28 +64,40 @@ void Session::run() {
     show_instructions = false;
     run_mode = true;
 
-    // Breakpoints cannot change during a run: one look-up per step instead of ten compares.
-    auto stops = std::make_unique<std::bitset<0x10000>>();
+    // Breakpoints cannot change during a run: one byte per address instead of ten compares.
+    std::vector<uint8_t> stops(0x10000);
     for (int i = 0; i < 10; ++i)
-        if (breakpoints[std::size_t(i)] != 0) stops->set(breakpoints[std::size_t(i)]);
-    int64_t next_refresh = (m.cycles / kRegisterRefreshCycles + 1) * kRegisterRefreshCycles;
+        if (const uint16_t at = breakpoints[std::size_t(i)]; at != 0) stops[at] = 1;
+    const uint8_t* stop = stops.data();
+    // The register window is refreshed every 5000 cycles passed, not only on exact multiples,
+    // which a program whose instructions all take an even number of cycles may never land on.
+    auto next_mark = [this] { return (m.cycles / kRegisterRefreshCycles + 1) * kRegisterRefreshCycles; };
+    int64_t next_refresh = next_mark();
     const bool reg_open = wm.is_open(wm.reg);
+    // After a message (an interrupt shown, a warning) the run looks at the keyboard at once,
+    // so a program that keeps raising them can still be stopped.
     for (bool stopped = false; !stopped;) {
         const uint64_t messages = scr.messages_shown;
-        for (int i = 0; i < kRunPollSteps && scr.messages_shown == messages; ++i) {
-            dinst(m.read(m.pc));
+        // Without a log a step is the machine's alone: nothing to draw or write.
+        const bool logging = printer || disk_log;
+        int left = kRunPollSteps;
+        while (left > 0 && scr.messages_shown == messages) {
+            if (logging) [[unlikely]] {
+                dinst(m.read(m.pc));
+                --left;
+            } else {
+                left -= m.run_steps(left, stop, scr.messages_shown, messages);
+            }
             if (stack_warning_due()) [[unlikely]] {
                 con.bloop();
                 scr.stat_write("KORVU: Warning, stack pointer is NOT set");
             }
-            if ((*stops)[m.pc] && break_check()) [[unlikely]] {
+            if (stop[m.pc] && break_check()) [[unlikely]] {
                 stopped = true;
                 break;
             }
-            // Every 5000 cycles passed, not only on exact multiples, which a program whose
-            // instructions all take an odd or even number of cycles may never land on.
-            if (m.cycles >= next_refresh) [[unlikely]] {
-                next_refresh = (m.cycles / kRegisterRefreshCycles + 1) * kRegisterRefreshCycles;
+            if (m.cycles >= next_refresh) {
+                next_refresh = next_mark();
                 if (reg_open) display_upd();
             }
         }
@@ -98,11 +111,11 @@ void Session::run() {
     }
     show_instructions = true;
     display_upd();
-    watch_upd();
     scr.global_block_refresh();
     run_mode = false;
     scr.help.reset_help_id();
     wm.close_window(w);
+    watch_upd();  // after the panel has gone: cells under it would come back stale
 }
 
 int Session::trace_mode() {

@@ -142,6 +142,11 @@ public:
     int menu_item = 0;
     // One whole session. `arg` is the program or session file for entries 1 and 2.
     void sim(SimEntry stat, const std::string& arg = {});
+    // Its three stages: the entry up to the simulator screen (false when the session ended
+    // there, its memory freed), the command loop, and the way out.
+    bool begin(SimEntry stat, const std::string& arg = {});
+    void command_loop();
+    void leave_session();
     // Handles one key of the command loop; false when the session is to end.
     bool command(uint16_t key);
     // Frees simulated memory, the listing and the logs; safe to call more than once.
@@ -151,6 +156,15 @@ private:
     std::unique_ptr<DiskLog> disk_log_file_;
     std::unique_ptr<PrinterStream> printer_stream_;
     int old_a_ = -1, old_b_ = -1, old_sp_ = -1, old_x_ = -1, old_y_ = -1, old_cc_ = -1;
+    // One answer in a dialog: a key, or a mouse click on a screen cell (1-based row, column).
+    struct DialogInput {
+        uint16_t key = 0;
+        int row = 0, col = 0;
+        bool right_button = false;
+    };
+    DialogInput next_input();  // (logging.cpp)
+    // The registers, counters, bases and timer settings of a read session file (save_restore.cpp).
+    void restore_machine_state(const SessionState& st);
     bool stack_warning_due() const;
     void show_step_line(bool vector_fetch);
     void log_this_step();
@@ -159,7 +173,6 @@ private:
     void funkeys();
     void draw_back_ground();
     void poll_mouse();
-    void leave_session();
     bool fill_erased_eeprom_and_load();
 };
 

@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 sh tools/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
-exec ./build/korvu-trace --steps 40 examples/demo.s19
+cd examples
+exec ../build/korvu -s demo

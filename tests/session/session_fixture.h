@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +37,7 @@ struct SessionFixture : ::testing::Test {
     std::unique_ptr<Session> s;
     std::vector<Message> messages;
     std::filesystem::path dir, old_dir;
+    std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
 
     SessionFixture() {
         be.mouse = false;
@@ -52,6 +54,7 @@ struct SessionFixture : ::testing::Test {
     }
     ~SessionFixture() override {
         s.reset();
+        ::setenv("PATH", old_path.c_str(), 1);  // tests may hide the printer spooler
         std::filesystem::current_path(old_dir);
         std::filesystem::remove_all(dir);
     }
@@ -59,6 +62,21 @@ struct SessionFixture : ::testing::Test {
     // Allocates simulated memory as a session does.
     void allocate() {
         if (!m.allocated()) m.mm(0, 0, 2);
+    }
+    // The example program and its listing, loaded as a session loads them, on the simulator
+    // screen with its code window.
+    void load_demo() {
+        for (const char* ext : {".s19", ".lst"})
+            std::filesystem::copy_file(std::string(KORVU_SOURCE_DIR) + "/examples/demo" + ext,
+                                       dir / (std::string("demo") + ext),
+                                       std::filesystem::copy_options::overwrite_existing);
+        allocate();
+        s->s19_name = "demo.s19";
+        s->pwr_reset();
+        ui.mwindow();
+        m.restore = true;
+        s->load_graphs();
+        m.restore = false;
     }
     void write_file(const std::string& name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary) << text;

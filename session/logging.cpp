@@ -1,0 +1,231 @@
+// The "Session Logging" dialog and the opening of the disk log "korvu.log".
+#include <filesystem>
+#include <system_error>
+
+#include "session/session.h"
+
+namespace korvu {
+
+namespace {
+
+namespace key = platform::key;
+
+// The dialog's window (screen rows and columns) and where its boxes lie inside it.
+constexpr int kLogTop = 4, kLogLeft = 48, kLogBottom = 11, kLogRight = 78;
+constexpr int kPrinterRow = 3, kDiskRow = 5;  // window rows
+constexpr int kOnCol = 17, kOffCol = 25;      // window columns of the "X" in each box
+constexpr int kEndCol = 68, kEndWidth = 5;    // "[END]" on the bottom border (screen)
+
+// The overwrite question.
+constexpr int kAskTop = 12, kAskLeft = 16, kAskBottom = 18, kAskRight = 46;
+constexpr int kAskRow = 4, kYesCol = 20, kNoCol = 22;  // window row and columns
+
+constexpr std::string_view kCreateError = "Error writing to 'KORVU.LOG'";
+
+}  // namespace
+
+Session::DialogInput Session::next_input() {
+    if (!con.mouse_present) return {con.read_key()};
+    for (;;) {
+        if (con.peek_key() != 0) return {con.read_key()};
+        const int buttons = con.m_readloc();
+        if (buttons & 1) return {0, con.mse_yin / 8 + 1, con.mse_xin / 8 + 1, false};
+        if (buttons & 2) return {0, con.mse_yin / 8 + 1, con.mse_xin / 8 + 1, true};
+        con.platform.wait_input(-1);
+    }
+}
+
+void Session::session_log() {
+    scr.help.set_help_id(6);
+    const uint16_t saved_attr = con.attr;
+    const int saved_cursor = con.cursor_status;
+    const auto& colors = scr.colors;
+    const bool mouse = con.mouse_present != 0;
+    const bool mouse_was_shown = con.mouse_cursor_on != 0;
+
+    con.attr = colors.window_frame;
+    const int w = wm.open_window(kLogTop, kLogLeft, kLogBottom, kLogRight, true);
+    if (w < 0) scr.error_panel("Error opening session log window", 1);
+    wm.color_window(w, colors.window_character_colors);
+    con.locate(kLogTop, 55);
+    con.qprintf("< Session Logging >");
+    con.locate(kLogTop + 2, kLogLeft);
+    con.qprint(204);
+    con.h_bar(kLogRight - kLogLeft - 1, 205);
+    con.qprint(185);
+    con.locate(kLogBottom, 53);
+    con.qprintf(ui::format("< Use %c%c%c%c and [END] >", 27, 24, 25, 26));
+    if (mouse) {
+        con.attr = colors.window_hi_lite;
+        con.locate(kLogBottom, kEndCol);
+        con.qprintf("[END]");
+        if (!mouse_was_shown) con.m_showcur();
+    }
+    wm.locate_window(w, 1, 4);
+    wm.print_window(w, "Log to...   On      Off");
+    wm.locate_window(w, kPrinterRow, 4);
+    wm.print_window(w, "Printer     [ ]     [ ]");
+    wm.locate_window(w, kDiskRow, 4);
+    wm.print_window(w, "Disk file   [ ]     [ ]");
+
+    const int printer_before = printer, disk_before = disk_log;
+    int* const switches[2] = {&printer, &disk_log};
+    int row = 0;                    // 0 printer, 1 disk file
+    bool on_column = printer != 0;  // the cursor's box
+    con.show_cursor();
+    for (bool done = false; !done;) {
+        for (int k = 0; k < 2; ++k) {
+            const int r = k == 0 ? kPrinterRow : kDiskRow;
+            wm.locate_window(w, r, kOnCol);
+            wm.print_window(w, *switches[k] ? "X" : " ");
+            wm.locate_window(w, r, kOffCol);
+            wm.print_window(w, *switches[k] ? " " : "X");
+        }
+        wm.locate_window(w, row == 0 ? kPrinterRow : kDiskRow, on_column ? kOnCol : kOffCol);
+
+        const DialogInput in = next_input();
+        if (in.key != 0) {
+            switch (in.key) {
+            case key::up:
+            case key::down:
+                // The row the cursor lands on takes the state of the cursor's column.
+                row = 1 - row;
+                *switches[row] = on_column;
+                break;
+            case key::left:
+                on_column = true;
+                *switches[row] = 1;
+                break;
+            case key::right:
+                on_column = false;
+                *switches[row] = 0;
+                break;
+            case key::end:
+                done = true;
+                break;
+            default:
+                break;
+            }
+            continue;
+        }
+        if (in.right_button) continue;
+        if (in.row == kLogBottom && in.col >= kEndCol && in.col < kEndCol + kEndWidth) {
+            done = true;
+            continue;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (in.row != kLogTop + (k == 0 ? kPrinterRow : kDiskRow)) continue;
+            // A box is its brackets and the cell between them.
+            const int col = in.col - kLogLeft;
+            if (col >= kOnCol - 1 && col <= kOnCol + 1) on_column = true;
+            else if (col >= kOffCol - 1 && col <= kOffCol + 1) on_column = false;
+            else continue;
+            row = k;
+            *switches[k] = on_column;
+        }
+    }
+
+    if (mouse && !mouse_was_shown) con.m_hidecur();
+    wm.close_window(w);
+    con.attr = saved_attr;
+    if (saved_cursor)
+        con.show_cursor();
+    else
+        con.hide_cursor();
+
+    if (printer_before && !printer && printer_stream_) {
+        // Ends the print job, so the spooler prints what was logged; the next one starts a page.
+        printer_stream_->close();
+        pages = PrinterPages{};
+    }
+    if (!disk_before && disk_log) {
+        disk_log = 0;  // on only once the file is open
+        open_disk_log();
+    } else if (disk_before && !disk_log) {
+        close_disk_log();
+    }
+    scr.help.reset_help_id();
+}
+
+bool Session::open_disk_log() {
+    namespace fs = std::filesystem;
+    const fs::path path{std::string(disk_log_name)};
+    std::error_code ec;
+    disk_log_file_.reset();
+    disk_log = 0;
+
+    if (fs::exists(path, ec)) {
+        const uint16_t saved_attr = con.attr;
+        const int saved_cursor = con.cursor_status;
+        const auto& colors = scr.colors;
+        const bool mouse = con.mouse_present != 0;
+        const bool mouse_was_shown = con.mouse_cursor_on != 0;
+        con.attr = colors.window_frame;
+        const int w = wm.open_window(kAskTop, kAskLeft, kAskBottom, kAskRight, true);
+        if (w < 0) scr.error_panel("Error opening log_file window", 1);
+        wm.color_window(w, colors.window_character_colors);
+        wm.locate_window(w, 0, 7);
+        wm.print_window(w, "< W A R N I N G >");
+        wm.locate_window(w, 2, 3);
+        wm.print_window(w, "KORVU.LOG already exists");
+        wm.locate_window(w, kAskRow, 3);
+        wm.print_window(w, "Ok to overwrite (Y/N)? ");
+        if (mouse) {
+            wm.color_window(w, colors.window_hi_lite);
+            wm.locate_window(w, kAskRow, kYesCol);
+            wm.print_window(w, "Y");
+            wm.locate_window(w, kAskRow, kNoCol);
+            wm.print_window(w, "N");
+            wm.color_window(w, colors.window_character_colors);
+            if (!mouse_was_shown) con.m_showcur();
+        }
+        wm.locate_window(w, kAskRow, 26);
+        con.show_cursor();
+
+        bool overwrite = false;
+        for (bool answered = false; !answered;) {
+            const DialogInput in = next_input();
+            if (in.key != 0) {
+                const uint8_t ch = key::chr(in.key);
+                // Esc is a no: the old log is never lost by accident.
+                if (ch == 'Y' || ch == 'y') overwrite = answered = true;
+                else if (ch == 'N' || ch == 'n' || ch == 27) answered = true;
+                continue;
+            }
+            if (in.right_button) {
+                answered = true;
+            } else if (in.row == kAskTop + kAskRow) {
+                if (in.col == kAskLeft + kYesCol) overwrite = answered = true;
+                else if (in.col == kAskLeft + kNoCol) answered = true;
+            }
+        }
+        if (mouse && !mouse_was_shown) con.m_hidecur();
+        wm.close_window(w);
+        con.attr = saved_attr;
+        if (saved_cursor)
+            con.show_cursor();
+        else
+            con.hide_cursor();
+
+        if (!overwrite) {
+            // The old log stays as it is, and nothing is logged into it.
+            scr.stat_write("KORVU.LOG is kept, disk logging stays off");
+            return false;
+        }
+        if (fs::remove(path, ec); ec) {
+            scr.stat_write(kCreateError);
+            return false;
+        }
+        scr.stat_write("The previous log file has been deleted");
+    }
+
+    disk_log_file_ = DiskLog::create(path.string());
+    if (!disk_log_file_) {
+        scr.stat_write(kCreateError);
+        return false;
+    }
+    disk_log = 1;
+    return true;
+}
+
+}  // namespace korvu

@@ -1,0 +1,243 @@
+// Saving the session to a session file when the user leaves, and restoring it from one.
+#include <algorithm>
+#include <functional>
+
+#include "loader/file_names.h"
+#include "session/session.h"
+
+namespace korvu {
+
+namespace {
+
+namespace key = platform::key;
+
+// The question window (screen rows and columns) and its answers on window row 3.
+constexpr int kAskTop = 8, kAskLeft = 25, kAskBottom = 12, kAskRight = 55;
+constexpr int kAnswerRow = 3, kYesCol = 12, kNoCol = 14, kEscCol = 16, kEscWidth = 3;
+// The file name window.
+constexpr int kNameTop = 8, kNameLeft = 25, kNameBottom = 13, kNameRight = 56;
+constexpr int kNameRow = 2, kNameCol = 13, kNameField = 17;
+constexpr int kNameLength = 13;  // characters the prompt takes
+
+constexpr float kDefaultClock = 2.0f;
+
+EepromPlace eeprom_place(const Machine& m) { return {m.eep_present, m.eep_base, m.eep_top}; }
+
+// The TMSK2 PR1-PR0 code of a prescaler (1, 4, 8, 16).
+uint8_t prescaler_code(int prescaler) {
+    switch (prescaler) {
+    case 4: return 1;
+    case 8: return 2;
+    case 16: return 3;
+    default: return 0;
+    }
+}
+
+SessionState session_state(Session& s) {
+    Machine& m = s.m;
+    SessionState st;
+    st.base_name = s.s19_name.empty() ? std::string() : base_name(s.s19_name);
+    st.start_text = s.start_add_text;
+    st.start_add = s.start_add;
+    st.clock_freq = m.clock_freq;
+    st.reg_base = m.reg_base;
+    st.ram_base = m.ram_base;
+    st.pc = m.pc, st.sp = m.sp, st.x = m.x, st.y = m.y;
+    st.a = m.a, st.b = m.b, st.cc = m.cc;
+    st.cycles = m.cycles;
+    st.prescaler = m.prescaler;
+    st.breakpoints = s.breakpoints;
+    for (std::size_t k = 0; k < st.watch.size(); ++k)
+        st.watch[k] = {s.watchpoints[k], s.w_used[k] ? 1 : 0};
+    st.printer = s.printer ? 1 : 0;
+    st.disk_log = s.disk_log ? 1 : 0;
+    st.cycle_start = s.scr.cycle_start_set ? s.scr.cycle_start : 0;
+    st.cycle_end = 0;  // the clock panel keeps no end mark
+    st.run_mode = s.run_mode ? 1 : 0;
+    st.show_instructions = s.show_instructions ? 1 : 0;
+    if (m.allocated()) capture_images(st, eeprom_place(m), [&m](uint16_t loc) { return m.peek(loc); });
+    return st;
+}
+
+}  // namespace
+
+int Session::save_setup() {
+    const uint16_t saved_attr = con.attr;
+    const auto& colors = scr.colors;
+    const bool mouse = con.mouse_present != 0;
+    const bool mouse_was_shown = con.mouse_cursor_on != 0;
+    auto leave = [&](int w, int result) {
+        if (mouse && !mouse_was_shown) con.m_hidecur();
+        wm.close_window(w);
+        con.attr = saved_attr;
+        con.hide_cursor();
+        scr.help.reset_help_id();
+        return result;
+    };
+
+    scr.help.set_help_id(54);
+    con.attr = colors.window_frame;
+    int w = wm.open_window(kAskTop, kAskLeft, kAskBottom, kAskRight, true);
+    if (w < 0) scr.error_panel("Error opening 'save screen'", 1);
+    wm.color_window(w, colors.window_character_colors);
+    con.locate(kAskTop, kAskLeft + 9);
+    con.qprintf("<Save Setup>");
+    wm.locate_window(w, 1, 3);
+    wm.print_window(w, "Would you like to save");
+    wm.locate_window(w, 2, 3);
+    wm.print_window(w, "this session's parameters");
+    wm.locate_window(w, kAnswerRow, 3);
+    wm.print_window(w, "to disk (Y/N/ESC)? _");
+    if (mouse) {
+        wm.color_window(w, colors.window_hi_lite);
+        wm.locate_window(w, kAnswerRow, kYesCol);
+        wm.print_window(w, "Y");
+        wm.locate_window(w, kAnswerRow, kNoCol);
+        wm.print_window(w, "N");
+        wm.locate_window(w, kAnswerRow, kEscCol);
+        wm.print_window(w, "ESC");
+        wm.color_window(w, colors.window_character_colors);
+        if (!mouse_was_shown) con.m_showcur();
+    }
+    wm.locate_window(w, kAnswerRow, 22);
+    con.show_cursor();
+
+    enum { none, yes, no, cancel } answer = none;
+    while (answer == none) {
+        const DialogInput in = next_input();
+        if (in.key != 0) {
+            const uint8_t ch = key::chr(in.key);
+            if (ch == 'Y' || ch == 'y') answer = yes;
+            else if (ch == 'N' || ch == 'n') answer = no;
+            else if (ch == 27) answer = cancel;
+            else con.bloop();
+            continue;
+        }
+        if (in.right_button || in.row != kAskTop + kAnswerRow) continue;
+        const int col = in.col - kAskLeft;
+        if (col == kYesCol) answer = yes;
+        else if (col == kNoCol) answer = no;
+        else if (col >= kEscCol && col < kEscCol + kEscWidth) answer = cancel;
+    }
+    if (answer == no) return leave(w, 0);
+    if (answer == cancel) return leave(w, -1);
+    if (mouse && !mouse_was_shown) con.m_hidecur();
+    wm.close_window(w);
+    scr.help.reset_help_id();
+
+    scr.help.set_help_id(55);
+    con.attr = colors.window_frame;
+    w = wm.open_window(kNameTop, kNameLeft, kNameBottom, kNameRight, true);
+    if (w < 0) scr.error_panel("Alloc #39 failure", 1);
+    wm.color_window(w, colors.window_character_colors);
+    con.locate(kNameTop, kNameLeft + 5);
+    con.qprintf("<Enter Save filename>");
+    con.locate(kNameBottom, 28);
+    con.qprintf("< [RETURN] for KORVU.SAV >");
+    wm.locate_window(w, kNameRow, 3);
+    wm.print_window(w, "Filename: ");
+
+    // Until the file is written or the user gives up: a save that fails keeps the session.
+    for (;;) {
+        wm.locate_window(w, kNameRow, kNameCol);
+        wm.print_window(w, std::string(std::size_t(kNameField), ' '));
+        wm.locate_window(w, kNameRow, kNameCol);
+        con.attr = colors.window_character_colors;
+        con.show_cursor();
+        std::string typed;
+        const ui::Console::Line how = con.igets(typed, kNameLength + 1);
+        if (how == ui::Console::Line::overflow) continue;
+        if (how == ui::Console::Line::escape) return leave(w, -1);
+
+        const std::string name = save_file_name(typed);
+        scr.stat_write("Writing session information to disk...  Please wait");
+        std::string reason;
+        if (write_session(name, session_state(*this), &reason)) break;
+        scr.stat_write(session_write_error);
+        if (!reason.empty()) scr.stat_write(name + ": " + reason);
+    }
+    return leave(w, 0);
+}
+
+void Session::restore_machine_state(const SessionState& st) {
+    m.clock_freq = st.clock_freq;
+    m.a = st.a, m.b = st.b, m.x = st.x, m.y = st.y, m.sp = st.sp, m.cc = st.cc;
+    m.pc = m.qq = st.pc;
+
+    // The bases move as the chip moves them, by a write to INIT in the first 64 cycles; the
+    // timer takes its prescaler from TMSK2 in that time too.
+    m.set_cycles(0);
+    const uint8_t init_value = uint8_t((st.ram_base >> 12) << 4 | (st.reg_base >> 12));
+    m.config_check(uint16_t(m.reg_base + reg::INIT), init_value);
+    if (m.allocated()) {
+        m.poke(uint16_t(m.reg_base + reg::INIT), init_value);
+        const uint16_t tmsk2 = uint16_t(m.reg_base + reg::TMSK2);
+        m.poke(tmsk2, uint8_t((m.peek(tmsk2) & 0xFC) | prescaler_code(st.prescaler)));
+        m.timer_changed();
+        m.cycle_compute(0);
+    }
+    m.prescaler = uint16_t(st.prescaler);
+    m.set_cycles(st.cycles);
+    m.RTI_constant = m.determine_RTI_rates();
+    m.RTI_cycles = m.cycles + m.RTI_constant;
+    m.timer_changed();
+}
+
+bool Session::read_setup(const std::string& name) {
+    const SessionLimits limits{config.max_clock, std::min(kDefaultClock, config.max_clock)};
+    // Found as DOS found it, whatever the case of its letters on this disk.
+    SessionRead r = read_session(find_case_insensitive(name).value_or(name), limits, scr);
+    if (r.status == SessionRead::open_failed) {
+        // Printed on a cleared screen and after the terminal is put back; the program then
+        // ends with a failure status.
+        const std::string text = r.message + "\n";
+        auto report = scr.end.status_report;
+        scr.end.status_report = [text] { return text; };
+        struct Restore {
+            ui::SimScreen& scr;
+            std::function<std::string()> report;
+            ~Restore() { scr.end.status_report = std::move(report); }
+        } restore_report{scr, std::move(report)};
+        scr.end_program(1, true);
+    }
+    if (r.status == SessionRead::bad_file) {
+        scr.error_panel(r.message, 1);
+        return false;
+    }
+
+    const SessionState& st = r.state;
+    s19_name = st.has_program() ? st.s19_name() : std::string();
+    start_add_text = st.start_text;
+    start_add = st.start_add;
+    restore_machine_state(st);
+    breakpoints = st.breakpoints;
+    for (std::size_t k = 0; k < st.watch.size(); ++k) {  // slots 26 and 27 keep theirs
+        watchpoints[k] = st.watch[k].address;
+        w_used[k] = st.watch[k].used ? 1 : 0;
+    }
+    sync_watchpoints();
+    printer = st.printer ? 1 : 0;
+    run_mode = st.run_mode != 0;
+    show_instructions = st.show_instructions != 0;
+    scr.cycle_start = st.cycle_start;
+    scr.cycle_start_set = st.cycle_start != 0;
+    close_disk_log();
+    if (st.disk_log) open_disk_log();
+    restored = std::move(r.state);
+    return true;
+}
+
+void Session::apply_restored_images() {
+    if (!restored) return;
+    const SessionState& st = *restored;
+    // Reloading the program reset the CPU; the file's registers and counters win, and its
+    // images go over the program's bytes exactly as they were saved.
+    restore_machine_state(st);
+    apply_images(st, eeprom_place(m), [this](uint16_t loc, uint8_t v) { m.poke(loc, v); });
+    m.RTI_constant = m.determine_RTI_rates();  // its rate follows the restored PACTL
+    m.RTI_cycles = m.cycles + m.RTI_constant;
+    m.timer_changed();
+    restored.reset();
+}
+
+}  // namespace korvu

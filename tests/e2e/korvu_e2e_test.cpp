@@ -1,0 +1,90 @@
+// korvu itself in a real terminal, on the example program: load, step through its source
+// lines, run and stop, run to a breakpoint, leave and save.
+#include <filesystem>
+
+#include "../tmux_harness.h"
+
+namespace korvu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct KorvuE2e : ::testing::Test {
+    TmuxPane tmux{"korvu_e2e"};
+    fs::path dir = fs::temp_directory_path() / ("korvu-e2e-" + std::to_string(getpid()));
+
+    void SetUp() override {
+        if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const char* f : {"demo.s19", "demo.lst"})
+            fs::copy_file(fs::path(KORVU_SOURCE_DIR) / "examples" / f, dir / f);
+        // -i: no interrupt messages, so a run goes at full speed.
+        tmux.start("cd " + dir.string() + " && " + KORVU_BIN + " -s demo -i" + TmuxPane::then_report());
+        ASSERT_TRUE(tmux.wait_for("Enter starting address, or press [RETURN] for $FFFE >")) << tmux.pane();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(KorvuE2e, StepRunBreakAndLeaveWithASave) {
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Loading Program")) << tmux.pane();
+    for (int i = 0; i < 3; ++i) tmux.keys("F2");
+    EXPECT_TRUE(tmux.wait_for("$FFFE * Vector to $E000")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("$E000 │ _start:    lds      #0x00ff")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("$E003 │            ldx      #REGS")) << tmux.pane();
+
+    tmux.keys("r");  // opened on the registers as they stand: pc at the next instruction
+    EXPECT_TRUE(tmux.wait_for("PC: E006")) << tmux.pane();
+
+    // Run, and stop it with a key.
+    tmux.keys("F4");
+    EXPECT_TRUE(tmux.wait_for("Program runnning...")) << tmux.pane();
+    tmux.keys("x");
+    EXPECT_TRUE(tmux.wait_gone("Program runnning...")) << tmux.pane();
+
+    // A breakpoint on "jsr delay" in the editor, then reset and run to it.
+    tmux.keys("C-b");
+    ASSERT_TRUE(tmux.wait_for("Break Points")) << tmux.pane();
+    tmux.keys("E 0 2 3 End");
+    ASSERT_TRUE(tmux.wait_gone("Break Points")) << tmux.pane();
+    tmux.keys("F3");
+    ASSERT_TRUE(tmux.wait_for("Press <RETURN> to reset")) << tmux.pane();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_gone("Press <RETURN> to reset")) << tmux.pane();
+    tmux.keys("F4");
+    EXPECT_TRUE(tmux.wait_for("Breakpoint set at next instruction (E023)")) << tmux.pane();
+    // After each step the window shows the address of the instruction just executed.
+    EXPECT_TRUE(tmux.wait_for("PC: E020")) << tmux.pane();
+
+    // Leave, saving the session under the default name.
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
+    tmux.keys("y");
+    ASSERT_TRUE(tmux.wait_for("Filename:")) << tmux.pane();
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
+    EXPECT_TRUE(fs::exists(dir / "korvu.sav"));
+}
+
+TEST_F(KorvuE2e, LeavingWithoutSavingWritesNothing) {
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
+    tmux.keys("Escape");  // stays in the session
+    ASSERT_TRUE(tmux.wait_gone("to disk (Y/N/ESC)?")) << tmux.pane();
+    tmux.keys("F2");
+    EXPECT_TRUE(tmux.wait_for("Vector to $E000")) << tmux.pane();
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
+    tmux.keys("n");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
+    EXPECT_FALSE(fs::exists(dir / "korvu.sav"));
+}
+
+}  // namespace
+}  // namespace korvu::test

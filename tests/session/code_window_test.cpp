@@ -1,0 +1,131 @@
+// The code window: trace lines with and without a listing, the lookup failure, the log lines of
+// a step, the register window refresh and the layout beside the register and watch windows.
+#include <cstdlib>
+
+#include "platform/keys.h"
+#include "session_fixture.h"
+
+namespace korvu::test {
+namespace {
+
+namespace key = platform::key;
+
+struct CodeWindowTest : SessionFixture {
+    // A program of a few bytes at $E000, without a listing.
+    void bare_program(std::initializer_list<uint8_t> bytes) {
+        allocate();
+        s->pwr_reset();
+        ui.mwindow();
+        uint16_t a = 0xE000;
+        for (uint8_t b : bytes) m.poke(a++, b);
+        m.pc = 0xE000;
+        m.sp = 0x00FF;
+    }
+};
+
+TEST_F(CodeWindowTest, WithoutAListingTheSimulatorsTextIsShown) {
+    bare_program({0x86, 0x12, 0x01});  // LDAA #$12, NOP
+    s->step();
+    EXPECT_EQ(row_text(21).substr(3, 35), " $E000 \xb3             LDAA      #$12");
+    s->step();
+    EXPECT_EQ(row_text(20).substr(3, 6), " $E000");
+    EXPECT_EQ(row_text(21).substr(3, 24), " $E002 \xb3             NOP");
+}
+
+TEST_F(CodeWindowTest, AnAddressOutsideTheListingShowsTheErrorMarkNotTheLineBefore) {
+    load_demo();
+    m.pc = 0xE000;
+    m.sp = 0x00FF;
+    s->step();
+    EXPECT_EQ(s->fields.label, "_start:");
+    m.poke(0xC000, 0x01);
+    m.pc = 0xC000;
+    be.push_key(key::of_char('y'));  // go on at the warning
+    s->step();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), (Message{"Attempt to execute code outside program boundary", 0}));
+    EXPECT_EQ(s->string_text, "ERROR:");
+    EXPECT_EQ(s->fields.opcode, "--ERROR--");
+    EXPECT_EQ(s->fields.label, std::string(8, ' '));
+    EXPECT_NE(row_text(21).find("--ERROR--"), std::string::npos);
+    EXPECT_EQ(row_text(21).find("_start"), std::string::npos);
+}
+
+TEST_F(CodeWindowTest, LogLinesCarryTheRegistersAfterEachStep) {
+    ::setenv("PATH", "/nonexistent-korvu", 1);  // no spooler: the printer is korvu.prn
+    bare_program({0x86, 0x12, 0xC6, 0x34});     // LDAA #$12, LDAB #$34
+    s->printer = 1;
+    s->show_instructions = false;  // during a run, too
+    s->step();
+    s->step();
+    s->release();
+    const std::string prn = read_file("korvu.prn");
+    EXPECT_EQ(prn,
+              "\fKORVU: Runtime listing of \n\n"
+              "E000  LDAA      #$12           A=12 B=00 X=0000 Y=0000 PC=E002 SP=00FF CC=50\n"
+              "E002  LDAB      #$34           A=12 B=34 X=0000 Y=0000 PC=E004 SP=00FF CC=50\n");
+}
+
+TEST_F(CodeWindowTest, AVectorFetchLogsItsOwnTextDuringARun) {
+    ::setenv("PATH", "/nonexistent-korvu", 1);
+    bare_program({0x01});
+    m.poke(0xFFFE, 0xE0);
+    m.poke(0xFFFF, 0x00);
+    m.pc = 0xFFFE;
+    s->printer = 1;
+    s->show_instructions = false;
+    s->step();
+    s->release();
+    EXPECT_NE(read_file("korvu.prn").find("FFFE  Vector to $E000"), std::string::npos);
+}
+
+TEST_F(CodeWindowTest, RegisterWindowShowsTheStateAfterEachStep) {
+    bare_program({0x86, 0x12, 0xC6, 0x34, 0xCE, 0xBE, 0xEF});
+    s->display();
+    ASSERT_TRUE(s->wm.is_open(s->wm.reg));
+    for (int i = 0; i < 3; ++i) s->step();
+    EXPECT_EQ(row_text(3).substr(66, 13), "\xba PC: E004  \xba");
+    EXPECT_EQ(row_text(9).substr(67, 10), "  D: 1234 ");
+    EXPECT_EQ(row_text(11).substr(67, 10), "  X: BEEF ");
+    EXPECT_EQ(row_text(18).substr(67, 10), " 000000007");
+}
+
+TEST_F(CodeWindowTest, WindowsShareTheRowsBesideTheCodeWindow) {
+    bare_program({0x01});
+    auto right_border = [&] { return s->wm.code >= 0 ? s->wm._screen[size_t(s->wm.code)].right : -1; };
+    // Register window first: at 67-79, code window to 66.
+    s->display();
+    EXPECT_EQ(ui.reg_ty, 67);
+    EXPECT_EQ(right_border(), 66);
+    // Then the watch window: to 44-66 beside it, code window to 43.
+    EXPECT_EQ(s->adjust_code_window(1), 0);
+    s->watch_display();
+    EXPECT_EQ(s->wp_ty, 44);
+    EXPECT_EQ(right_border(), 43);
+    // Register window off: the watch window moves to 57-79.
+    s->display();
+    EXPECT_FALSE(s->wm.is_open(s->wm.reg));
+    EXPECT_EQ(s->wp_ty, 57);
+    EXPECT_EQ(right_border(), 56);
+    // Register window on again while the watch window is shown: 44-56, code to 43.
+    s->display();
+    EXPECT_EQ(ui.reg_ty, 44);
+    EXPECT_EQ(ui.reg_by, 56);
+    EXPECT_EQ(right_border(), 43);
+    // Watch window off: the register window goes back to 67-79.
+    EXPECT_EQ(s->adjust_code_window(1), 1);
+    EXPECT_EQ(ui.reg_ty, 67);
+    EXPECT_EQ(right_border(), 66);
+}
+
+TEST_F(CodeWindowTest, TheLinesSurviveARelayout) {
+    bare_program({0x01, 0x01, 0x01});
+    for (int i = 0; i < 3; ++i) s->step();
+    s->display();
+    EXPECT_EQ(row_text(19).substr(3, 24), " $E000 \xb3             NOP");
+    EXPECT_EQ(row_text(21).substr(3, 24), " $E002 \xb3             NOP");
+    ui::test::expect_golden("session_register_window", plat.screen());
+}
+
+}  // namespace
+}  // namespace korvu::test

@@ -1,0 +1,135 @@
+// A session from the command line: its entry, the simulator screen, the keys of the command
+// loop and the way out.
+#include "platform/keys.h"
+#include "session_fixture.h"
+
+namespace korvu::test {
+namespace {
+
+namespace key = platform::key;
+
+struct CommandLoopTest : SessionFixture {
+    void SetUp() override {
+        for (const char* ext : {".s19", ".lst"})
+            std::filesystem::copy_file(std::string(KORVU_SOURCE_DIR) + "/examples/demo" + ext,
+                                       dir / (std::string("DEMO") + (ext[1] == 's' ? ".S19" : ".LST")));
+    }
+    // Starts a session on the example, through the reset vector.
+    void begin_demo() {
+        be.push_key(key::enter);  // the start-address prompt
+        ASSERT_TRUE(s->begin(SimEntry::program, "demo.S19"));
+        messages.clear();
+    }
+};
+
+TEST_F(CommandLoopTest, ASessionOnTheExampleShowsItsSourceLines) {
+    begin_demo();
+    EXPECT_EQ(s->s19_name, "DEMO.S19") << "found whatever the case of its name";
+    EXPECT_TRUE(s->listing.open());
+    ui::test::expect_golden("session_after_load", plat.screen());
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(s->command(key::f(2)));
+    EXPECT_EQ(m.pc, 0xE00D);
+    ui::test::expect_golden("session_after_steps", plat.screen());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CommandLoopTest, TheProgramsEepromBytesAreWrittenAndTheRestOfTheEepromIsErased) {
+    write_file("eep.s19", "S104B6005AEB\nS9030000FC\n");
+    be.push_key(key::enter);
+    ASSERT_TRUE(s->begin(SimEntry::program, "eep.s19"));
+    EXPECT_EQ(m.peek(0xB600), 0x5A) << "written, not latched";
+    EXPECT_EQ(m.peek(0xB601), 0xFF);
+    EXPECT_EQ(m.peek(0xB7FF), 0xFF);
+    EXPECT_FALSE(m.restore);
+}
+
+TEST_F(CommandLoopTest, TheErasedFillFollowsTheChipsEeprom) {
+    ASSERT_TRUE(m.place_eeprom(0xFF));  // 2 K at $F800-$FFFF
+    write_file("eep.s19", "S9030000FC\n");
+    be.push_key(key::enter);
+    ASSERT_TRUE(s->begin(SimEntry::program, "eep.s19"));
+    EXPECT_EQ(m.peek(0xF800), 0xFF);
+    EXPECT_EQ(m.peek(0xFFFF), 0xFF);
+    EXPECT_EQ(m.peek(0xB600), 0x41) << "no EEPROM there on this chip";
+}
+
+TEST_F(CommandLoopTest, AMissingProgramEndsTheSessionAndFreesItsMemory) {
+    EXPECT_FALSE(s->begin(SimEntry::program, "nothere.s19"));
+    EXPECT_TRUE(said("The specifed .S19 was not found"));
+    EXPECT_FALSE(m.allocated());
+}
+
+TEST_F(CommandLoopTest, EscAtTheStartAddressEndsTheSession) {
+    s->begin_address_set = false;
+    be.push_key(key::esc);
+    EXPECT_FALSE(s->begin(SimEntry::program, "demo.s19"));
+    EXPECT_FALSE(m.allocated());
+}
+
+TEST_F(CommandLoopTest, StartAddressFromTheCommandLineIsUsedOnce) {
+    s->begin_address_set = true;
+    s->begin_address = 0xE000;
+    s->start_add_text = "E000";
+    ASSERT_TRUE(s->begin(SimEntry::program, "demo.s19"));
+    EXPECT_EQ(m.pc, 0xE000);
+    EXPECT_FALSE(s->begin_address_set);
+}
+
+TEST_F(CommandLoopTest, TogglesReportTheirNewState) {
+    begin_demo();
+    s->con.quiet_mode = 1;  // as -q sets it
+    s->command(key::alt('Q'));
+    EXPECT_TRUE(said("Sound has now been enabled"));
+    s->command(key::alt('Q'));
+    EXPECT_TRUE(said("Sound has now been disabled"));
+    EXPECT_NE(s->con.quiet_mode, 0);
+    s->command(key::alt('I'));
+    EXPECT_TRUE(said("The display of interrupt messages is disabled"));
+    EXPECT_TRUE(m.disable_interrupt_screens);
+}
+
+TEST_F(CommandLoopTest, KeysWithoutACommandBeep) {
+    begin_demo();
+    struct Case {
+        uint16_t k;
+        bool invalid_key_message;
+    };
+    for (const Case& c : {Case{key::of_char('Z'), true}, Case{key::enter, true},
+                          Case{key::of_char('?'), false}, Case{key::of_char('s'), false},
+                          Case{key::f(9), false}}) {
+        messages.clear();
+        const int bells = be.bells;
+        EXPECT_TRUE(s->command(c.k));
+        EXPECT_EQ(said("Invalid key"), c.invalid_key_message) << c.k;
+        const bool silent = c.k == key::of_char('?') || c.k == key::of_char('s');
+        EXPECT_EQ(be.bells, bells + (silent ? 0 : 1)) << c.k;
+    }
+}
+
+TEST_F(CommandLoopTest, ArrowsMoveOverTheMenuBarAndWrap) {
+    begin_demo();
+    s->command(key::left);
+    EXPECT_EQ(s->menu_item, 8);
+    EXPECT_EQ(row_text(1).substr(74, 6), " Exit ");
+    EXPECT_EQ(plat.screen().at(0, 75).attr, colors.hi_lite);
+    s->command(key::right);
+    EXPECT_EQ(s->menu_item, 0);
+    s->command(key::alt('W'));
+    EXPECT_EQ(s->menu_item, 7);
+}
+
+TEST_F(CommandLoopTest, LeavingFreesTheMachineAndClosesTheWindows) {
+    begin_demo();
+    s->command(key::of_char('r'));
+    EXPECT_TRUE(s->wm.is_open(s->wm.reg));
+    be.push_key(key::of_char('n'));  // do not save
+    EXPECT_FALSE(s->command(key::f(10)));
+    s->leave_session();
+    EXPECT_FALSE(m.allocated());
+    EXPECT_FALSE(s->listing.open());
+    EXPECT_EQ(s->wm.reg, -1);
+    EXPECT_EQ(s->wm.code, -1);
+}
+
+}  // namespace
+}  // namespace korvu::test

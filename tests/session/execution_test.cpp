@@ -1,0 +1,237 @@
+// The execution commands on the example program: step through the reset vector, run to a
+// breakpoint or a key, trace, step over a call, reset, the start address and clock prompts.
+#include "platform/keys.h"
+#include "session_fixture.h"
+
+namespace korvu::test {
+namespace {
+
+namespace key = platform::key;
+
+constexpr uint16_t kMain = 0xE020;          // main: ldaa toggles
+constexpr uint16_t kBsrTable = 0xE01E;      // bsr program_table
+constexpr uint16_t kJsrDelay = 0xE023;      // jsr delay
+constexpr uint16_t kProgramTable = 0xE02E;  // program_table: (calls wait10ms)
+
+struct ExecutionTest : SessionFixture {
+    void SetUp() override {
+        load_demo();
+        m.pc = 0xFFFE;
+        s->start_add_text = "fffe";
+        messages.clear();
+    }
+    // Steps until pc reaches `at`, stepping over the EEPROM routine's 10 ms waits.
+    void step_to(uint16_t at) {
+        for (int i = 0; i < 1000 && m.pc != at; ++i) {
+            if (m.pc == kBsrTable && at != kBsrTable && at < kProgramTable)
+                s->skip();
+            else
+                s->step();
+        }
+        ASSERT_EQ(m.pc, at);
+        messages.clear();
+    }
+};
+
+TEST_F(ExecutionTest, ConvertReadsHexOfEitherCaseAndCountsBadDigitsAsZero) {
+    struct Case {
+        const char* text;
+        uint16_t value;
+        bool complaint;
+    };
+    for (const Case& c : {Case{"fffe", 0xFFFE, false}, Case{"FFFE", 0xFFFE, false},
+                          Case{"E000", 0xE000, false}, Case{"7", 7, false},
+                          Case{"FFFE0", 0, false}, Case{"", 0, false}, Case{"1G2", 0x102, true}}) {
+        messages.clear();
+        EXPECT_EQ(s->convert(c.text), c.value) << c.text;
+        EXPECT_EQ(said("ERROR: Bad hexidecimal value entered, only use 0\x1d"
+                       "F"),
+                  c.complaint)
+            << c.text;
+    }
+}
+
+TEST_F(ExecutionTest, StartAddressPromptDefaultsToTheResetVectorAndAsksAgainAfterTooManyDigits) {
+    be.push_key(key::enter);
+    ASSERT_EQ(s->get_load_address(), 1);
+    EXPECT_EQ(m.pc, 0xFFFE);
+    EXPECT_EQ(s->start_add_text, "fffe");
+
+    // A fifth digit: told so, and asked again instead of starting at $FFFE.
+    be.push_text("E0001");
+    be.push_text("e010");
+    be.push_key(key::enter);
+    ASSERT_EQ(s->get_load_address(), 1);
+    EXPECT_TRUE(said("Too many characters entered!"));
+    EXPECT_EQ(m.pc, 0xE010);
+    EXPECT_EQ(s->start_add_text, "e010");
+
+    be.push_key(key::esc);
+    EXPECT_EQ(s->get_load_address(), -1);
+    EXPECT_EQ(m.pc, 0xE010);
+}
+
+TEST_F(ExecutionTest, FirstStepsShowTheVectorFetchAndTheListingLines) {
+    s->step();  // the reset vector
+    EXPECT_EQ(m.pc, 0xE000);
+    EXPECT_EQ(row_text(20).substr(3, 24), " $FFFE * Vector to $E000");
+    EXPECT_NE(row_text(21).find(".word    _start"), std::string::npos) << row_text(21);
+    s->step();
+    EXPECT_EQ(row_text(21).substr(3, 40), " $E000 \xb3 _start:    lds      #0x00ff    ");
+    // Fewer than 64 cycles since reset: the line is highlighted.
+    EXPECT_EQ(plat.screen().at(20, 5).attr, colors.hi_lite);
+    step_to(kMain);
+    s->step();
+    EXPECT_NE(row_text(21).find("main:      ldaa     toggles"), std::string::npos) << row_text(21);
+    EXPECT_EQ(plat.screen().at(20, 5).attr, colors.char_colors);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ExecutionTest, BackwardBranchIsMarkedWithAnUpArrow) {
+    step_to(0xE026);  // bra main
+    s->step();
+    EXPECT_EQ(row_text(21).substr(2 + 25, 3), "(\x18)");
+    s->step();  // ldaa: no mark
+    EXPECT_NE(row_text(21).substr(2 + 25, 3), "(\x18)");
+}
+
+TEST_F(ExecutionTest, RunStopsAfterTheInstructionThatReachesABreakpoint) {
+    s->breakpoints[3] = kJsrDelay;
+    s->run();
+    EXPECT_EQ(m.pc, kJsrDelay);
+    EXPECT_TRUE(said("Breakpoint set at next instruction (E023)"));
+    EXPECT_TRUE(s->show_instructions);
+    EXPECT_FALSE(s->run_mode);
+}
+
+TEST_F(ExecutionTest, EmptyBreakpointSlotsNeverStopARunAtZero) {
+    m.pc = 0x0000;
+    m.sp = 0x00FF;
+    m.poke(0x0000, 0x01);  // NOP
+    m.poke(0x0001, 0x20);  // BRA *-2 ... back to 0000
+    m.poke(0x0002, 0xFD);
+    be.push_key(key::of_char('x'));  // the key that ends the run
+    s->run();
+    EXPECT_FALSE(said("Breakpoint set at next instruction (0000)"));
+    EXPECT_EQ(plat.peek_key(), 0) << "the key that stops a run is consumed";
+    EXPECT_GT(m.cycles, 1000);
+}
+
+TEST_F(ExecutionTest, ARunThatKeepsShowingMessagesStopsAtTheNextKey) {
+    step_to(kMain);  // output compare 2 interrupts from here on, each one shown
+    be.push_key(key::of_char('x'), be.vclock().now_ms() + 100);
+    s->run();
+    int shown = 0;
+    for (const Message& msg : messages) shown += msg.text.find("interrupt executing") != std::string::npos;
+    EXPECT_GE(shown, 1);
+    EXPECT_LE(shown, 2) << "the key waited behind more messages than the one on screen";
+    EXPECT_EQ(plat.peek_key(), 0);
+}
+
+TEST_F(ExecutionTest, StepOverRunsTheWholeCallIncludingNestedRoutines) {
+    step_to(kBsrTable);
+    const uint16_t sp = m.sp;
+    s->skip();
+    EXPECT_EQ(m.pc, kMain);  // past program_table, which itself calls wait10ms
+    EXPECT_EQ(m.sp, sp);
+    EXPECT_TRUE(said("Skipping JSR, press [ESC] to interrupt..."));
+    EXPECT_TRUE(said("KORVU: Ready"));
+    // The table went into the EEPROM on the way.
+    EXPECT_EQ(m.peek(0xB600), 0x12);
+    EXPECT_EQ(m.peek(0xB603), 0x78);
+    // The shown step is the routine's RTS.
+    EXPECT_NE(row_text(21).find("rts"), std::string::npos) << row_text(21);
+
+    messages.clear();
+    s->skip();  // not a call: one step
+    EXPECT_EQ(m.pc, kJsrDelay);
+    EXPECT_FALSE(said("Skipping JSR, press [ESC] to interrupt..."));
+    s->skip();  // jsr delay
+    EXPECT_EQ(m.pc, 0xE026);
+}
+
+TEST_F(ExecutionTest, EscInterruptsAStepOver) {
+    step_to(kBsrTable);
+    be.push_key(key::esc);
+    s->skip();
+    EXPECT_NE(m.pc, kMain);
+    EXPECT_GE(m.pc, kProgramTable);
+    EXPECT_TRUE(s->show_instructions);
+}
+
+TEST_F(ExecutionTest, TraceRunsTheCountAndStopsOnEnterOrABreakpoint) {
+    struct Case {
+        const char* answer;
+        int result;
+        int64_t steps;
+    };
+    for (const Case& c : {Case{"3", 0, 3}, Case{"0", 0, 0}, Case{"abc", 0, 0}, Case{"", -1, 0}}) {
+        m.pc = 0xFFFE;
+        const uint16_t before = m.pc;
+        be.push_text(c.answer);
+        be.push_key(key::enter);
+        EXPECT_EQ(s->trace_mode(), c.result) << c.answer;
+        // Steps from the reset vector: $FFFE, $E000, $E003, $E006 ...
+        const uint16_t expected[] = {before, 0xE000, 0xE003, 0xE006};
+        EXPECT_EQ(m.pc, expected[c.steps]) << c.answer;
+    }
+    m.pc = 0xFFFE;
+    s->breakpoints[0] = 0xE003;
+    be.push_text("10");
+    be.push_key(key::enter);
+    EXPECT_EQ(s->trace_mode(), -1);
+    EXPECT_EQ(m.pc, 0xE003);
+}
+
+TEST_F(ExecutionTest, ResetClearsCyclesAndTimingAndStartsAgainAtTheStartAddress) {
+    step_to(kMain);
+    ui.cycle_start = 40;
+    ui.cycle_start_set = true;
+    be.push_key(key::esc);
+    s->reset();
+    EXPECT_EQ(m.pc, kMain) << "ESC changes nothing";
+
+    be.push_key(key::of_char('x'));  // beeps, then Enter resets
+    be.push_key(key::enter);
+    const int bells = be.bells;
+    s->reset();
+    EXPECT_EQ(be.bells, bells + 1);
+    EXPECT_EQ(m.cycles, 0);
+    EXPECT_EQ(m.pc, 0xFFFE);
+    EXPECT_EQ(ui.cycle_start, 0);
+    EXPECT_FALSE(ui.cycle_start_set);
+    EXPECT_EQ(m.cc, 0x50);
+}
+
+TEST_F(ExecutionTest, StackWarningAfter150CyclesWithoutAStackPointer) {
+    m.pc = 0xE003;  // past lds
+    m.sp = 0;
+    m.set_cycles(140);
+    s->step();  // 3 cycles: 143
+    EXPECT_FALSE(said("KORVU: Warning, stack pointer is NOT set"));
+    for (int i = 0; i < 3; ++i) s->step();
+    EXPECT_TRUE(said("KORVU: Warning, stack pointer is NOT set"));
+}
+
+TEST_F(ExecutionTest, ClockFrequencyIsLimitedByTheConfiguredHighest) {
+    be.push_text("Y");
+    be.push_text("4");
+    be.push_key(key::enter);  // above the highest: refused, asked again
+    be.push_text("0");
+    be.push_key(key::enter);  // not above 0: refused
+    be.push_text("2");
+    be.push_key(key::enter);  // exactly the highest: taken
+    s->cpu_clock_freq();
+    EXPECT_TRUE(said("Error: Clock speed must be > 0 and <= 2.0Mhz"));
+    EXPECT_TRUE(said("The clock frequency has been changed"));
+    EXPECT_TRUE(said("Please `RESET` the CPU (`F3`), to use the new frequency"));
+    EXPECT_FLOAT_EQ(m.clock_freq, 2.0f);
+
+    messages.clear();
+    be.push_text("xN");  // x is ignored
+    s->cpu_clock_freq();
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace korvu::test

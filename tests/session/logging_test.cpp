@@ -1,0 +1,208 @@
+// The "Session Logging" dialog, the disk log korvu.log and the printer log.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "session/log_format.h"
+#include "tests/session/session_fixture.h"
+
+namespace korvu::test {
+namespace {
+
+namespace key = platform::key;
+namespace fs = std::filesystem;
+
+struct Logging : SessionFixture {
+    // Runs the dialog on the keys given, ended by END.
+    void dialog(std::initializer_list<uint16_t> keys) {
+        for (uint16_t k : keys) be.push_key(k);
+        be.push_key(key::end);
+        s->session_log();
+    }
+    void with_mouse() {
+        be.mouse = true;
+        ui.con.mouse_present = 1;
+    }
+    // A click on a 1-based screen cell; each comes a little after the one before, as a hand
+    // clicks, so that one poll of the mouse never sees two.
+    int64_t click_at = 0;
+    void click(int row, int col, int button = 0) {
+        click_at = std::max(click_at, be.vclock().now_ms()) + 100;
+        be.push_click(row - 1, col - 1, button, click_at);
+    }
+};
+
+TEST_F(Logging, KeysSetTheSwitches) {
+    struct Case {
+        const char* what;
+        int printer, disk;  // before
+        std::vector<uint16_t> keys;
+        int want_printer, want_disk;
+    };
+    const Case cases[] = {
+        {"END alone changes nothing", 0, 0, {}, 0, 0},
+        {"left switches the printer on", 0, 0, {key::left}, 1, 0},
+        {"down lands on the disk row in the Off column", 1, 0, {key::right, key::down}, 0, 0},
+        {"down carries the On column to the disk row", 0, 0, {key::left, key::down}, 1, 1},
+        {"right on the disk row switches it off", 0, 0, {key::left, key::down, key::right}, 1, 0},
+        {"up carries the column back to the printer", 0, 0, {key::down, key::left, key::up}, 1, 1},
+        {"the cursor starts in the printer's column", 1, 0, {key::down}, 1, 1},
+        {"other keys do nothing", 0, 0, {key::of_char('x'), key::esc, key::home}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s->printer = c.printer;
+        s->close_disk_log();
+        if (c.disk) {
+            ASSERT_TRUE(s->open_disk_log());
+        }
+        for (uint16_t k : c.keys) be.push_key(k);
+        be.push_key(key::end);
+        s->session_log();
+        EXPECT_EQ(s->printer, c.want_printer);
+        EXPECT_EQ(s->disk_log, c.want_disk);
+        EXPECT_EQ(fs::exists(dir / "korvu.log"), c.want_disk == 1);
+        EXPECT_TRUE(be.script_empty());
+        s->close_disk_log();
+        fs::remove(dir / "korvu.log");
+    }
+    EXPECT_EQ(ui.wm.window_active, 0);  // every window closed again
+}
+
+TEST_F(Logging, MouseClicksOnTheBoxesAndEnd) {
+    with_mouse();
+    click(9, 65);  // disk file, On
+    click(7, 72);  // printer, Off box (its bracket)
+    click(7, 64);  // printer, On box (its bracket)
+    click(7, 73);  // printer, Off
+    click(5, 65);  // a click elsewhere does nothing
+    click(11, 70); // [END]
+    s->session_log();
+    EXPECT_EQ(s->printer, 0);
+    EXPECT_EQ(s->disk_log, 1);
+    EXPECT_TRUE(be.script_empty());
+}
+
+TEST_F(Logging, DialogScreen) {
+    with_mouse();
+    s->printer = 1;
+    EXPECT_THROW(s->session_log(), platform::ScriptExhausted);  // waits for a key, drawn
+    EXPECT_EQ(row_text(4).substr(54, 19), "< Session Logging >");
+    EXPECT_EQ(row_text(7).substr(51, 23), "Printer     [X]     [ ]");
+    EXPECT_EQ(row_text(9).substr(51, 23), "Disk file   [ ]     [X]");
+    ui::test::expect_golden("session_logging", plat.screen());
+}
+
+TEST_F(Logging, OverwriteQuestionYesAndNo) {
+    write_file("korvu.log", "an old log\n");
+    be.push_key(key::down);
+    be.push_key(key::left);
+    be.push_key(key::end);
+    be.push_key(key::of_char('y'));
+    s->session_log();
+    EXPECT_EQ(s->disk_log, 1);
+    EXPECT_TRUE(said("The previous log file has been deleted"));
+    EXPECT_EQ(read_file("korvu.log"), "");
+
+    s->log_step("E000  NOP   one\n");
+    s->log_step("E001  NOP   two\n");
+    dialog({key::down});  // the Off column carried down: disk logging off, file closed
+    EXPECT_EQ(s->disk_log, 0);
+    EXPECT_EQ(read_file("korvu.log"), "E000  NOP   one\nE001  NOP   two\n");
+    s->log_step("E002  NOP   not logged\n");
+
+    // On again: asked again; N keeps the file untouched and logging off.
+    messages.clear();
+    be.push_key(key::down);
+    be.push_key(key::left);
+    be.push_key(key::end);
+    be.push_key(key::of_char('n'));
+    s->session_log();
+    EXPECT_EQ(s->disk_log, 0);
+    EXPECT_FALSE(said("The previous log file has been deleted"));
+    EXPECT_TRUE(said("KORVU.LOG is kept, disk logging stays off"));
+    s->log_step("E003  NOP   not logged either\n");
+    EXPECT_EQ(read_file("korvu.log"), "E000  NOP   one\nE001  NOP   two\n");
+}
+
+TEST_F(Logging, OverwriteQuestionByMouseAndItsScreen) {
+    with_mouse();
+    write_file("korvu.log", "old\n");
+    EXPECT_THROW(s->open_disk_log(), platform::ScriptExhausted);
+    EXPECT_EQ(row_text(12).substr(15, 31).find("< W A R N I N G >"), 7u);
+    EXPECT_EQ(row_text(14).substr(18, 24), "KORVU.LOG already exists");
+    EXPECT_EQ(row_text(16).substr(18, 23), "Ok to overwrite (Y/N)? ");
+    EXPECT_EQ(int(plat.screen().at(15, 35).attr), int(colors.window_hi_lite));  // Y
+    EXPECT_EQ(int(plat.screen().at(15, 37).attr), int(colors.window_hi_lite));  // N
+}
+
+TEST_F(Logging, OverwriteAnswersByMouse) {
+    with_mouse();
+    struct Case {
+        int row, col, button;
+        bool overwritten;
+    };
+    for (const Case& c : {Case{16, 36, 0, true}, Case{16, 38, 0, false}, Case{3, 3, 2, false}}) {
+        SCOPED_TRACE(c.col);
+        write_file("korvu.log", "old\n");
+        click(16, 30);  // beside the answers: nothing
+        click(c.row, c.col, c.button);
+        EXPECT_EQ(s->open_disk_log(), c.overwritten);
+        EXPECT_EQ(s->disk_log, c.overwritten ? 1 : 0);
+        EXPECT_EQ(read_file("korvu.log"), c.overwritten ? "" : "old\n");
+        EXPECT_TRUE(be.script_empty());
+        s->close_disk_log();
+    }
+}
+
+TEST_F(Logging, ALogThatCannotBeCreatedLeavesLoggingOff) {
+    fs::create_directories(dir / "korvu.log" / "inside");  // a folder of that name, not empty
+    be.push_key(key::of_char('Y'));
+    EXPECT_FALSE(s->open_disk_log());
+    EXPECT_EQ(s->disk_log, 0);
+    EXPECT_TRUE(said("Error writing to 'KORVU.LOG'"));
+    EXPECT_FALSE(said("The previous log file has been deleted"));
+    s->log_step("E000  NOP\n");  // goes nowhere, and nothing breaks
+}
+
+// Sets PATH for the test and puts it back.
+struct PathFor {
+    std::string old;
+    bool had;
+    explicit PathFor(const std::string& path) {
+        const char* p = std::getenv("PATH");
+        had = p != nullptr;
+        if (p) old = p;
+        ::setenv("PATH", path.c_str(), 1);
+    }
+    ~PathFor() {
+        if (had)
+            ::setenv("PATH", old.c_str(), 1);
+        else
+            ::unsetenv("PATH");
+    }
+};
+
+TEST_F(Logging, PrinterLogGoesToKorvuPrnWithoutLp) {
+    PathFor path(dir.string());  // a folder without lp
+    s->s19_name = "PROG.S19";
+    dialog({key::left});
+    ASSERT_EQ(s->printer, 1);
+    s->log_step("E000  NOP   one\n");
+    s->log_step("E001  NOP   two\n");
+    dialog({key::right});  // printer off: the job is closed
+    EXPECT_EQ(s->printer, 0);
+    s->log_step("E002  NOP   not printed\n");
+    EXPECT_EQ(read_file("korvu.prn"), printer_header("PROG.S19") + "E000  NOP   one\nE001  NOP   two\n");
+
+    // On again: a new job, which starts a page of its own, appended to the file.
+    dialog({key::left});
+    s->log_step("E003  NOP   three\n");
+    dialog({key::right});
+    EXPECT_EQ(read_file("korvu.prn"), printer_header("PROG.S19") + "E000  NOP   one\nE001  NOP   two\n" +
+                                          printer_header("PROG.S19") + "E003  NOP   three\n");
+    EXPECT_FALSE(fs::exists(dir / "korvu.log"));
+}
+
+}  // namespace
+}  // namespace korvu::test

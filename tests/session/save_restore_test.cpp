@@ -1,0 +1,314 @@
+// Saving a session through the save dialog and restoring it from its file.
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/recording_host.h"
+#include "tests/session/session_fixture.h"
+
+namespace korvu::test {
+namespace {
+
+namespace key = platform::key;
+namespace fs = std::filesystem;
+
+struct SaveRestore : SessionFixture {
+    // Answers the question with `answer` and, after Y, types `name` and Enter.
+    int save(char answer, const std::string& name = "") {
+        be.push_key(key::of_char(uint8_t(answer)));
+        if (answer == 'y' || answer == 'Y') {
+            be.push_text(name);
+            be.push_key(key::enter);
+        }
+        return s->save_setup();
+    }
+    std::vector<std::string> files() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    SessionState read_back(const std::string& name) {
+        RecordingHost host;
+        SessionRead r = read_session((dir / name).string(), {config.max_clock, 2.0f}, host);
+        EXPECT_EQ(r.status, SessionRead::ok) << r.message;
+        return r.state;
+    }
+    void click(int row, int col) {
+        click_at = std::max(click_at, be.vclock().now_ms()) + 100;
+        be.push_click(row - 1, col - 1, 0, click_at);
+    }
+    int64_t click_at = 0;
+};
+
+TEST_F(SaveRestore, TheNameTypedIsTheFileWritten) {
+    allocate();
+    struct Case {
+        std::string typed, file;
+    };
+    for (const Case& c : {Case{"", "korvu.sav"}, Case{"test", "test.sav"}, Case{"run.v2", "run.v2"}}) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(save('y', c.typed), 0);
+        EXPECT_TRUE(fs::exists(dir / c.file));
+        EXPECT_TRUE(be.script_empty());
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"korvu.sav", "run.v2", "test.sav"}));
+    EXPECT_TRUE(said("Writing session information to disk...  Please wait"));
+    EXPECT_EQ(ui.wm.window_active, 0);
+    EXPECT_EQ(ui.con.cursor_status, 0);
+}
+
+TEST_F(SaveRestore, NoAndEscapeWriteNothing) {
+    allocate();
+    EXPECT_EQ(save('n'), 0);
+    EXPECT_EQ(save('\x1b'), -1);
+    // Esc at the name prompt.
+    be.push_key(key::of_char('y'));
+    be.push_text("abc");
+    be.push_key(key::esc);
+    EXPECT_EQ(s->save_setup(), -1);
+    EXPECT_TRUE(files().empty());
+    EXPECT_TRUE(be.script_empty());
+    EXPECT_EQ(ui.wm.window_active, 0);
+}
+
+TEST_F(SaveRestore, OtherKeysBeepAndTooLongANameAsksAgain) {
+    allocate();
+    be.push_key(key::of_char('x'));
+    be.push_key(key::enter);
+    be.push_key(key::of_char('Y'));
+    be.push_text("abcdefghijklmn");  // 14 characters: one too many
+    be.push_text("short");
+    be.push_key(key::enter);
+    EXPECT_EQ(s->save_setup(), 0);
+    EXPECT_GE(be.bells, 3);  // two keys at the question, one for the long name
+    EXPECT_TRUE(said("Too many characters entered!"));
+    EXPECT_EQ(files(), std::vector<std::string>{"short.sav"});
+}
+
+TEST_F(SaveRestore, AnswersByMouse) {
+    allocate();
+    be.mouse = true;
+    ui.con.mouse_present = 1;
+    click(11, 30);  // on the question's text: nothing
+    click(11, 39);  // N
+    EXPECT_EQ(s->save_setup(), 0);
+    click(11, 42);  // ESC
+    EXPECT_EQ(s->save_setup(), -1);
+    click(11, 37);  // Y
+    be.push_key(key::enter, click_at + 100);
+    EXPECT_EQ(s->save_setup(), 0);
+    EXPECT_EQ(files(), std::vector<std::string>{"korvu.sav"});
+}
+
+TEST_F(SaveRestore, AFailedSaveWarnsAndAsksForAnotherName) {
+    allocate();
+    be.push_key(key::of_char('y'));
+    be.push_text("nodir/test");  // a folder that does not exist
+    be.push_key(key::enter);
+    be.push_text("second");
+    be.push_key(key::enter);
+    EXPECT_EQ(s->save_setup(), 0);
+    EXPECT_TRUE(said("Error writing to 'savefile'"));
+    EXPECT_TRUE(said("nodir/test.sav: No such file or directory"));
+    EXPECT_EQ(files(), std::vector<std::string>{"second.sav"});
+    for (const Message& msg : messages) EXPECT_EQ(msg.kind, -1) << msg.text;  // no panel at all
+}
+
+TEST_F(SaveRestore, QuestionAndNameScreens) {
+    be.mouse = true;
+    ui.con.mouse_present = 1;
+    EXPECT_THROW(s->save_setup(), platform::ScriptExhausted);
+    EXPECT_EQ(row_text(8).substr(33, 12), "<Save Setup>");
+    EXPECT_EQ(row_text(11).substr(27, 20), "to disk (Y/N/ESC)? _");
+    ui::test::expect_golden("save_question", plat.screen());
+}
+
+TEST_F(SaveRestore, NameScreen) {
+    be.push_key(key::of_char('y'));
+    be.push_text("ab");
+    EXPECT_THROW(s->save_setup(), platform::ScriptExhausted);
+    EXPECT_EQ(row_text(8).substr(29, 21), "<Enter Save filename>");
+    EXPECT_EQ(row_text(10).substr(27, 12), "Filename: ab");
+    EXPECT_EQ(row_text(13).substr(27, 26), "< [RETURN] for KORVU.SAV >");
+    ui::test::expect_golden("save_filename", plat.screen());
+}
+
+// A session worth saving: registers, counters, moved bases, break and watch points, and
+// memory images with a 2 K EEPROM at $F800.
+struct RoundTrip : SaveRestore {
+    std::vector<uint8_t> ram, regs, eeprom;
+
+    void set_up_session() {
+        allocate();
+        ASSERT_TRUE(m.place_eeprom(0xFF));
+        m.config_check(0x103D, 0x13);  // INIT: RAM at $1000, registers at $3000
+        ASSERT_EQ(m.reg_base, 0x3000);
+        m.pwr_reset();  // the registers' reset values at their new place
+        m.poke(0x3024, 0x02);  // TMSK2: prescaler 8
+        m.prescaler = 8;
+        m.a = 0x12, m.b = 0x34, m.x = 0x5678, m.y = 0x9ABC, m.sp = 0x10FF, m.pc = 0xF812, m.cc = 0xC5;
+        m.clock_freq = 1.5f;
+        m.set_cycles(123456789012LL);
+        s->s19_name = "PROG.S19";
+        s->start_add_text = "f800";
+        for (std::size_t k = 0; k < 11; ++k) s->breakpoints[k] = uint16_t(0xF800 + 3 * k);
+        for (std::size_t k = 0; k < 28; ++k) {
+            s->watchpoints[k] = uint16_t(0x1000 + k);
+            s->w_used[k] = k % 3 == 0;
+        }
+        s->printer = 1;
+        ui.cycle_start = 1000;
+        ui.cycle_start_set = true;
+        for (unsigned k = 0; k < 512; ++k) m.poke(uint16_t(0x1000 + k), uint8_t(k * 7 + 1));
+        for (unsigned k = 0; k < 2048; ++k) m.poke(uint16_t(0xF800 + k), uint8_t(k * 13 + 5));
+        for (unsigned k : {0x00u, 0x04u, 0x16u, 0x17u, 0x20u, 0x2Cu}) m.poke(uint16_t(0x3000 + k), uint8_t(k + 0x40));
+        ram = bytes(0x1000, 512);
+        regs = bytes(0x3000, 64);
+        eeprom = bytes(0xF800, 2048);
+    }
+    std::vector<uint8_t> bytes(uint16_t from, unsigned count) {
+        std::vector<uint8_t> out;
+        for (unsigned k = 0; k < count; ++k) out.push_back(m.peek(uint16_t(from + k)));
+        return out;
+    }
+    // What a reload of the program does to the machine: a reset and bytes over memory.
+    void clobber() {
+        m.pwr_reset();
+        m.set_cycles(0);
+        m.a = m.b = 0, m.x = m.y = m.sp = m.pc = 0;
+        for (unsigned k = 0; k < 512; ++k) m.poke(uint16_t(0x1000 + k), 0xEE);
+        for (unsigned k = 0; k < 2048; ++k) m.poke(uint16_t(0xF800 + k), 0xFF);
+    }
+};
+
+TEST_F(RoundTrip, ReadSetupGivesBackTheSavedSession) {
+    set_up_session();
+    ASSERT_EQ(save('y', "rt"), 0);
+    EXPECT_EQ(read_file("rt.sav").substr(0, 15), "Basename: PROG\n");
+    EXPECT_EQ(read_back("rt.sav").eeprom, eeprom);  // the whole 2 K
+
+    // Another state altogether, as the session has after its reset.
+    clobber();
+    m.config_check(0x303D, 0x01);
+    s->breakpoints.fill(0);
+    s->watchpoints.fill(0);
+    s->w_used.fill(0);
+    s->watchpoints[26] = 0x4444, s->w_used[26] = 1;
+    s->watchpoints[27] = 0x5555, s->w_used[27] = 0;
+    s->printer = 0;
+    s->s19_name.clear();
+    ui.cycle_start = 0;
+    ui.cycle_start_set = false;
+
+    ASSERT_TRUE(s->read_setup("RT.SAV"));  // found whatever the case of its name
+    EXPECT_EQ(s->s19_name, "PROG.s19");
+    EXPECT_EQ(s->start_add_text, "f800");
+    EXPECT_EQ(m.reg_base, 0x3000);
+    EXPECT_EQ(m.ram_base, 0x1000);
+    EXPECT_FLOAT_EQ(m.clock_freq, 1.5f);
+    EXPECT_EQ(m.cycles, 123456789012LL);
+    EXPECT_EQ(m.prescaler, 8);
+    for (std::size_t k = 0; k < 11; ++k) EXPECT_EQ(s->breakpoints[k], 0xF800 + 3 * k) << k;
+    for (std::size_t k = 0; k < 26; ++k) {
+        EXPECT_EQ(s->watchpoints[k], 0x1000 + k) << k;
+        EXPECT_EQ(s->w_used[k], k % 3 == 0 ? 1 : 0) << k;
+    }
+    EXPECT_EQ(s->watchpoints[26], 0x4444);  // slots 26 and 27 are not in the file
+    EXPECT_EQ(s->w_used[26], 1);
+    EXPECT_EQ(s->watchpoints[27], 0x5555);
+    EXPECT_EQ(s->printer, 1);
+    EXPECT_EQ(s->disk_log, 0);
+    EXPECT_EQ(ui.cycle_start, 1000);
+    EXPECT_TRUE(ui.cycle_start_set);
+    ASSERT_TRUE(s->restored.has_value());
+
+    // The program is reloaded over memory; then the file's images and registers win.
+    clobber();
+    s->apply_restored_images();
+    EXPECT_FALSE(s->restored.has_value());
+    EXPECT_EQ(bytes(0x1000, 512), ram);
+    EXPECT_EQ(bytes(0x3000, 64), regs);
+    EXPECT_EQ(bytes(0xF800, 2048), eeprom);
+    EXPECT_EQ(m.a, 0x12);
+    EXPECT_EQ(m.b, 0x34);
+    EXPECT_EQ(m.x, 0x5678);
+    EXPECT_EQ(m.y, 0x9ABC);
+    EXPECT_EQ(m.sp, 0x10FF);
+    EXPECT_EQ(m.pc, 0xF812);
+    EXPECT_EQ(m.cc, 0xC5);
+    EXPECT_EQ(m.cycles, 123456789012LL);
+    for (const Message& msg : messages) EXPECT_EQ(msg.kind, -1) << msg.text;
+}
+
+TEST_F(RoundTrip, TheRestoredTimerCountsWithTheSavedPrescaler) {
+    set_up_session();
+    ASSERT_EQ(save('y', "rt"), 0);
+    clobber();
+    ASSERT_TRUE(s->read_setup("rt.sav"));
+    s->apply_restored_images();
+    m.poke(0x300E, 0x10), m.poke(0x300F, 0x00);  // TCNT
+    m.sync_timer();
+    for (int k = 0; k < 40; ++k) m.cycle_compute(2);  // 80 cycles: 10 ticks at 8
+    EXPECT_EQ(m.peek(0x300E) << 8 | m.peek(0x300F), 0x100A);
+}
+
+TEST_F(RoundTrip, ARestoredDiskLogIsOpenedAsSwitchingItOnDoes) {
+    set_up_session();
+    ASSERT_TRUE(s->open_disk_log());
+    ASSERT_EQ(save('y', "rt"), 0);
+    s->close_disk_log();
+    write_file("korvu.log", "kept\n");
+    be.push_key(key::of_char('n'));  // asked before the old log is replaced
+    ASSERT_TRUE(s->read_setup("rt.sav"));
+    EXPECT_EQ(s->disk_log, 0);
+    EXPECT_EQ(read_file("korvu.log"), "kept\n");
+
+    be.push_key(key::of_char('y'));
+    ASSERT_TRUE(s->read_setup("rt.sav"));
+    EXPECT_EQ(s->disk_log, 1);
+    s->log_step("F800  NOP\n");
+    s->close_disk_log();
+    EXPECT_EQ(read_file("korvu.log"), "F800  NOP\n");
+}
+
+// Restores a saved file whose first RAM byte reads `value`: the program ends at the panel.
+void expect_fatal(SaveRestore& t, const std::string& value, const std::string& message) {
+    t.allocate();
+    ASSERT_EQ(t.save('y', "good"), 0);
+    std::string text = t.read_file("good.sav");
+    text.replace(text.find("On-chip RAM\n") + 12, 2, value);
+    t.write_file("bad.sav", text);
+    t.be.push_key(key::enter);  // "Press <RETURN> to exit"
+    try {
+        t.s->read_setup("bad.sav");
+        ADD_FAILURE() << "the program did not end";
+    } catch (const ui::ProgramEnded& e) {
+        EXPECT_NE(e.status, 0);
+    }
+    ASSERT_FALSE(t.messages.empty());
+    EXPECT_EQ(t.messages.back(), (Message{message, 1}));
+    EXPECT_TRUE(t.be.script_empty());
+}
+
+TEST_F(SaveRestore, ARamValueAboveFFIsTheFatalPanel) { expect_fatal(*this, "1FF", "Error reading RAM data"); }
+TEST_F(SaveRestore, ANonHexRamValueIsTheFatalPanel) { expect_fatal(*this, "G1", "Ram read sync error"); }
+
+TEST_F(SaveRestore, AFileThatCannotBeOpenedEndsTheProgramWithAFailure) {
+    allocate();
+    try {
+        s->read_setup("missing.sav");
+        ADD_FAILURE() << "the program did not end";
+    } catch (const ui::ProgramEnded& e) {
+        EXPECT_NE(e.status, 0);
+    }
+    const std::string shown = row_text(1) + row_text(2) + row_text(3);
+    EXPECT_EQ(shown.find("KORVU: Error reading from 'missing.sav'"), 0u);
+    EXPECT_NE(shown.find("Please re-boot your computer, your memory may be corrupted!"), std::string::npos);
+    EXPECT_FALSE(m.allocated());
+    // The session's own report is back for any later end.
+    ASSERT_TRUE(ui.end.status_report);
+    EXPECT_EQ(ui.end.status_report().substr(0, 40), s->crash_message().substr(0, 40));
+}
+
+}  // namespace
+}  // namespace korvu::test

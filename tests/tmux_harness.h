@@ -1,0 +1,69 @@
+// A program in a real terminal: tmux at 80 x 25, typed at as a person would, its pane read
+// back. Waits poll the pane, never sleep a fixed time.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace korvu::test {
+
+inline std::string shell_output(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+inline bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+class TmuxPane {
+public:
+    explicit TmuxPane(const std::string& name)
+        : session_(name + "_" + std::to_string(getpid())),
+          sock_("-L korvu_test_" + name + "_" + std::to_string(getpid())) {}
+    ~TmuxPane() { shell_output("tmux " + sock_ + " kill-server 2>/dev/null"); }
+
+    // Starts `command` (a shell command line) in a new 80 x 25 pane.
+    void start(const std::string& command) {
+        shell_output("tmux " + sock_ + " -u new-session -d -x 80 -y 25 -s " + session_ +
+                     " -e TERM=xterm-256color \"" + command + "\"");
+    }
+    std::string pane() { return shell_output("tmux " + sock_ + " capture-pane -p -t " + session_); }
+    void keys(const std::string& k) { shell_output("tmux " + sock_ + " send-keys -t " + session_ + " " + k); }
+    // Polls the pane until `text` appears (at most about 10 seconds).
+    bool wait_for(const std::string& text) { return wait([&] { return pane().find(text) != std::string::npos; }); }
+    bool wait_gone(const std::string& text) { return wait([&] { return pane().find(text) == std::string::npos; }); }
+    std::string pane_pid() {
+        const std::string pids = shell_output("tmux " + sock_ + " list-panes -t " + session_ + " -F '#{pane_pid}'");
+        return pids.substr(0, pids.find('\n'));
+    }
+
+    // What a pane command adds after the program ends: its exit status and the terminal modes.
+    static std::string then_report() {
+        return "; echo EXIT=\\$?; stty -a | tr ' ' '\\n' | grep -E '^-?(icanon|echo)$' | tr '\\n' ' '; echo; "
+               "tput cnorm >/dev/null; exec cat";
+    }
+
+private:
+    template <typename F>
+    bool wait(F done) {
+        for (int i = 0; i < 400; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+    std::string session_, sock_;
+};
+
+}  // namespace korvu::test

@@ -253,19 +253,23 @@ Decoded decode_input(std::string_view s, bool timed_out) {
         return make_key(1, key::esc);  // Esc, then whatever follows on its own
     }
     if (c0 < 0x80) return make_key(1, key::of_char(c0));
-    // Meta sends the letter with bit 7 set: as a raw byte, or (in UTF-8 terminals) as the
-    // Latin-1 character of that value.
+    // Meta-letter. A terminal without the Esc prefix sends the letter with bit 7 set: a raw
+    // byte in an 8-bit locale, and in a UTF-8 one (xterm's default) that byte's Latin-1
+    // character as UTF-8. So a byte that does not start valid UTF-8, and the UTF-8 of
+    // U+00C1-U+00DA and U+00E1-U+00FA, are Alt-letters. The menus' Alt-letters matter more
+    // than typing accented letters, which no input of the simulator needs (file names,
+    // numbers, instructions); every other UTF-8 character is text, as its PC character.
     auto meta = [](char32_t v) { return v >= 0xC1 && v <= 0xFA && std::isalpha(int(v & 0x7F)); };
+    auto not_utf8 = [&](size_t used) {
+        return meta(c0) ? make_key(1, key::alt(char(c0 & 0x7F))) : make_ignored(used);
+    };
     const size_t n = utf8_length(c0);
-    if (n == 0 || (s.size() < n && timed_out)) {
-        if (meta(c0)) return make_key(1, key::alt(char(c0 & 0x7F)));
-        return make_ignored(1);
-    }
-    if (s.size() < n) return Decoded{};
+    if (n == 0 || (s.size() < n && timed_out)) return not_utf8(1);
     char32_t u = c0 & (0xFF >> (n + 1));
     for (size_t i = 1; i < n; ++i) {
+        if (i >= s.size()) return Decoded{};  // the rest may still come
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) != 0x80) return make_ignored(i);
+        if ((c & 0xC0) != 0x80) return not_utf8(i);  // a Meta byte followed by the next key
         u = (u << 6) | (c & 0x3F);
     }
     if (meta(u)) return make_key(n, key::alt(char(u & 0x7F)));

@@ -53,7 +53,9 @@ struct Decoded {
 };
 
 // Decodes the first event in `bytes` (not empty). With `timed_out` false an unfinished
-// sequence gives `incomplete`; with true, a lone Esc is the Esc key.
+// sequence gives `incomplete`; with true, a lone Esc is the Esc key. Any other result uses
+// at least one byte. Meta-letters sent without the Esc prefix (bit 7 set, raw or as the
+// Latin-1 character's UTF-8) are Alt-letters; other UTF-8 is text.
 Decoded decode_input(std::string_view bytes, bool timed_out);
 
 }  // namespace korvu::platform

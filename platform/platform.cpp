@@ -66,7 +66,10 @@ void Platform::pump(int timeout_ms) {
 
 uint16_t Platform::read_key() {
     refresh();
-    while (keys_.empty()) pump(-1);
+    while (keys_.empty()) {
+        pump(-1);
+        if (screen_.pointer.shown) refresh();  // a click moved the pointer
+    }
     uint16_t k = keys_.front();
     keys_.pop_front();
     return k;

@@ -14,9 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
-#include "platform/cp437.h"
+#include "platform/frame_encoder.h"
 
 namespace korvu::platform {
 
@@ -86,9 +87,55 @@ void install_handlers() {
     std::set_terminate(on_terminate);
 }
 
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to curses colours.
-constexpr short kCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN,  COLOR_CYAN,
-                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// A string capability of the terminal, empty when it has none.
+std::string cap(const char* name) {
+    const char* v = tigetstr(const_cast<char*>(name));
+    if (!v || v == reinterpret_cast<char*>(-1)) return {};
+    return without_padding(v);
+}
+
+// A parameterised capability filled in, empty when the terminal's string is unusable.
+std::string with_params(const std::string& fmt, int p1, int p2 = 0) {
+    const char* v = tiparm(fmt.c_str(), p1, p2);
+    return v ? without_padding(v) : std::string();
+}
+
+bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
+// The control strings of the terminal that ncurses has loaded, worked out once: a frame then
+// costs no capability interpretation at all.
+TermCaps terminal_caps() {
+    TermCaps t;
+    const std::string setaf = cap("setaf"), setab = cap("setab");
+    const int colors = tigetnum(const_cast<char*>("colors"));
+    if (!setaf.empty() && !setab.empty()) t.colours = colors >= 16 ? 16 : colors >= 8 ? 8 : 0;
+    for (int i = 0; i < t.colours; ++i) {
+        t.foreground[size_t(i)] = with_params(setaf, i);
+        if (i < 8) t.background[size_t(i)] = with_params(setab, i);
+    }
+    t.attrs_off = cap("sgr0");
+    t.bold = cap("bold");
+    t.blink = cap("blink");
+    t.reverse = cap("rev");
+    const std::string cup = cap("cup");
+    if (cup.empty()) throw std::runtime_error("this terminal cannot place the cursor (is TERM right?)");
+    t.move.reserve(size_t(kRows * kCols));
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) t.move.push_back(with_params(cup, r, c));
+    t.clear = cap("clear");
+    if (t.clear.empty()) t.clear = t.move[0] + cap("ed");  // home, then clear to the end
+    if (t.clear == t.move[0]) throw std::runtime_error("this terminal cannot clear its screen (is TERM right?)");
+    t.cursor_hidden = cap("civis");
+    t.cursor_normal = cap("cnorm");
+    t.cursor_block = cap("cvvis");
+    // Without the newline glitch, a character in the last column wraps at once, and in the
+    // bottom-right cell that scrolls the screen.
+    t.last_cell_scrolls = flag("am") && !flag("xenl");
+    t.wrap_off = cap("rmam");
+    t.wrap_on = cap("smam");
+    if (t.wrap_on.empty()) t.wrap_off.clear();
+    return t;
+}
 
 bool mouse_capable() {
     const char* km = tigetstr(const_cast<char*>("kmous"));
@@ -113,13 +160,17 @@ struct TtyBackend::Impl {
     SCREEN* scr = nullptr;
     FILE* out = nullptr;
     FILE* in = nullptr;
-    std::array<Cell, kRows * kCols> last{};  // what the terminal shows
-    bool have_last = false;
+    std::optional<FrameEncoder> encoder;  // made once the terminal's description is loaded
+    std::string frame;                    // the bytes of one frame, reused
     Screen wanted;  // the screen last asked for, redrawn after a resize
     bool have_wanted = false;
     bool too_small = false;
-    int cursor_mode = -1;
 };
+
+// Sends `bytes` straight to the terminal; ncurses queues nothing meanwhile, as it draws no cells.
+void TtyBackend::send(const std::string& bytes) {
+    write_all(g_out_fd, bytes.data(), bytes.size());
+}
 
 TtyBackend::TtyBackend(FILE* out, FILE* in, const char* term) : impl_(std::make_unique<Impl>()) {
     impl_->out = out ? out : stdout;
@@ -137,6 +188,15 @@ TtyBackend::TtyBackend(FILE* out, FILE* in, const char* term) : impl_(std::make_
     impl_->scr = newterm(term, impl_->out, impl_->in);
     if (!impl_->scr) throw std::runtime_error("cannot drive this terminal (is TERM set?)");
     set_term(impl_->scr);
+    try {
+        impl_->encoder.emplace(terminal_caps());
+    } catch (...) {
+        endwin();
+        delscreen(impl_->scr);
+        impl_->scr = nullptr;
+        throw;
+    }
+    colours_ = impl_->encoder->caps().colours;
     g_active = 1;
     raw();
     noecho();
@@ -154,35 +214,26 @@ TtyBackend::TtyBackend(FILE* out, FILE* in, const char* term) : impl_(std::make_
             tcsetattr(g_tty_fd, TCSANOW, &t);
         }
     }
-    if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS >= 129) {
-            colours_ = 16;
-            for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < 16; ++fg)
-                    init_pair(short(1 + bg * 16 + fg), short(kCurses[fg & 7] + (fg & 8)),
-                              kCurses[bg]);
-        } else if (COLOR_PAIRS >= 64) {
-            colours_ = 8;
-            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-            for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < 8; ++fg) {
-                    int idx = bg * 8 + fg;
-                    if (idx == 7) continue;  // grey on black is pair 0
-                    init_pair(short(idx < 7 ? idx + 1 : idx), kCurses[fg], kCurses[bg]);
-                }
-        }
-    }
+    // The cells are drawn by the frame encoder; ncurses only sets the terminal up (and sends
+    // what it has queued for that now, so that nothing of it comes after a frame).
+    refresh();
     mouse_ = mouse_capable();
-    if (mouse_) {
-        fflush(impl_->out);
-        write_all(g_out_fd, kMouseOn, sizeof kMouseOn - 1);
-    }
+    if (mouse_) write_all(g_out_fd, kMouseOn, sizeof kMouseOn - 1);
     check_size();
+}
+
+void TtyBackend::hand_back() {
+    // ncurses leaves by moving from where it believes the cursor and colours are: home, plain
+    // (its own last output). Put them there, and give a visible cursor and no mouse reports.
+    const TermCaps& caps = impl_->encoder->caps();
+    send(caps.attrs_off + caps.cursor_normal + caps.move[0] + kMouseOff);
+    impl_->encoder->invalidate();
+    endwin();
 }
 
 TtyBackend::~TtyBackend() {
     if (impl_->scr) {
-        endwin();
+        hand_back();
         restore_terminal();
         delscreen(impl_->scr);
     }
@@ -198,12 +249,10 @@ bool TtyBackend::check_size() {
     }
     const bool small = rows < kRows || cols < kCols;
     if (small) {
-        erase();
-        mvaddstr(0, 0, "Please enlarge the terminal to at least 80 x 25");
-        refresh();
-        impl_->have_last = false;
+        const TermCaps& caps = impl_->encoder->caps();
+        send(caps.attrs_off + caps.clear + "Please enlarge the terminal to at least 80 x 25");
+        impl_->encoder->invalidate();
     } else if (impl_->too_small || impl_->have_wanted) {
-        clearok(curscr, TRUE);
         impl_->too_small = false;
         redraw_all();
     }
@@ -212,9 +261,7 @@ bool TtyBackend::check_size() {
 }
 
 void TtyBackend::redraw_all() {
-    impl_->have_last = false;
-    impl_->cursor_mode = -1;
-    erase();
+    impl_->encoder->invalidate();
     if (impl_->have_wanted) present(impl_->wanted);
 }
 
@@ -224,40 +271,9 @@ void TtyBackend::present(const Screen& screen) {
         impl_->have_wanted = true;
     }
     if (impl_->too_small) return;
-    for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kCols; ++c) {
-            const Cell v = screen.visible(r, c);
-            Cell& l = impl_->last[size_t(r * kCols + c)];
-            if (impl_->have_last && v == l) continue;
-            l = v;
-            wchar_t wc[2] = {wchar_t(cp437_to_unicode(v.ch)), 0};
-            const int fg = v.attr & 0x0F, bg = (v.attr >> 4) & 7;
-            attr_t a = (v.attr & 0x80) ? A_BLINK : A_NORMAL;
-            short pair = 0;
-            if (colours_ == 16) {
-                pair = short(1 + bg * 16 + fg);
-            } else if (colours_ == 8) {
-                int idx = bg * 8 + (fg & 7);
-                pair = short(idx == 7 ? 0 : idx < 7 ? idx + 1 : idx);
-                if (fg & 8) a |= A_BOLD;
-            } else {
-                if (bg != 0) a |= A_REVERSE;
-                if (fg & 8) a |= A_BOLD;
-            }
-            cchar_t cc;
-            setcchar(&cc, wc, a, pair, nullptr);
-            mvadd_wch(r, c, &cc);
-        }
-    }
-    impl_->have_last = true;
-    const auto& cur = screen.cursor;
-    const int mode = cur.visible() ? ((cur.start & 0x1F) <= 2 ? 2 : 1) : 0;
-    if (mode != impl_->cursor_mode) {
-        curs_set(mode);
-        impl_->cursor_mode = mode;
-    }
-    move(cur.row, cur.col);
-    refresh();
+    impl_->frame.clear();
+    impl_->encoder->encode(screen, impl_->frame);
+    send(impl_->frame);
 }
 
 void TtyBackend::read_bytes(int timeout_ms) {
@@ -315,18 +331,15 @@ void TtyBackend::pump(std::vector<InputEvent>& out, int timeout_ms) {
 
 void TtyBackend::bell() { beep(); }
 
-void TtyBackend::suspend() {
-    write_all(g_out_fd, kMouseOff, sizeof kMouseOff - 1);
-    endwin();
-}
+void TtyBackend::suspend() { hand_back(); }
 
 void TtyBackend::resume() {
     reset_prog_mode();
     raw();
     noecho();
     nonl();
+    refresh();  // ncurses takes the terminal back (alternate screen, its modes)
     if (mouse_) write_all(g_out_fd, kMouseOn, sizeof kMouseOn - 1);
-    clearok(curscr, TRUE);
     redraw_all();
 }
 

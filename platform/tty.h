@@ -1,5 +1,6 @@
 // The real terminal: an ncursesw presenter of the virtual screen and raw input decoded into
-// BIOS key codes and mouse reports. Only this file talks to ncurses.
+// BIOS key codes and mouse reports. Only this file talks to ncurses: it sets the terminal up
+// and gives its control strings; the frames themselves are made by the frame encoder.
 //
 // The terminal runs raw (Ctrl-C, Ctrl-S, Ctrl-Z, Ctrl-Q arrive as keys) and is put back on
 // every way out: destruction, exit, SIGINT/SIGTERM/SIGHUP, a crash signal, an uncaught
@@ -39,6 +40,8 @@ private:
     void redraw_all();
     bool check_size();
     void read_bytes(int timeout_ms);
+    void send(const std::string& bytes);
+    void hand_back();  // gives the terminal back to ncurses, which puts it back as it was
 
     std::unique_ptr<Impl> impl_;
     SystemClock clock_;

@@ -216,7 +216,8 @@ void SimScreen::display_clock() {
         wm.print_window(clock_panel, "ms");
         clock_display_on = true;
     }
-    if (!halt_clock_flag && machine)
+    // A frequency from a damaged configuration must not show inf or nan.
+    if (!halt_clock_flag && machine && machine->clock_freq > 0)
         elapsed = double(machine->cycles - cycle_start) / (double(machine->clock_freq) * 1000.0);
     if (wm.is_open(clock_panel) && elapsed != last_shown) {
         wm.locate_window(clock_panel, 1, 1);
@@ -332,10 +333,17 @@ void SimScreen::char_logo() {
     con.textattr(11);
     con.gotoxy(28, 23);
     con.cputs("Press a key to start KORVU");
-    for (int step = 0; con.peek_key() == 0; step = (step + 1) % 7) {
-        con.textattr(kChipColours[step]);
-        chip(con);
-        con.platform.wait_input(300);
+    // The colour steps on the clock: mouse reports that wake the wait do not hurry it.
+    int64_t next_step = con.platform.now_ms();
+    for (int step = 0; con.peek_key() == 0;) {
+        if (con.platform.now_ms() >= next_step) {
+            con.textattr(kChipColours[step]);
+            chip(con);
+            step = (step + 1) % 7;
+            next_step += 300;
+            if (next_step <= con.platform.now_ms()) next_step = con.platform.now_ms() + 300;
+        }
+        con.platform.wait_input(int(next_step - con.platform.now_ms()));
     }
     con.read_key();
     con.textattr(saved);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 using namespace korvu::platform;
@@ -72,8 +73,6 @@ const KeyCase kKeys[] = {
     {"Alt-P", "\x1bp", 0x1900},
     {"Alt-C", "\x1b" "c", 0x2E00},
     {"Alt-B", "\x1b" "b", 0x3000},
-    {"Alt-Q by Meta bit", "\xf1", 0x1000},
-    {"Alt-Q by Meta as Latin-1 in UTF-8", "\xc3\xb1", 0x1000},
     {"Alt-1", "\x1b" "1", 0x7800},
     {"UTF-8 box glyph typed", "\xe2\x95\x90", 205},
 };
@@ -119,6 +118,71 @@ TEST(KeyDecoder, UnknownAndHostileSequencesAreSkippedWhole) {
     EXPECT_GT(d.used, 0u);
     d = decode_input("\x1b[1;2;3;4;5;6;7;8A", false);
     EXPECT_NE(d.status, Decoded::incomplete);
+}
+
+// Meta without the Esc prefix: bit 7 on the letter, raw or (UTF-8 terminals) as the Latin-1
+// character's UTF-8. Other UTF-8 is text.
+TEST(KeyDecoder, MetaBytesAreAltLettersAndOtherUtf8IsText) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool timed_out;
+        uint16_t code;
+        size_t used;
+    } cases[] = {
+        {"raw Meta-q once the wait is over", "\xf1", true, key::alt('Q'), 1},
+        {"raw Meta-q with the next key behind it", "\xf1x", false, key::alt('Q'), 1},
+        {"raw Meta-a (never a UTF-8 lead)", "\xc1", false, key::alt('A'), 1},
+        {"raw Meta-i before an arrow", "\xe9\x1b[A", false, key::alt('I'), 1},
+        {"Meta-f in UTF-8 (U+00E6)", "\xc3\xa6", false, key::alt('F'), 2},
+        {"Meta-A in UTF-8 (U+00C1)", "\xc3\x81", false, key::alt('A'), 2},
+        {"u-umlaut U+00FC is text: PC 129", "\xc3\xbc", false, 129, 2},
+        {"plus-minus U+00B1 is text: PC 241", "\xc2\xb1", false, 241, 2},
+        {"light shade U+2591 is text: PC 176", "\xe2\x96\x91", false, 176, 3},
+    };
+    for (const auto& c : cases) {
+        Decoded d = decode_input(c.bytes, c.timed_out);
+        EXPECT_EQ(d.status, Decoded::key) << c.what;
+        EXPECT_EQ(d.code, c.code) << c.what << std::hex << " got " << d.code;
+        EXPECT_EQ(d.used, c.used) << c.what;
+    }
+    // Neither Meta nor a PC character: skipped, one event's bytes at a time.
+    for (std::string junk : {"\x80", "\xff", "\xe2\x82\xac" /* euro sign */}) {
+        Decoded d = decode_input(junk, true);
+        EXPECT_EQ(d.status, Decoded::ignored) << junk;
+        EXPECT_GE(d.used, 1u);
+    }
+}
+
+// Whatever a terminal (or a line noise) sends, decoding moves on: at least one byte taken,
+// never more than there are, and nothing left waiting once the wait is over.
+TEST(KeyDecoder, RandomBytesAlwaysDecodeToAnEnd) {
+    // Bytes that make sequences, so that the strings come near the real ones.
+    const std::string alphabet = "\x1b\x1b\x1b[[[OO<;;0123456789MmP~^$@ABCDHFZ\r\x7f\x03"
+                                 "\x80\xbf\xc1\xc3\xe2\xf1\xf4\xff" "aq";
+    std::mt19937 rng(20240611u);
+    for (int n = 0; n < 5000; ++n) {
+        std::string s;
+        const size_t len = 1 + rng() % 12;
+        for (size_t i = 0; i < len; ++i)
+            s += rng() % 4 ? alphabet[rng() % alphabet.size()] : char(rng() % 256);
+        // As the terminal reader does: decode, and when a sequence is unfinished, decide.
+        std::string_view rest = s;
+        int events = 0;
+        while (!rest.empty()) {
+            Decoded d = decode_input(rest, false);
+            if (d.status == Decoded::incomplete) {
+                EXPECT_EQ(d.used, 0u);
+                d = decode_input(rest, true);
+                ASSERT_NE(d.status, Decoded::incomplete) << "timed out, still waiting: " << testing::PrintToString(std::string(rest));
+            }
+            ASSERT_GE(d.used, 1u) << testing::PrintToString(std::string(rest));
+            ASSERT_LE(d.used, rest.size()) << testing::PrintToString(std::string(rest));
+            rest.remove_prefix(d.used);
+            ++events;
+        }
+        EXPECT_LE(events, int(len));
+    }
 }
 
 struct MouseCase {

@@ -69,6 +69,15 @@ TEST_F(PlatformTest, ShownPointerIsCharacterFourInTheCellsColours) {
     EXPECT_EQ(plat.screen().visible(2, 5), (Cell{'A', 0x1E}));
 }
 
+TEST_F(PlatformTest, ShownPointerFollowsTheMouseWhileAKeyIsAwaited) {
+    plat.show_pointer(true);
+    be.push_click(5, 10, 0, 100);
+    be.push_key(key::enter, 200);
+    EXPECT_EQ(plat.read_key(), key::enter);
+    EXPECT_EQ(be.shown.visible(5, 10).ch, 4);
+    EXPECT_NE(be.shown.visible(0, 0).ch, 4);
+}
+
 TEST_F(PlatformTest, BlankedScreenIsNotPresentedAndFramesArePaced) {
     plat.refresh();
     const int after_first = be.presents;

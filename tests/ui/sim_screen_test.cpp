@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "cpu/machine.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -88,6 +90,19 @@ TEST_F(SimScreenTest, ClockPanelShowsElapsedMillisecondsAndKeepsItsStart) {
     expect_golden("clock_panel", screen());
     ui.reset_clock();
     EXPECT_EQ(ui.cycle_start, 40000);
+}
+
+TEST_F(SimScreenTest, ClockPanelWithoutAUsableFrequencyShowsNoTime) {
+    ui.clock_enabled = true;
+    ui.start_stop_clock();
+    m.cycles = 25000;
+    ui.display_clock();
+    EXPECT_EQ(row_text(23).substr(60, 17), "       12.50 ms \x0f");
+    for (float f : {0.0f, -2.0f, std::nanf("")}) {
+        m.clock_freq = f;
+        ui.display_clock();
+        EXPECT_EQ(row_text(23).substr(60, 17), "        0.00 ms \x0f") << f;
+    }
 }
 
 TEST_F(SimScreenTest, MemoryMapMarksLoadedBlocks) {

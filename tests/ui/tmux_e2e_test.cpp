@@ -40,6 +40,8 @@ struct TmuxProbe : ::testing::Test {
         if (have_tmux()) run("tmux " + sock + " kill-server 2>/dev/null");
     }
     std::string pane() { return run("tmux " + sock + " capture-pane -p -t " + session); }
+    // The pane with its colours, as SGR sequences.
+    std::string pane_coloured() { return run("tmux " + sock + " capture-pane -p -e -t " + session); }
     void keys(const std::string& k) { run("tmux " + sock + " send-keys -t " + session + " " + k); }
     // Polls the pane until `text` appears (at most about 10 seconds).
     bool wait_for(const std::string& text) {
@@ -59,6 +61,8 @@ TEST_F(TmuxProbe, DrawsGlyphsDecodesKeysAndClicks) {
     std::string p = pane();
     EXPECT_NE(p.find("╔══< Probe >"), std::string::npos) << p;
     EXPECT_NE(p.find("♦☼φ■░↑↓"), std::string::npos) << p;
+    // The frame is PC colour 11 (light cyan): bright cyan on a 16-colour terminal.
+    EXPECT_NE(pane_coloured().find("\x1b[96m╔"), std::string::npos) << pane_coloured();
     keys("F2");
     EXPECT_TRUE(wait_for("key 3C00")) << pane();
     keys("C-c");  // reaches the program as a key
@@ -73,6 +77,16 @@ TEST_F(TmuxProbe, DrawsGlyphsDecodesKeysAndClicks) {
     keys("q");
     EXPECT_TRUE(wait_for("EXIT=0")) << pane();
     EXPECT_TRUE(wait_for("icanon echo")) << pane();
+}
+
+TEST_F(TmuxProbe, TooSmallATerminalAsksToBeEnlargedAndGrowingRedraws) {
+    run("tmux " + sock + " resize-window -t " + session + " -x 60 -y 20");
+    ASSERT_TRUE(wait_for("Please enlarge the terminal to at least 80 x 25")) << pane();
+    run("tmux " + sock + " resize-window -t " + session + " -x 80 -y 25");
+    ASSERT_TRUE(wait_for("╔══< Probe >")) << pane();
+    const std::string p = pane();
+    EXPECT_EQ(p.find("Please enlarge"), std::string::npos) << p;
+    EXPECT_NE(p.find("♦☼φ■░↑↓"), std::string::npos) << p;
 }
 
 TEST_F(TmuxProbe, FatalPanelEndsWithStatusOneAndTheTerminalBack) {

@@ -2,6 +2,7 @@
 // session the command line asks for.
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -67,7 +68,14 @@ int main(int argc, char** argv) {
     }
     const Config config = cfg.config;
     const auto dir_problem = apply_config_dir(config.dir);
-    run(cmd, config, cfg.warnings, dir_problem);
+    try {
+        run(cmd, config, cfg.warnings, dir_problem);
+    } catch (const std::exception& e) {
+        // A terminal that cannot be used, or input that ended: said plainly, never an abort.
+        platform::restore_terminal();
+        std::fprintf(stderr, "KORVU: %s\n", e.what());
+        return 1;
+    }
     // The terminal is back as it was found: the farewell goes to the shell's screen.
     std::puts("KORVU: Thank you for using the KORVU 68HC11 simulator");
     return 0;

@@ -35,17 +35,24 @@ public:
 
     // Starts `command` (a shell command line) in a new 80 x 25 pane.
     void start(const std::string& command) {
-        shell_output("tmux " + sock_ + " -u new-session -d -x 80 -y 25 -s " + session_ +
-                     " -e TERM=xterm-256color \"" + command + "\"");
+        this->command("-u new-session -d -x 80 -y 25 -s " + session_ + " -e TERM=xterm-256color \"" +
+                      command + "\"");
     }
-    std::string pane() { return shell_output("tmux " + sock_ + " capture-pane -p -t " + session_); }
+    std::string pane() { return command("capture-pane -p -t " + session_); }
+    // With the colours as escape sequences.
+    std::string pane_coloured() { return command("capture-pane -p -e -t " + session_); }
+    // Any tmux command on this pane's server (the pane's session is `session()`).
+    std::string command(const std::string& args) { return shell_output("tmux " + sock_ + " " + args); }
+    const std::string& session() const { return session_; }
     void keys(const std::string& k) { shell_output("tmux " + sock_ + " send-keys -t " + session_ + " " + k); }
     // Polls the pane until `text` appears (at most about 10 seconds).
     bool wait_for(const std::string& text) { return wait([&] { return pane().find(text) != std::string::npos; }); }
     bool wait_gone(const std::string& text) { return wait([&] { return pane().find(text) == std::string::npos; }); }
-    std::string pane_pid() {
-        const std::string pids = shell_output("tmux " + sock_ + " list-panes -t " + session_ + " -F '#{pane_pid}'");
-        return pids.substr(0, pids.find('\n'));
+    // The process `name` started by the pane's shell, 0 when there is none.
+    pid_t child(const std::string& name) {
+        std::string pids = command("list-panes -t " + session_ + " -F '#{pane_pid}'");
+        pids = pids.substr(0, pids.find('\n'));
+        return pid_t(std::stol(shell_output("pgrep -P " + pids + " " + name + " || echo 0")));
     }
 
     // What a pane command adds after the program ends: its exit status and the terminal modes.

@@ -44,9 +44,10 @@ void Session::dinst(uint8_t opcode) {
 void Session::show_step_line(bool vector_fetch) {
     const bool shown = show_instructions;
     const uint8_t colour = m.cycles < kHighlightCycles ? scr.colors.hi_lite : scr.colors.char_colors;
-    auto print_bottom = [&](const std::string& line, int branch) {
-        if (wm.is_open(wm.code) && wm._screen[std::size_t(wm.code)].attribute != colour)
-            wm.color_window(wm.code, colour);
+    auto print_bottom = [&](const std::string& line, int branch, uint8_t in = 0) {
+        if (in == 0) in = colour;
+        if (wm.is_open(wm.code) && wm._screen[std::size_t(wm.code)].attribute != in)
+            wm.color_window(wm.code, in);
         wm.branch_code = branch;
         wm.locate_window(wm.code, kBottomRow, 1);
         wm.print_window(wm.code, line);
@@ -58,7 +59,7 @@ void Session::show_step_line(bool vector_fetch) {
         return;
     }
     if (vector_fetch && shown) {
-        print_bottom(vector_line(m.qq, string_text), 0);
+        print_bottom(vector_line(m.qq, string_text), 0, scr.colors.hi_lite);  // as redraws show it
         wm.scroll_window(wm.code, 1, 0);
     }
     const int n = listing.search_for(m.qq);

@@ -221,9 +221,13 @@ TEST_F(CommandLoopTest, LeavingFreesTheMachineAndClosesTheWindows) {
     EXPECT_TRUE(s->wm.is_open(s->wm.reg));
     be.push_key(key::of_char('n'));  // do not save
     EXPECT_FALSE(s->command(key::f(10)));
+    ASSERT_TRUE(s->open_disk_log());
+    EXPECT_EQ(s->disk_log, 1);
     s->leave_session();
     EXPECT_FALSE(m.allocated());
     EXPECT_FALSE(s->listing.open());
+    EXPECT_EQ(s->disk_log, 0) << "no disk logging without its file";
+    s->release();  // a second release is harmless
     EXPECT_EQ(s->wm.reg, -1);
     EXPECT_EQ(s->wm.code, -1);
 }

@@ -423,6 +423,42 @@ TEST_F(BreakWatchTest, RunToABreakpointLeavesEveryWatchCellCurrent) {
     for (int k = 0; k < 14; ++k) EXPECT_EQ(cell(k), "0040  77") << k;
 }
 
+TEST_F(BreakWatchTest, CommandKeysReachTheirCommands) {
+    background();
+    m.qq = 0xC050;
+    EXPECT_TRUE(s->command(of_char('+')));
+    EXPECT_EQ(s->breakpoints[0], 0xC050);
+    EXPECT_TRUE(s->command(of_char('$')));
+    EXPECT_EQ(s->watchpoints[0], 0xC050);
+    EXPECT_EQ(s->w_used[0], 1);
+
+    be.push_key(of_char(' '));
+    s->command(of_char('b'));  // the list, closed by a key
+    EXPECT_TRUE(be.script_empty());
+
+    be.push_text("D");
+    be.push_key(key::end);
+    s->command(key::ctrl('B'));
+    EXPECT_EQ(s->breakpoints[0], 0xD050);
+
+    keys({key::down});
+    be.push_text("E1");
+    be.push_key(key::end);
+    s->command(key::ctrl('W'));
+    EXPECT_EQ(s->watchpoints[1], 0xE100);
+
+    s->command(of_char('w'));
+    EXPECT_TRUE(ui.wm.is_open(s->watchpoint));
+
+    s->command(key::ctrl('G'));
+    EXPECT_EQ(s->breakpoints[0], 0);
+
+    messages.clear();
+    s->command(key::ctrl('F'));
+    EXPECT_EQ(s->w_used[0] + s->w_used[1], 0);
+    EXPECT_TRUE(messages.empty());
+}
+
 // --- watchpoint editor -----------------------------------------------------------------------
 
 TEST_F(BreakWatchTest, WatchEditorScreenWhileTyping) {

@@ -256,7 +256,10 @@ bool Session::command(uint16_t k) {
         case 2: brk_pts(); break;                           // Ctrl-B
         case 3: scr.manage_clock_display(); break;          // Ctrl-C
         case 5: scr.start_stop_clock(); break;              // Ctrl-E
-        case 6: clear_watchpoints(); watchpoint_display(); break;  // Ctrl-F
+        case 6:  // Ctrl-F: clear, and show the cleared window (never close it)
+            clear_watchpoints();
+            if (!wm.is_open(watchpoint)) watchpoint_display();
+            break;
         case 7: reset_all_breakpoints(); break;             // Ctrl-G
         case 10: skip(); break;                             // Ctrl-J
         case 12: session_log(); break;                      // Ctrl-L

@@ -232,6 +232,8 @@ void Session::reset() {
         m.reset(convert(start_add_text));  // cycles 0, pc and qq, EEPROM times, power-on state
         clear_timing_marks();              // timing cannot start before cycle 0
         display_upd();
+        watch_upd();  // watched registers show their reset values
+        scr.global_block_refresh();
     }
     wm.close_window(w);
     scr.help.reset_help_id();

@@ -454,9 +454,14 @@ TEST_F(BreakWatchTest, CommandKeysReachTheirCommands) {
     EXPECT_EQ(s->breakpoints[0], 0);
 
     messages.clear();
-    s->command(key::ctrl('F'));
+    s->command(key::ctrl('F'));  // clears, and the window stays open showing it
     EXPECT_EQ(s->w_used[0] + s->w_used[1], 0);
+    EXPECT_TRUE(ui.wm.is_open(s->watchpoint));
     EXPECT_TRUE(messages.empty());
+    s->command(of_char('w'));
+    EXPECT_FALSE(ui.wm.is_open(s->watchpoint));
+    s->command(key::ctrl('F'));  // a closed window is opened on the cleared cells
+    EXPECT_TRUE(ui.wm.is_open(s->watchpoint));
 }
 
 // --- watchpoint editor -----------------------------------------------------------------------

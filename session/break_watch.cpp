@@ -154,13 +154,7 @@ void Session::display_breakpoints() {
     }
     scr.help.set_help_id(kHelpBreakList);
     const uint16_t saved_attr = con.attr;
-    con.attr = scr.colors.window_frame;
-    const int w = wm.open_window(3, 30, 19, 51, true);
-    if (w < 0) {
-        scr.error_panel("Window manager: display_bpts", 1);
-        return;
-    }
-    wm.color_window(w, scr.colors.window_character_colors);
+    const int w = scr.dialog(3, 30, 19, 51, true, "Window manager: display_bpts");
     wm.locate_window(w, 2, 2);
     wm.print_window(w, "Breakpoint display");
     for (int i = 0; i < kBreakSlots; ++i) {
@@ -179,14 +173,8 @@ void Session::brk_pts() {
     constexpr int top = 2, left = 52, bottom = 17, right = 72;
     scr.help.set_help_id(kHelpBreakEditor);
     const uint16_t saved_attr = con.attr;
-    con.attr = scr.colors.window_frame;
-    const int w = wm.open_window(top, left, bottom, right, true);
-    if (w < 0) {
-        scr.error_panel("Error opening 'add breakpoint' display", 1);
-        return;
-    }
+    const int w = scr.dialog(top, left, bottom, right, true, "Error opening 'add breakpoint' display");
     const uint8_t text = scr.colors.window_character_colors;
-    wm.color_window(w, text);
     con.show_cursor();
     wm.locate_window(w, 1, 5);
     wm.print_window(w, "Break Points");

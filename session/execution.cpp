@@ -20,6 +20,11 @@ constexpr uint8_t kRts = 0x39;
 
 bool Session::stack_warning_due() const { return m.sp == 0 && m.cycles > kStackWarningCycles; }
 
+void Session::warn_unset_stack() {
+    con.bloop();
+    scr.stat_write("KORVU: Warning, stack pointer is NOT set");
+}
+
 void Session::draw_branch_mark() {
     // Drawn over the line just printed; the line memory already holds the mark for redraws.
     const bool was = wm.restoring;
@@ -42,19 +47,13 @@ void Session::poll_hot_keys() {
 int Session::step() {
     dinst(m.read(m.pc));
     if (m.branch_code != 0 && show_instructions && wm.is_open(wm.code)) draw_branch_mark();
-    if (stack_warning_due()) {
-        con.bloop();
-        scr.stat_write("KORVU: Warning, stack pointer is NOT set");
-    }
+    if (stack_warning_due()) warn_unset_stack();
     return break_check() ? 9 : 0;
 }
 
 void Session::run() {
     scr.help.set_help_id(48);
-    con.attr = scr.colors.window_frame;
-    const int w = wm.open_window(10, 28, 13, 50, false);
-    if (w < 0) scr.error_panel("Insufficient memory to open run window", 1);
-    wm.color_window(w, scr.colors.window_character_colors);
+    const int w = scr.dialog(10, 28, 13, 50, false, "Insufficient memory to open run window");
     wm.cls_window(w);
     wm.locate_window(w, 1, 2);
     wm.print_window(w, "Program runnning...");
@@ -88,10 +87,8 @@ void Session::run() {
             } else {
                 left -= m.run_steps(left, stop, scr.messages_shown, messages);
             }
-            if (stack_warning_due()) [[unlikely]] {
-                con.bloop();
-                scr.stat_write("KORVU: Warning, stack pointer is NOT set");
-            }
+            if (stack_warning_due()) [[unlikely]]
+                warn_unset_stack();
             if (stop[m.pc] && break_check()) [[unlikely]] {
                 stopped = true;
                 break;
@@ -119,21 +116,10 @@ void Session::run() {
 }
 
 int Session::trace_mode() {
-    con.attr = scr.colors.window_frame;
-    const int w = wm.open_window(7, 5, 11, 75, false);
-    if (w < 0) scr.error_panel("Window manager: trace", 1);
-    wm.color_window(w, scr.colors.window_character_colors);
+    const int w = scr.dialog(7, 5, 11, 75, false, "Window manager: trace");
     scr.help.set_help_id(19);
     std::string text;
-    ui::Console::Line how;
-    do {  // too many characters: ask again rather than take the empty answer
-        wm.cls_window(w);
-        wm.locate_window(w, 2, 5);
-        wm.print_window(w, "Trace Mode: Enter number of steps or [C/R] to abort, > ");
-        con.attr = scr.colors.window_character_colors;
-        con.show_cursor();
-        how = con.igets(text, 6);
-    } while (how == ui::Console::Line::overflow);
+    const auto how = scr.ask(w, 2, 5, "Trace Mode: Enter number of steps or [C/R] to abort, > ", text, 6);
     con.hide_cursor();
     wm.close_window(w);
     scr.help.reset_help_id();
@@ -217,10 +203,7 @@ void Session::clear_timing_marks() {
 
 void Session::reset() {
     scr.help.set_help_id(23);
-    con.attr = scr.colors.window_frame;
-    const int w = wm.open_window(8, 26, 12, 54, true);
-    if (w < 0) scr.error_panel("Reset module failure", 1);
-    wm.color_window(w, scr.colors.window_character_colors);
+    const int w = scr.dialog(8, 26, 12, 54, true, "Reset module failure");
     const char* lines[3] = {"Press <RETURN> to reset", "the CPU, or press [ESC]", "to abandon reset."};
     for (int i = 0; i < 3; ++i) {
         wm.locate_window(w, i + 1, 3);
@@ -247,10 +230,7 @@ void Session::pwr_reset() {
 int Session::get_load_address() {
     scr.help.set_help_id(4);
     con.m_hidecur();
-    con.attr = scr.colors.window_frame;
-    const int w = wm.open_window(10, 5, 14, 74, true);
-    if (w < 0) scr.error_panel("Window manager: load_address", 1);
-    wm.color_window(w, scr.colors.window_character_colors);
+    const int w = scr.dialog(10, 5, 14, 74, true, "Window manager: load_address");
     const bool mouse = con.mouse_present != 0;
     auto prompt = [&] {
         wm.cls_window(w);
@@ -298,10 +278,7 @@ int Session::get_load_address() {
 
 void Session::cpu_clock_freq() {
     scr.help.set_help_id(39);
-    con.attr = scr.colors.window_frame;
-    const int w = wm.open_window(5, 30, 15, 70, true);
-    if (w < 0) scr.error_panel("Window manager: clock_set", 1);
-    wm.color_window(w, scr.colors.window_character_colors);
+    const int w = scr.dialog(5, 30, 15, 70, true, "Window manager: clock_set");
     auto at = [&](int row, int col, const std::string& s) {
         wm.locate_window(w, row, col);
         wm.print_window(w, s);
@@ -369,20 +346,9 @@ void Session::cpu_clock_freq() {
 }
 
 int Session::atoh(std::string_view text, std::size_t position, int weight) {
-    const int ch = std::toupper(static_cast<unsigned char>(text[position]));
-    if (ch >= '0' && ch <= '9') return (ch - '0') * weight;
-    if (ch >= 'A' && ch <= 'F') return (ch - 'A' + 10) * weight;
-    con.bloop();
-    scr.stat_write(ui::format("ERROR: Bad hexidecimal value entered, only use 0%cF", 29));
-    return 0;
+    return scr.atoh(text, position, weight);
 }
 
-uint16_t Session::convert(std::string_view text) {
-    const std::size_t n = text.size();
-    if (n < 1 || n > 4) return 0;
-    int value = 0;
-    for (std::size_t i = 0; i < n; ++i) value += atoh(text, i, 1 << (4 * (n - 1 - i)));
-    return uint16_t(value);
-}
+uint16_t Session::convert(std::string_view text) { return scr.convert(text); }
 
 }  // namespace korvu

@@ -79,20 +79,9 @@ void Session::load_graphs() {
 }
 
 std::string Session::ask_program_name() {
-    con.attr = scr.colors.window_frame;
-    const int w = wm.open_window(10, 5, 14, 74, true);
-    if (w < 0) scr.error_panel("Window manager: get_filename", 1);
-    wm.color_window(w, scr.colors.window_character_colors);
+    const int w = scr.dialog(10, 5, 14, 74, true, "Window manager: get_filename");
     std::string text;
-    ui::Console::Line how;
-    do {
-        wm.cls_window(w);
-        wm.locate_window(w, 2, 3);
-        wm.print_window(w, "Enter the .S19 file name > ");
-        con.attr = scr.colors.window_character_colors;
-        con.show_cursor();
-        how = con.igets(text, 40);
-    } while (how == ui::Console::Line::overflow);
+    const auto how = scr.ask(w, 2, 3, "Enter the .S19 file name > ", text, 40);
     con.hide_cursor();
     wm.close_window(w);
     if (how == ui::Console::Line::escape) return {};

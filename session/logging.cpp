@@ -43,10 +43,7 @@ void Session::session_log() {
     const bool mouse = con.mouse_present != 0;
     const bool mouse_was_shown = con.mouse_cursor_on != 0;
 
-    con.attr = colors.window_frame;
-    const int w = wm.open_window(kLogTop, kLogLeft, kLogBottom, kLogRight, true);
-    if (w < 0) scr.error_panel("Error opening session log window", 1);
-    wm.color_window(w, colors.window_character_colors);
+    const int w = scr.dialog(kLogTop, kLogLeft, kLogBottom, kLogRight, true, "Error opening session log window");
     con.locate(kLogTop, 55);
     con.qprintf("< Session Logging >");
     con.locate(kLogTop + 2, kLogLeft);
@@ -157,13 +154,9 @@ bool Session::open_disk_log() {
     if (fs::exists(path, ec)) {
         const uint16_t saved_attr = con.attr;
         const int saved_cursor = con.cursor_status;
-        const auto& colors = scr.colors;
         const bool mouse = con.mouse_present != 0;
         const bool mouse_was_shown = con.mouse_cursor_on != 0;
-        con.attr = colors.window_frame;
-        const int w = wm.open_window(kAskTop, kAskLeft, kAskBottom, kAskRight, true);
-        if (w < 0) scr.error_panel("Error opening log_file window", 1);
-        wm.color_window(w, colors.window_character_colors);
+        const int w = scr.dialog(kAskTop, kAskLeft, kAskBottom, kAskRight, true, "Error opening log_file window");
         wm.locate_window(w, 0, 7);
         wm.print_window(w, "< W A R N I N G >");
         wm.locate_window(w, 2, 3);
@@ -171,12 +164,8 @@ bool Session::open_disk_log() {
         wm.locate_window(w, kAskRow, 3);
         wm.print_window(w, "Ok to overwrite (Y/N)? ");
         if (mouse) {
-            wm.color_window(w, colors.window_hi_lite);
-            wm.locate_window(w, kAskRow, kYesCol);
-            wm.print_window(w, "Y");
-            wm.locate_window(w, kAskRow, kNoCol);
-            wm.print_window(w, "N");
-            wm.color_window(w, colors.window_character_colors);
+            scr.highlight(w, kAskRow, kYesCol, "Y");
+            scr.highlight(w, kAskRow, kNoCol, "N");
             if (!mouse_was_shown) con.m_showcur();
         }
         wm.locate_window(w, kAskRow, 26);

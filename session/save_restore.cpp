@@ -16,7 +16,7 @@ constexpr int kAskTop = 8, kAskLeft = 25, kAskBottom = 12, kAskRight = 55;
 constexpr int kAnswerRow = 3, kYesCol = 12, kNoCol = 14, kEscCol = 16, kEscWidth = 3;
 // The file name window.
 constexpr int kNameTop = 8, kNameLeft = 25, kNameBottom = 13, kNameRight = 56;
-constexpr int kNameRow = 2, kNameCol = 13, kNameField = 17;
+constexpr int kNameRow = 2;
 constexpr int kNameLength = 13;  // characters the prompt takes
 
 constexpr float kDefaultClock = 2.0f;
@@ -53,7 +53,6 @@ SessionState session_state(Session& s) {
 
 int Session::save_setup() {
     const uint16_t saved_attr = con.attr;
-    const auto& colors = scr.colors;
     const bool mouse = con.mouse_present != 0;
     const bool mouse_was_shown = con.mouse_cursor_on != 0;
     auto leave = [&](int w, int result) {
@@ -66,10 +65,7 @@ int Session::save_setup() {
     };
 
     scr.help.set_help_id(54);
-    con.attr = colors.window_frame;
-    int w = wm.open_window(kAskTop, kAskLeft, kAskBottom, kAskRight, true);
-    if (w < 0) scr.error_panel("Error opening 'save screen'", 1);
-    wm.color_window(w, colors.window_character_colors);
+    int w = scr.dialog(kAskTop, kAskLeft, kAskBottom, kAskRight, true, "Error opening 'save screen'");
     con.locate(kAskTop, kAskLeft + 9);
     con.qprintf("<Save Setup>");
     wm.locate_window(w, 1, 3);
@@ -79,14 +75,9 @@ int Session::save_setup() {
     wm.locate_window(w, kAnswerRow, 3);
     wm.print_window(w, "to disk (Y/N/ESC)? _");
     if (mouse) {
-        wm.color_window(w, colors.window_hi_lite);
-        wm.locate_window(w, kAnswerRow, kYesCol);
-        wm.print_window(w, "Y");
-        wm.locate_window(w, kAnswerRow, kNoCol);
-        wm.print_window(w, "N");
-        wm.locate_window(w, kAnswerRow, kEscCol);
-        wm.print_window(w, "ESC");
-        wm.color_window(w, colors.window_character_colors);
+        scr.highlight(w, kAnswerRow, kYesCol, "Y");
+        scr.highlight(w, kAnswerRow, kNoCol, "N");
+        scr.highlight(w, kAnswerRow, kEscCol, "ESC");
         if (!mouse_was_shown) con.m_showcur();
     }
     wm.locate_window(w, kAnswerRow, 22);
@@ -116,28 +107,17 @@ int Session::save_setup() {
     scr.help.reset_help_id();
 
     scr.help.set_help_id(55);
-    con.attr = colors.window_frame;
-    w = wm.open_window(kNameTop, kNameLeft, kNameBottom, kNameRight, true);
-    if (w < 0) scr.error_panel("Alloc #39 failure", 1);
-    wm.color_window(w, colors.window_character_colors);
+    w = scr.dialog(kNameTop, kNameLeft, kNameBottom, kNameRight, true, "Alloc #39 failure");
     con.locate(kNameTop, kNameLeft + 5);
     con.qprintf("<Enter Save filename>");
     con.locate(kNameBottom, 28);
     con.qprintf("< [RETURN] for KORVU.SAV >");
-    wm.locate_window(w, kNameRow, 3);
-    wm.print_window(w, "Filename: ");
 
     // Until the file is written or the user gives up: a save that fails keeps the session.
     for (;;) {
-        wm.locate_window(w, kNameRow, kNameCol);
-        wm.print_window(w, std::string(std::size_t(kNameField), ' '));
-        wm.locate_window(w, kNameRow, kNameCol);
-        con.attr = colors.window_character_colors;
-        con.show_cursor();
         std::string typed;
-        const ui::Console::Line how = con.igets(typed, kNameLength + 1);
-        if (how == ui::Console::Line::overflow) continue;
-        if (how == ui::Console::Line::escape) return leave(w, -1);
+        if (scr.ask(w, kNameRow, 3, "Filename: ", typed, kNameLength + 1) == ui::Console::Line::escape)
+            return leave(w, -1);
 
         const std::string name = save_file_name(typed);
         scr.stat_write("Writing session information to disk...  Please wait");

@@ -166,6 +166,7 @@ private:
     // The registers, counters, bases and timer settings of a read session file (save_restore.cpp).
     void restore_machine_state(const SessionState& st);
     bool stack_warning_due() const;
+    void warn_unset_stack();
     void show_step_line(bool vector_fetch);
     void log_this_step();
     void draw_branch_mark();

@@ -11,10 +11,7 @@ void SimScreen::memmap() {
     if (!machine) return;
     help.set_help_id(52);
     const uint16_t saved_attr = con.attr;
-    con.attr = colors.window_frame;
-    const int w = wm.open_window(2, 30, 23, 58, true);
-    if (w < 0) fatal("Insufficient memory for window load");
-    wm.color_window(w, colors.window_character_colors);
+    const int w = dialog(2, 30, 23, 58, true, "Insufficient memory for window load");
     wm.locate_window(w, 1, 6);
     wm.print_window(w, "KORVU Memory Map");
     for (int h = 0; h < 16; ++h) {
@@ -70,10 +67,7 @@ void SimScreen::memory_check_screen(bool shown) {
         help.set_help_id(20);
         header();
         con.locate(10, 1);
-        con.attr = colors.window_frame;
-        memory_check_window = wm.open_window(10, 26, 14, 55, true);
-        if (memory_check_window < 0) fatal("Window manager: insufficient memory");
-        wm.color_window(memory_check_window, colors.window_character_colors);
+        memory_check_window = dialog(10, 26, 14, 55, true, "Window manager: insufficient memory");
         wm.locate_window(memory_check_window, 2, 7);
         wm.print_window(memory_check_window, "Checking memory...");
         con.hide_cursor();
@@ -113,10 +107,7 @@ void SimScreen::sim_interrupt() {
     if (!machine) return;
     help.set_help_id(47);
     const uint16_t saved_attr = con.attr;
-    con.attr = colors.window_frame;
-    const int w = wm.open_window(4, 15, 19, 75, true);
-    if (w < 0) fatal("Window manager error: sim_int");
-    wm.color_window(w, colors.window_character_colors);
+    const int w = dialog(4, 15, 19, 75, true, "Window manager error: sim_int");
     wm.locate_window(w, 1, 23);
     wm.print_window(w, "< Interrupts >");
     for (int i = 0; i < 10; ++i) {

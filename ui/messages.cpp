@@ -37,10 +37,7 @@ void SimScreen::stat_write(std::string_view text) {
         visible = kStatusVisibleMax;
     }
     const int e = (visible + 4) / 2;
-    con.attr = colors.window_frame;
-    const int w = wm.open_window(10, 40 - e, 14, 40 + e, true);
-    if (w < 0) fatal("Error opening status window");
-    wm.color_window(w, colors.window_character_colors);
+    const int w = dialog(10, 40 - e, 14, 40 + e, true, "Error opening status window");
     con.attr = colors.window_character_colors;
     wm.locate_window(w, 2, 2);
     bool on = false;

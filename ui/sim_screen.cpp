@@ -2,6 +2,8 @@
 // global data window, clock panel and the character logo.
 #include "ui/sim_screen.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "cpu/machine.h"
@@ -12,6 +14,57 @@ SimScreen::SimScreen(platform::Platform& p, const Colors& c)
     : con(p), wm(con, c), colors(c) {
     con.message = [this](std::string_view s) { stat_write(s); };
     wm.fatal = [this](std::string_view s) { fatal(s); };
+}
+
+int SimScreen::dialog(int top, int left, int bottom, int right, bool shadow, std::string_view failure) {
+    con.attr = colors.window_frame;
+    const int w = wm.open_window(top, left, bottom, right, shadow);
+    if (w < 0) fatal(failure);
+    wm.color_window(w, colors.window_character_colors);
+    return w;
+}
+
+Console::Line SimScreen::ask(int w, int row, int col, std::string_view prompt, std::string& text, int size) {
+    for (;;) {
+        // The question's line is blanked to the window's side, then asked.
+        if (wm.is_open(w)) {
+            const Win& win = wm._screen[std::size_t(w)];
+            wm.locate_window(w, row, col);
+            wm.print_window(w, std::string(std::size_t(std::max(win.right - win.left - col, 0)), ' '));
+        }
+        wm.locate_window(w, row, col);
+        wm.print_window(w, prompt);
+        con.attr = colors.window_character_colors;
+        con.show_cursor();
+        const Console::Line how = con.igets(text, size);
+        if (how != Console::Line::overflow) return how;
+    }
+}
+
+void SimScreen::highlight(int w, int row, int col, std::string_view text) {
+    if (!wm.is_open(w)) return;
+    const uint8_t was = wm._screen[std::size_t(w)].attribute;
+    wm.color_window(w, colors.window_hi_lite);
+    wm.locate_window(w, row, col);
+    wm.print_window(w, text);
+    wm.color_window(w, was);
+}
+
+int SimScreen::atoh(std::string_view text, std::size_t position, int weight) {
+    const int ch = std::toupper(static_cast<unsigned char>(text[position]));
+    if (ch >= '0' && ch <= '9') return (ch - '0') * weight;
+    if (ch >= 'A' && ch <= 'F') return (ch - 'A' + 10) * weight;
+    con.bloop();
+    stat_write(format("ERROR: Bad hexidecimal value entered, only use 0%cF", 29));
+    return 0;
+}
+
+uint16_t SimScreen::convert(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n < 1 || n > 4) return 0;
+    int value = 0;
+    for (std::size_t i = 0; i < n; ++i) value += atoh(text, i, 1 << (4 * (n - 1 - i)));
+    return uint16_t(value);
 }
 
 void SimScreen::header() {
@@ -91,26 +144,11 @@ constexpr uint16_t kUnavailable = 0x100 | 237;
 
 int SimScreen::block_define() {
     help.set_help_id(41);
-    con.attr = colors.window_frame;
-    const int w = wm.open_window(10, 32, 14, 68, false);
-    if (w < 0) fatal("Window manager: block_def");
-    wm.color_window(w, colors.window_character_colors);
+    const int w = dialog(10, 32, 14, 68, false, "Window manager: block_def");
     con.locate(10, 37);
     con.qprintf("< Set Global Data Address >");
-    con.show_cursor();
     std::string text;
-    Console::Line how;
-    do {
-        wm.locate_window(w, 2, 3);
-        wm.print_window(w, "Enter start address :> ");
-        con.attr = colors.window_character_colors;
-        how = con.igets(text, 5);
-        // Too many characters: ask again rather than take the empty answer as a choice.
-        if (how == Console::Line::overflow) {
-            wm.cls_window(w);
-            con.show_cursor();
-        }
-    } while (how == Console::Line::overflow);
+    const Console::Line how = ask(w, 2, 3, "Enter start address :> ", text, 5);
     if (how == Console::Line::escape || text.empty()) {
         block_enabled = false;
         wm.close_window(w);
@@ -118,22 +156,7 @@ int SimScreen::block_define() {
         help.reset_help_id();
         return 0;
     }
-    uint16_t v = 0;
-    for (char c : text) {
-        int d = 0;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else {
-            con.bloop();
-            stat_write(format("ERROR: Bad hexidecimal value entered, only use 0%cF", 29));
-        }
-        v = uint16_t(v * 16 + d);
-    }
-    b_address = v;
+    b_address = convert(text);
     wm.close_window(w);
     con.hide_cursor();
     help.reset_help_id();

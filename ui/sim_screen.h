@@ -84,6 +84,21 @@ public:
     // The error panel of any type, as the error_panel procedure takes it.
     bool error_panel(std::string_view message, int level);
 
+    // --- dialogs -------------------------------------------------------------------------
+    // Opens a dialog window: frame in window_frame, text in window_character_colors. A window
+    // that cannot be opened ends the program with `failure`, naming the dialog.
+    int dialog(int top, int left, int bottom, int right, bool shadow, std::string_view failure);
+    // Asks for a line at (row, col) of window `w` after `prompt`, taking at most size - 1
+    // characters; too many characters are reported and the question is asked again.
+    Console::Line ask(int w, int row, int col, std::string_view prompt, std::string& text, int size);
+    // Writes `text` at (row, col) of window `w` in window_hi_lite (an answer the mouse can
+    // click), then goes back to the window's text colour.
+    void highlight(int w, int row, int col, std::string_view text);
+    // Hexadecimal text of 1 to 4 digits of either case (any other length gives 0); a bad digit
+    // beeps, is reported and counts as 0.
+    uint16_t convert(std::string_view text);
+    int atoh(std::string_view text, std::size_t position, int weight);  // one digit times weight
+
     // --- the simulator screen ------------------------------------------------------------
     void header();
     void mwindow();

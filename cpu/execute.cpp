@@ -1,6 +1,6 @@
 // One instruction (fetch), one step (dinst) and the instruction text.
-#include <cstdio>
 
+#include "cpu/format.h"
 #include "cpu/handlers.h"
 #include "cpu/machine.h"
 
@@ -20,16 +20,6 @@ void Machine::finish_int() {
     host.do_int();
     cc |= ccr::I;
 }
-
-namespace {
-
-std::string format(const char* fmt, auto... args) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
-
-}  // namespace
 
 std::string Machine::string() const {
     switch (text.kind) {

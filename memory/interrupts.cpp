@@ -7,8 +7,8 @@
 // when it is compared with the interrupt in service. Sources at $FFF4 and above keep their
 // own rank.
 #include <algorithm>
-#include <cstdio>
 
+#include "cpu/format.h"
 #include "cpu/machine.h"
 
 namespace korvu {
@@ -83,9 +83,7 @@ void Machine::setup_interrupt(uint16_t vector_pc) {
     pc = vector_pc;
     qq = vector_pc;
     if (!disable_interrupt_screens) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%s interrupt executing", interrupt_name(vector_pc));
-        host.stat_write(buf);
+        host.stat_write(format("%s interrupt executing", interrupt_name(vector_pc)));
     }
 }
 
@@ -101,9 +99,7 @@ void Machine::vector_fetch() {
     target |= read(pc);
     if (target == 0x4141) {  // two bytes of the fill pattern: never loaded
         host.bloop();
-        char buf[80];
-        std::snprintf(buf, sizeof buf, "Possbily unintialised vector @ $%04X being executed", at);
-        host.stat_write(buf);
+        host.stat_write(format("Possbily unintialised vector @ $%04X being executed", at));
     }
     text = InsnText{InsnText::vector};
     text.vector_target = target;

@@ -1,10 +1,10 @@
 // The memory manager: every access to the 64 K address space, with the on-chip register rules,
 // the EEPROM latch, the INIT relocation rule, allocation and release.
-#include <cstdio>
 #include <fstream>
 #include <new>
 #include <sstream>
 
+#include "cpu/format.h"
 #include "cpu/machine.h"
 
 namespace korvu {
@@ -29,11 +29,6 @@ unsigned long free_memory() {
     return 0;
 }
 
-std::string printf_string(const char* fmt, auto... args) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 }  // namespace
 
@@ -206,7 +201,7 @@ int Machine::allocate() {
         if (!mem_) mem_ = std::make_unique<uint8_t[]>(0x10000);
     } catch (const std::bad_alloc&) {
         host.memory_check_screen(false);
-        fatal(printf_string("Insufficient L-RAM, only %lu bytes RAM left", free_memory()));
+        fatal(format("Insufficient L-RAM, only %lu bytes RAM left", free_memory()));
         return 0;
     }
     for (init = 0; init < 2; ++init) {
@@ -269,13 +264,13 @@ std::vector<std::vector<std::string>> Machine::reg_map_pages() {
         std::vector<std::string> rows;
         for (const Line& l : page) {
             uint16_t loc = uint16_t(reg_base + l.offset);
-            std::string text = printf_string("%-8s", l.name);
+            std::string text = format("%-8s", l.name);
             if (l.wide) {
                 unsigned v = unsigned(peek(loc)) << 8 | peek(uint16_t(loc + 1));
-                text += printf_string("<%04X> ", v) + bits(v, 16);
+                text += format("<%04X> ", v) + bits(v, 16);
             } else {
                 unsigned v = peek(loc);
-                text += printf_string("<%02X> ---------> ", v) + bits(v, 8);
+                text += format("<%02X> ---------> ", v) + bits(v, 8);
             }
             rows.push_back(text);
         }

@@ -1,27 +1,15 @@
 #include "session/code_text.h"
 
-#include <cstdio>
+#include "cpu/format.h"
 
 namespace korvu {
-
-namespace {
-
-template <typename... Args>
-std::string format(const char* fmt, Args... args) {
-    int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string out(std::size_t(n > 0 ? n : 0), '\0');
-    std::snprintf(out.data(), out.size() + 1, fmt, args...);
-    return out;
-}
-
-}  // namespace
 
 std::string code_line(uint16_t qq, std::string_view text) {
     return format(" $%04X %c             ", unsigned(qq), code_bar) + std::string(text);
 }
 
 std::string code_line(uint16_t qq, const SourceFields& s) {
-    std::string line = format(" $%04X %c %-10s %-08s %-15s %-40s", unsigned(qq), code_bar, s.label.c_str(),
+    std::string line = format(" $%04X %c %-10s %-8s %-15s %-40s", unsigned(qq), code_bar, s.label.c_str(),
                               s.opcode.c_str(), s.operand.c_str(), s.comment.c_str());
     if (line.size() > code_line_width) line.resize(code_line_width);
     return line;

@@ -1,19 +1,10 @@
 #include "session/log_format.h"
 
-#include <cstdio>
+#include "cpu/format.h"
 
 namespace korvu {
 
 namespace {
-
-// Formats a line that may hold texts of any length.
-template <typename... Args>
-std::string format(const char* fmt, Args... args) {
-    int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string out(std::size_t(n > 0 ? n : 0), '\0');
-    std::snprintf(out.data(), out.size() + 1, fmt, args...);
-    return out;
-}
 
 std::string registers(const LogRegisters& r) {
     return format("A=%02X B=%02X X=%04X Y=%04X PC=%04X SP=%04X CC=%02X\n", unsigned(r.a), unsigned(r.b),

@@ -1,7 +1,8 @@
 #include "session/session_file.h"
 
+#include "cpu/format.h"
+
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -114,19 +115,15 @@ private:
 };
 
 void image_lines(std::string& out, const std::vector<uint8_t>& bytes, std::size_t from, std::size_t count) {
-    char cell[4];
     for (std::size_t k = 0; k < count; ++k) {
-        uint8_t v = from + k < bytes.size() ? bytes[from + k] : 0;
-        std::snprintf(cell, sizeof cell, "%02X ", v);
-        out += cell;
+        const uint8_t v = from + k < bytes.size() ? bytes[from + k] : 0;
+        out += format("%02X ", unsigned(v));
         if (k % bytes_per_line == bytes_per_line - 1) out += '\n';
     }
 }
 
-void line(std::string& out, const char* format, auto... values) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, format, values...);
-    out += buf;
+void line(std::string& out, const char* fmt, auto... values) {
+    out += format(fmt, values...);
     out += '\n';
 }
 
@@ -195,11 +192,8 @@ std::string session_header_error_text(std::string_view field) {
 }
 
 std::string session_bad_clock_text(float max_clock) {
-    char buf[120];
-    std::snprintf(buf, sizeof buf,
-                  "The clock in the session file must be > 0 and <= %1.1fMhz, the default is used",
+    return format("The clock in the session file must be > 0 and <= %1.1fMhz, the default is used",
                   double(max_clock));
-    return buf;
 }
 
 std::string session_open_error_text(const std::string& path) {

@@ -2,37 +2,12 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 
 namespace korvu::ui {
 
 using platform::kCols;
 using platform::kRows;
 using platform::Rect;
-
-std::string format(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    char small[256];
-    va_list ap2;
-    va_copy(ap2, ap);
-    int n = std::vsnprintf(small, sizeof small, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n < 0) {
-        va_end(ap2);
-        return out;
-    }
-    if (size_t(n) < sizeof small) {
-        out.assign(small, size_t(n));
-    } else {
-        out.resize(size_t(n) + 1);
-        std::vsnprintf(out.data(), out.size(), fmt, ap2);
-        out.resize(size_t(n));
-    }
-    va_end(ap2);
-    return out;
-}
 
 Console::Console(platform::Platform& p) : platform(p) {}
 
@@ -241,10 +216,8 @@ void Console::cputs(std::string_view s) {
 void Console::cprintf(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    char buf[512];
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    cputs(vformat(fmt, ap));
     va_end(ap);
-    if (n > 0) cputs(std::string_view(buf, std::min(size_t(n), sizeof buf - 1)));
 }
 
 void Console::clrscr() {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cpu/format.h"
 #include "platform/platform.h"
 
 namespace korvu::ui {
@@ -99,7 +100,6 @@ private:
     uint8_t text_attr_ = 7;
 };
 
-// printf into a std::string (the Parts' formats are printf formats).
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+using korvu::format;  // printf into a std::string
 
 }  // namespace korvu::ui

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cpu/machine.h"
-#include "tests/recording_host.h"
+#include "tests/machine_fixture.h"
 
 namespace korvu {
 namespace {
@@ -16,20 +16,16 @@ using Call = RecordingHost::Call;
 
 constexpr const char* not_ready = "EEPROM not ready to program < 10ms elapsed time";
 
-class Eeprom : public ::testing::Test {
+class Eeprom : public test::MachineFixture {
 protected:
     Eeprom() {
-        m.mm(0, 0, 2);
-        m.place_eeprom(0x0F);
-        m.pwr_reset();
-        m.cycles = 0;
         // The erased image a session starts with.
         m.restore = true;
         for (uint32_t a = 0xB600; a <= 0xB7FF; ++a) m.mm(uint16_t(a), 0xFF, 1);
         m.restore = false;
         host.clear();
     }
-    void pprog(uint8_t v) { m.mm(uint16_t(m.reg_base + reg::PPROG), v, 1); }
+    void pprog(uint8_t v) { m.mm(r(reg::PPROG), v, 1); }
     void latch(uint16_t loc, uint8_t v) { m.mm(loc, v, 1); }
     // The program sequence: EELAT, write the byte, EELAT + EPGM; then the pulse is left running.
     void program(uint16_t loc, uint8_t v) {
@@ -40,8 +36,6 @@ protected:
     int64_t ready_time(uint16_t loc) const { return m.eeprom[std::size_t(loc - m.eep_base)]; }
     Messages warnings() const { return host.panels(PanelKind::warning); }
 
-    RecordingHost host;
-    Machine m{host};
 };
 
 TEST_F(Eeprom, ProgrammingTakesTenMillisecondsOfCycles) {

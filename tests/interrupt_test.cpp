@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cpu/machine.h"
-#include "tests/recording_host.h"
+#include "tests/machine_fixture.h"
 
 namespace korvu {
 namespace {
@@ -24,16 +24,9 @@ Queue queue_of(std::initializer_list<uint16_t> entries) {
     return q;
 }
 
-class Interrupts : public ::testing::Test {
+class Interrupts : public test::MachineFixture {
 protected:
-    Interrupts() {
-        m.mm(0, 0, 2);
-        m.place_eeprom(0x0F);
-        m.pwr_reset();
-        m.cycles = 0;
-        m.sp = 0x00FF;
-        host.clear();
-    }
+    Interrupts() { m.sp = 0x00FF; }
     void poke16(uint16_t loc, uint16_t v) {
         m.poke(loc, uint8_t(v >> 8));
         m.poke(uint16_t(loc + 1), uint8_t(v));
@@ -46,8 +39,6 @@ protected:
         m.mm(uint16_t(m.reg_base + reg::HPRIO), psel, 1);
     }
 
-    RecordingHost host;
-    Machine m{host};
 };
 
 TEST_F(Interrupts, RequestsAreMergedAndSortedByAddress) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cpu/machine.h"
-#include "tests/recording_host.h"
+#include "tests/machine_fixture.h"
 
 namespace korvu {
 namespace {
@@ -16,16 +16,8 @@ using test::Messages;
 using test::RecordingHost;
 using Call = RecordingHost::Call;
 
-class MemoryRules : public ::testing::Test {
+class MemoryRules : public test::MachineFixture {
 protected:
-    MemoryRules() {
-        m.mm(0, 0, 2);
-        m.place_eeprom(0x0F);
-        m.pwr_reset();
-        m.cycles = 0;
-        host.clear();
-    }
-    uint16_t r(uint16_t offset) const { return uint16_t(m.reg_base + offset); }
     // An access by the simulated program: no bypass flag.
     void write(uint16_t loc, uint8_t v) { m.mm(loc, v, 1); }
     int read(uint16_t loc) { return m.mm(loc, 0, 0); }
@@ -36,8 +28,6 @@ protected:
         return v;
     }
 
-    RecordingHost host;
-    Machine m{host};
 };
 
 TEST_F(MemoryRules, TflgOneClearsOnlyTheFlagsWrittenAsOne) {

@@ -12,7 +12,7 @@
 
 #include "cpu/machine.h"
 #include "loader/srecord.h"
-#include "tests/recording_host.h"
+#include "tests/machine_fixture.h"
 
 namespace korvu {
 namespace {
@@ -36,14 +36,8 @@ std::string record(char type, uint16_t addr, const std::vector<uint8_t>& data) {
     return s;
 }
 
-class Srecord : public ::testing::Test {
+class Srecord : public test::MachineFixture {
 protected:
-    Srecord() {
-        m.mm(0, 0, 2);
-        m.place_eeprom(0x0F);
-        m.pwr_reset();
-        host.clear();
-    }
     SrecResult load(const std::string& text, bool restore = true) {
         return load_srecord_text(m, text, restore);
     }
@@ -54,9 +48,6 @@ protected:
         return n;
     }
     Messages invalid(std::size_t n) const { return Messages(n, std::string(srec_invalid_data)); }
-
-    RecordingHost host;
-    Machine m{host};
 };
 
 TEST_F(Srecord, RecordHelperMatchesAnAssemblerRecord) {

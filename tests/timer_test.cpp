@@ -6,23 +6,15 @@
 #include <cstdint>
 
 #include "cpu/machine.h"
-#include "tests/recording_host.h"
+#include "tests/machine_fixture.h"
 
 namespace korvu {
 namespace {
 
 using test::RecordingHost;
 
-class Timer : public ::testing::Test {
+class Timer : public test::MachineFixture {
 protected:
-    Timer() {
-        m.mm(0, 0, 2);
-        m.place_eeprom(0x0F);
-        m.pwr_reset();
-        m.cycles = 0;
-        host.clear();
-    }
-    uint16_t r(uint16_t offset) const { return uint16_t(m.reg_base + offset); }
     void write(uint16_t offset, uint8_t v) { m.mm(r(offset), v, 1); }  // a program write
     // Sets a register the program cannot write (or must not, for the test's purpose).
     void set(uint16_t offset, uint8_t v) {
@@ -52,8 +44,6 @@ protected:
         while (m.cycles < target) m.cycle_compute(int(std::min<int64_t>(7, target - m.cycles)));
     }
 
-    RecordingHost host;
-    Machine m{host};
 };
 
 TEST_F(Timer, PrescalerIsSetInTheFirstSixtyFourCyclesOnly) {

@@ -14,15 +14,27 @@ namespace korvu {
 
 namespace {
 
-// Where each field lies in the record.
+// Where each field lies in the record: the texts (NUL-terminated within their size), the
+// 16-bit words, and the highest clock as an IEEE single at its end.
 struct TextField {
+    std::string Config::*member;
     std::size_t offset, size;
 };
-constexpr TextField dir_field{0, 128}, editor_field{144, 14}, edit_path_field{158, 128},
-    assembler_field{286, 14}, asm_path_field{300, 128};
-constexpr std::size_t log_mode_at = 128, window_character_colors_at = 130, frame_colors_at = 132,
-                      char_colors_at = 134, window_hi_lite_at = 136, window_frame_at = 138,
-                      hi_lite_at = 140, config_register_at = 142, max_clock_at = 428;
+constexpr TextField text_fields[] = {
+    {&Config::dir, 0, 128},       {&Config::editor, 144, 14},   {&Config::edit_path, 158, 128},
+    {&Config::assembler, 286, 14}, {&Config::asm_path, 300, 128},
+};
+struct WordField {
+    uint16_t Config::*member;
+    std::size_t offset;
+};
+constexpr WordField word_fields[] = {
+    {&Config::log_mode, 128},       {&Config::window_character_colors, 130},
+    {&Config::frame_colors, 132},   {&Config::char_colors, 134},
+    {&Config::window_hi_lite, 136}, {&Config::window_frame, 138},
+    {&Config::hi_lite, 140},        {&Config::config_register, 142},
+};
+constexpr std::size_t max_clock_at = 428;
 
 using Record = std::array<uint8_t, config_size>;
 
@@ -46,19 +58,8 @@ Config default_config() { return Config{}; }
 
 std::array<uint8_t, config_size> encode_config(const Config& c) {
     Record r{};
-    put_text(r, dir_field, c.dir);
-    put16(r, log_mode_at, c.log_mode);
-    put16(r, window_character_colors_at, c.window_character_colors);
-    put16(r, frame_colors_at, c.frame_colors);
-    put16(r, char_colors_at, c.char_colors);
-    put16(r, window_hi_lite_at, c.window_hi_lite);
-    put16(r, window_frame_at, c.window_frame);
-    put16(r, hi_lite_at, c.hi_lite);
-    put16(r, config_register_at, c.config_register);
-    put_text(r, editor_field, c.editor);
-    put_text(r, edit_path_field, c.edit_path);
-    put_text(r, assembler_field, c.assembler);
-    put_text(r, asm_path_field, c.asm_path);
+    for (const TextField& f : text_fields) put_text(r, f, c.*f.member);
+    for (const WordField& f : word_fields) put16(r, f.offset, c.*f.member);
     uint32_t bits;
     std::memcpy(&bits, &c.max_clock, 4);
     for (int k = 0; k < 4; ++k) r[max_clock_at + std::size_t(k)] = uint8_t(bits >> (8 * k));
@@ -67,19 +68,8 @@ std::array<uint8_t, config_size> encode_config(const Config& c) {
 
 Config decode_config(const std::array<uint8_t, config_size>& r) {
     Config c;
-    c.dir = get_text(r, dir_field);
-    c.log_mode = get16(r, log_mode_at);
-    c.window_character_colors = get16(r, window_character_colors_at);
-    c.frame_colors = get16(r, frame_colors_at);
-    c.char_colors = get16(r, char_colors_at);
-    c.window_hi_lite = get16(r, window_hi_lite_at);
-    c.window_frame = get16(r, window_frame_at);
-    c.hi_lite = get16(r, hi_lite_at);
-    c.config_register = get16(r, config_register_at);
-    c.editor = get_text(r, editor_field);
-    c.edit_path = get_text(r, edit_path_field);
-    c.assembler = get_text(r, assembler_field);
-    c.asm_path = get_text(r, asm_path_field);
+    for (const TextField& f : text_fields) c.*f.member = get_text(r, f);
+    for (const WordField& f : word_fields) c.*f.member = get16(r, f.offset);
     uint32_t bits = 0;
     for (int k = 0; k < 4; ++k) bits |= uint32_t(r[max_clock_at + std::size_t(k)]) << (8 * k);
     std::memcpy(&c.max_clock, &bits, 4);

@@ -7,6 +7,7 @@ Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
     : m(machine), scr(screen), con(screen.con), wm(screen.wm), config(cfg) {
     scr.machine = &m;
     scr.on_watch_upd = [this] { watch_upd(); };
+    scr.on_interrupt_logged = [this](std::string_view line) { log_step(line); };
     scr.on_memory_released = [this] {
         listing.release();
         close_disk_log();
@@ -22,6 +23,7 @@ Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
 Session::~Session() {
     release();
     scr.on_watch_upd = nullptr;
+    scr.on_interrupt_logged = nullptr;
     scr.on_memory_released = nullptr;
     scr.end.close_files = nullptr;
     scr.end.status_report = nullptr;

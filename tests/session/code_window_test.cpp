@@ -79,6 +79,19 @@ TEST_F(CodeWindowTest, AVectorFetchLogsItsOwnTextDuringARun) {
     EXPECT_NE(read_file("korvu.prn").find("FFFE  Vector to $E000"), std::string::npos);
 }
 
+TEST_F(CodeWindowTest, TheSimulatedInterruptIsLoggedAfterItsKey) {
+    ::setenv("PATH", "/nonexistent-korvu", 1);
+    bare_program({0x3F});  // SWI
+    s->printer = 1;
+    be.push_key(key::of_char('x'));  // "Press a key to simulate a CPU Interrupt"
+    s->step();
+    s->release();
+    const std::string prn = read_file("korvu.prn");
+    const std::size_t swi = prn.find("E000  SWI");
+    ASSERT_NE(swi, std::string::npos) << prn;
+    EXPECT_NE(prn.find(" <<< Interrupt Received >>>\n", swi), std::string::npos) << prn;
+}
+
 TEST_F(CodeWindowTest, RegisterWindowShowsTheStateAfterEachStep) {
     bare_program({0x86, 0x12, 0xC6, 0x34, 0xCE, 0xBE, 0xEF});
     s->display();

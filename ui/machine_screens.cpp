@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cpu/machine.h"
+#include "ui/frame.h"
 #include "ui/sim_screen.h"
 
 namespace korvu::ui {
@@ -135,23 +136,12 @@ void SimScreen::do_int() {
     if (!con.gettext(12, 9, 30, 13, under)) fatal("Alloc #17 failure");
     const uint8_t saved = con.text_attribute();
     con.textattr(colors.window_frame);
-    con.gotoxy(12, 9);
-    con.putch(213);
-    for (int c = 13; c < 30; ++c) con.putch(205);
-    con.putch(184);
-    for (int r = 10; r < 13; ++r) {
-        con.gotoxy(12, r);
-        con.putch(179);
-        con.textattr(colors.window_character_colors);
-        for (int c = 13; c < 30; ++c) con.putch(' ');
-        con.textattr(colors.window_frame);
-        con.putch(179);
-    }
-    con.gotoxy(12, 13);
-    con.putch(212);
-    for (int c = 13; c < 30; ++c) con.putch(205);
-    con.putch(190);
+    frame(con, 9, 12, 13, 30);
     con.textattr(colors.window_character_colors);
+    for (int r = 10; r < 13; ++r) {
+        con.gotoxy(13, r);
+        con.cputs(std::string(17, ' '));
+    }
     con.gotoxy(14, 10);
     con.cputs("Press a key to");
     con.gotoxy(14, 11);

@@ -7,6 +7,7 @@
 
 #include "cpu/machine.h"
 #include "platform/tty.h"
+#include "ui/frame.h"
 #include "ui/sim_screen.h"
 
 namespace korvu::ui {
@@ -75,20 +76,11 @@ bool SimScreen::error_panel(std::string_view message, int level) {
     const auto saved_pos = con.getcursor();
 
     con.textattr(kPanelAttr);
-    con.gotoxy(kPanelLeft, kPanelTop);
-    con.putch(213);
-    for (int c = kPanelLeft + 1; c < kPanelRight; ++c) con.putch(205);
-    con.putch(184);
+    frame(con, kPanelTop, kPanelLeft, kPanelBottom, kPanelRight);
     for (int r = kPanelTop + 1; r < kPanelBottom; ++r) {
-        con.gotoxy(kPanelLeft, r);
-        con.putch(179);
-        for (int c = kPanelLeft + 1; c < kPanelRight; ++c) con.putch(' ');
-        con.putch(179);
+        con.gotoxy(kPanelLeft + 1, r);
+        con.cputs(std::string(std::size_t(kPanelRight - kPanelLeft - 1), ' '));
     }
-    con.gotoxy(kPanelLeft, kPanelBottom);
-    con.putch(212);
-    for (int c = kPanelLeft + 1; c < kPanelRight; ++c) con.putch(205);
-    con.putch(190);
     con.bloop();
 
     con.gotoxy(28, 8);

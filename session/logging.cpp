@@ -37,11 +37,9 @@ Session::DialogInput Session::next_input() {
 
 void Session::session_log() {
     scr.help.set_help_id(6);
-    const uint16_t saved_attr = con.attr;
-    const int saved_cursor = con.cursor_status;
+    const ui::DialogState before(con);
     const auto& colors = scr.colors;
     const bool mouse = con.mouse_present != 0;
-    const bool mouse_was_shown = con.mouse_cursor_on != 0;
 
     const int w = scr.dialog(kLogTop, kLogLeft, kLogBottom, kLogRight, true, "Error opening session log window");
     con.locate(kLogTop, 55);
@@ -56,7 +54,7 @@ void Session::session_log() {
         con.attr = colors.window_hi_lite;
         con.locate(kLogBottom, kEndCol);
         con.qprintf("[END]");
-        if (!mouse_was_shown) con.m_showcur();
+        con.m_showcur();
     }
     wm.locate_window(w, 1, 4);
     wm.print_window(w, "Log to...   On      Off");
@@ -122,13 +120,8 @@ void Session::session_log() {
         }
     }
 
-    if (mouse && !mouse_was_shown) con.m_hidecur();
     wm.close_window(w);
-    con.attr = saved_attr;
-    if (saved_cursor)
-        con.show_cursor();
-    else
-        con.hide_cursor();
+    before.restore();
 
     if (printer_before && !printer && printer_stream_) {
         // Ends the print job, so the spooler prints what was logged; the next one starts a page.
@@ -152,10 +145,7 @@ bool Session::open_disk_log() {
     disk_log = 0;
 
     if (fs::exists(path, ec)) {
-        const uint16_t saved_attr = con.attr;
-        const int saved_cursor = con.cursor_status;
-        const bool mouse = con.mouse_present != 0;
-        const bool mouse_was_shown = con.mouse_cursor_on != 0;
+        const ui::DialogState before(con);
         const int w = scr.dialog(kAskTop, kAskLeft, kAskBottom, kAskRight, true, "Error opening log_file window");
         wm.locate_window(w, 0, 7);
         wm.print_window(w, "< W A R N I N G >");
@@ -163,10 +153,10 @@ bool Session::open_disk_log() {
         wm.print_window(w, "KORVU.LOG already exists");
         wm.locate_window(w, kAskRow, 3);
         wm.print_window(w, "Ok to overwrite (Y/N)? ");
-        if (mouse) {
+        if (con.mouse_present) {
             scr.highlight(w, kAskRow, kYesCol, "Y");
             scr.highlight(w, kAskRow, kNoCol, "N");
-            if (!mouse_was_shown) con.m_showcur();
+            con.m_showcur();
         }
         wm.locate_window(w, kAskRow, 26);
         con.show_cursor();
@@ -188,13 +178,8 @@ bool Session::open_disk_log() {
                 else if (in.col == kAskLeft + kNoCol) answered = true;
             }
         }
-        if (mouse && !mouse_was_shown) con.m_hidecur();
         wm.close_window(w);
-        con.attr = saved_attr;
-        if (saved_cursor)
-            con.show_cursor();
-        else
-            con.hide_cursor();
+        before.restore();
 
         if (!overwrite) {
             // The old log stays as it is, and nothing is logged into it.

@@ -52,13 +52,10 @@ SessionState session_state(Session& s) {
 }  // namespace
 
 int Session::save_setup() {
-    const uint16_t saved_attr = con.attr;
-    const bool mouse = con.mouse_present != 0;
-    const bool mouse_was_shown = con.mouse_cursor_on != 0;
+    const ui::DialogState before(con);
     auto leave = [&](int w, int result) {
-        if (mouse && !mouse_was_shown) con.m_hidecur();
         wm.close_window(w);
-        con.attr = saved_attr;
+        before.restore();
         con.hide_cursor();
         scr.help.reset_help_id();
         return result;
@@ -74,11 +71,11 @@ int Session::save_setup() {
     wm.print_window(w, "this session's parameters");
     wm.locate_window(w, kAnswerRow, 3);
     wm.print_window(w, "to disk (Y/N/ESC)? _");
-    if (mouse) {
+    if (con.mouse_present) {
         scr.highlight(w, kAnswerRow, kYesCol, "Y");
         scr.highlight(w, kAnswerRow, kNoCol, "N");
         scr.highlight(w, kAnswerRow, kEscCol, "ESC");
-        if (!mouse_was_shown) con.m_showcur();
+        con.m_showcur();
     }
     wm.locate_window(w, kAnswerRow, 22);
     con.show_cursor();
@@ -102,8 +99,8 @@ int Session::save_setup() {
     }
     if (answer == no) return leave(w, 0);
     if (answer == cancel) return leave(w, -1);
-    if (mouse && !mouse_was_shown) con.m_hidecur();
     wm.close_window(w);
+    before.restore();
     scr.help.reset_help_id();
 
     scr.help.set_help_id(55);

@@ -100,6 +100,25 @@ private:
     uint8_t text_attr_ = 7;
 };
 
-using korvu::format;  // printf into a std::string
+using korvu::format;  // What a dialog changes and gives back when it closes: the drawing attribute, the text cursor,
+// and the mouse pointer it shows while it waits for a click.
+struct DialogState {
+    explicit DialogState(Console& c)
+        : con(c), attr(c.attr), cursor(c.cursor_status), pointer(c.mouse_cursor_on) {}
+    void restore() const {
+        if (!pointer) con.m_hidecur();
+        con.attr = attr;
+        if (cursor)
+            con.show_cursor();
+        else
+            con.hide_cursor();
+    }
+    Console& con;
+    uint16_t attr;
+    int cursor;
+    int pointer;
+};
+
+// printf into a std::string
 
 }  // namespace korvu::ui

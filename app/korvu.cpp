@@ -90,7 +90,6 @@ void run(const CmdLine& cmd, const Config& config, const std::vector<std::string
     const ui::Colors colors = colors_of(config);
     ui::SimScreen screen(plat, colors);
     Machine machine(screen);
-    screen.machine = &machine;
     screen.con.quiet_mode = cmd.quiet_mode;
     machine.disable_interrupt_screens = cmd.disable_interrupt_screens;
     for (const std::string& w : warnings) screen.stat_write(w);

@@ -85,15 +85,12 @@ void Session::work_window() {
     scr.header();
 }
 
-bool Session::fill_erased_eeprom_and_load() {
-    // The EEPROM of the chip in use starts erased; the program's own bytes are then written as
-    // they stand (no latch, no register rules).
+void Session::load_image(bool erase_eeprom) {
     m.restore = true;
-    if (m.eep_present)
+    if (erase_eeprom && m.eep_present)  // the EEPROM of the chip in use, whatever its place
         for (uint32_t a = m.eep_base; a <= m.eep_top; ++a) m.mm(uint16_t(a), 0xFF, 1);
     load_graphs();
     m.restore = false;
-    return true;
 }
 
 void Session::sim(SimEntry stat, const std::string& arg) {
@@ -148,7 +145,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         if (!take_start_address()) return give_up();
         pwr_reset();
         draw_back_ground();
-        fill_erased_eeprom_and_load();
+        load_image(true);
         con.m_hidecur();
         break;
     }
@@ -164,7 +161,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
             return give_up();
         }
         draw_back_ground();
-        fill_erased_eeprom_and_load();
+        load_image(true);
         break;
     case SimEntry::restore:
         pwr_reset();
@@ -176,9 +173,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
                 return give_up();
             }
             draw_back_ground();
-            m.restore = true;
-            load_graphs();
-            m.restore = false;
+            load_image(false);
         } else {
             s19_name.clear();
             draw_back_ground();

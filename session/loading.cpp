@@ -114,10 +114,7 @@ void Session::reload() {
         const uint16_t start = m.pc;
         pwr_reset();
         m.pc = m.qq = start;
-        // The program's image is written as it stands, EEPROM bytes included.
-        m.restore = true;
-        load_graphs();
-        m.restore = false;
+        load_image(false);
         return;
     }
 }

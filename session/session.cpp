@@ -8,15 +8,8 @@ Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
     scr.machine = &m;
     scr.on_watch_upd = [this] { watch_upd(); };
     scr.on_interrupt_logged = [this](std::string_view line) { log_step(line); };
-    scr.on_memory_released = [this] {
-        listing.release();
-        close_disk_log();
-    };
-    scr.end.close_files = [this] {
-        listing.release();
-        close_disk_log();
-        if (printer_stream_) printer_stream_->close();
-    };
+    scr.on_memory_released = [this] { close_files(); };
+    scr.end.close_files = [this] { close_files(); };
     scr.end.status_report = [this] { return crash_message(); };
 }
 
@@ -30,7 +23,13 @@ Session::~Session() {
 }
 
 void Session::release() {
-    if (m.allocated()) m.mm(0, 0, 3);  // tells the screen, which drops the listing and log
+    if (m.allocated())
+        m.mm(0, 0, 3);  // the machine tells the screen, which closes the files
+    else
+        close_files();
+}
+
+void Session::close_files() {
     listing.release();
     close_disk_log();
     if (printer_stream_) printer_stream_->close();

@@ -174,7 +174,10 @@ private:
     void funkeys();
     void draw_back_ground();
     void poll_mouse();
-    bool fill_erased_eeprom_and_load();
+    // Loads the program and its listing with its bytes written as they stand (no register
+    // rules, no EEPROM latch), after erasing the chip's EEPROM when `erase_eeprom`.
+    void load_image(bool erase_eeprom);
+    void close_files();  // the listing, the disk log, the printer job
 };
 
 }  // namespace korvu

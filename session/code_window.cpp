@@ -102,6 +102,10 @@ void Session::display_upd() {
                              c >> 3 & 1, c >> 2 & 1, c >> 1 & 1, c & 1));
     }
     at(16, 2, ui::format("%09lld", static_cast<long long>(m.cycles)));
+    registers_shown();
+}
+
+void Session::registers_shown() {
     old_a_ = m.a, old_b_ = m.b, old_sp_ = m.sp, old_x_ = m.x, old_y_ = m.y, old_cc_ = m.cc;
 }
 
@@ -124,7 +128,7 @@ int Session::adjust_code_window(int kind) {
         close_reg();
         con.attr = scr.colors.char_colors;
         scr.reg_display();
-        old_a_ = old_b_ = old_sp_ = old_x_ = old_y_ = old_cc_ = -1;
+        registers_shown();
     };
     auto redraw_watch = [&] {
         close_watch();
@@ -208,7 +212,7 @@ void Session::display() {
     con.attr = scr.colors.char_colors;
     if (wm.is_open(wm.reg)) scr.error_panel("REG already allocated", 1);
     scr.reg_display();
-    old_a_ = m.a, old_b_ = m.b, old_sp_ = m.sp, old_x_ = m.x, old_y_ = m.y, old_cc_ = m.cc;
+    registers_shown();
 }
 
 void Session::block_display_manager() {

@@ -13,6 +13,7 @@ namespace key = platform::key;
 
 namespace {
 constexpr int kRunPollSteps = 8192;   // steps of a run between looks at the keyboard
+constexpr int kSkipPollPasses = 256;  // steps of a skip between looks at the keyboard
 constexpr int64_t kRegisterRefreshCycles = 5000;
 constexpr int64_t kStackWarningCycles = 150;
 constexpr uint8_t kRts = 0x39;
@@ -165,24 +166,26 @@ void Session::skip() {
     const uint16_t back_to = uint16_t(m.pc + length);
     const uint16_t sp_at_call = m.sp;
     auto at_own_rts = [&] {
-        return m.peek(m.pc) == kRts && m.sp == uint16_t(sp_at_call - 2) &&
+        return m.sp == uint16_t(sp_at_call - 2) && m.peek(m.pc) == kRts &&
                uint16_t(m.peek(uint16_t(m.sp + 1)) << 8 | m.peek(uint16_t(m.sp + 2))) == back_to;
     };
     auto returned = [&] { return m.pc == back_to && m.sp == sp_at_call; };
     show_instructions = false;
     scr.stat_write("Skipping JSR, press [ESC] to interrupt...");
+    // Keys typed meanwhile are read and dropped; ESC ends the skip.
+    auto esc_typed = [&] {
+        while (con.peek_key() != 0)
+            if (key::chr(con.read_key()) == 27) return true;
+        return false;
+    };
     bool interrupted = false;
-    int passes = 0;
     step();  // the call itself
-    while (!at_own_rts() && !returned()) {
-        poll_hot_keys();
-        if (con.peek_key() != 0 && key::chr(con.read_key()) == 27) {
-            interrupted = true;
-            break;
-        }
-        if (++passes == 3000) {  // a sign of life on a long skip
-            passes = 0;
+    for (int passes = 1; !at_own_rts() && !returned(); ++passes) {
+        // The keyboard now and then, not at every pass: each look is a call to the terminal.
+        if (passes % kSkipPollPasses == 0) {
+            poll_hot_keys();
             con.platform.refresh_if_due();
+            if ((interrupted = esc_typed())) break;
         }
         step();
     }

@@ -156,6 +156,7 @@ private:
     std::unique_ptr<DiskLog> disk_log_file_;
     std::unique_ptr<PrinterStream> printer_stream_;
     int old_a_ = -1, old_b_ = -1, old_sp_ = -1, old_x_ = -1, old_y_ = -1, old_cc_ = -1;
+    void registers_shown();  // the register window now shows the registers as they are
     // One answer in a dialog: a key, or a mouse click on a screen cell (1-based row, column).
     struct DialogInput {
         uint16_t key = 0;

@@ -190,8 +190,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
     work_window();
     const bool mouse = con.mouse_present != 0;
     if (mouse) {
-        con.m_setxlim(8, 8);
-        con.m_setylim(8, 632);
+        confine_to_menu_bar();
         con.m_setloc(8, 8);
         con.m_hidecur();
     }
@@ -214,9 +213,16 @@ void Session::command_loop() {
     }
 }
 
-void Session::poll_mouse() {
+// The pointer moves along the menu bar only: row 1 (y = 8), columns 1 to 79.
+void Session::confine_to_menu_bar() {
     con.m_setxlim(8, 8);
     con.m_setylim(8, 632);
+}
+
+void Session::point_at_menu() { con.m_setloc(menu_item * 48 + 1, 8); }
+
+void Session::poll_mouse() {
+    confine_to_menu_bar();
     const int buttons = con.m_readloc();
     const int item = menu_at_column(con.mse_xin / 8);
     if (item >= 0 && item != menu_item) {
@@ -226,7 +232,7 @@ void Session::poll_mouse() {
     // A click opens the pull-down of the selected menu once the menus exist; until then it
     // only selects.
     if (buttons & 1) {
-        con.m_setloc(menu_item * 48 + 1, 8);
+        point_at_menu();
         con.delay(500);
     }
 }
@@ -298,7 +304,7 @@ bool Session::command(uint16_t k) {
     case 77:  // Right
         menu_item = (menu_item + (scan == 75 ? 8 : 1)) % 9;
         funkeys();
-        con.m_setloc(menu_item * 48 + 1, 8);
+        point_at_menu();
         break;
     case 16:  // Alt-Q
         con.quiet_mode = !con.quiet_mode;

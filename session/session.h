@@ -175,6 +175,8 @@ private:
     void funkeys();
     void draw_back_ground();
     void poll_mouse();
+    void confine_to_menu_bar();
+    void point_at_menu();  // the pointer to the selected menu's place on the bar
     // Loads the program and its listing with its bytes written as they stand (no register
     // rules, no EEPROM latch), after erasing the chip's EEPROM when `erase_eeprom`.
     void load_image(bool erase_eeprom);

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "loader/file_names.h"
-#include "session/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace korvu {
 

@@ -2,6 +2,7 @@
 // the command loop that dispatches every key, and the way out.
 #include <cctype>
 
+#include "assembler/assemble.h"
 #include "loader/file_names.h"
 #include "loader/srecord.h"
 #include "platform/keys.h"
@@ -87,10 +88,17 @@ void Session::work_window() {
 
 void Session::load_image(bool erase_eeprom) {
     m.restore = true;
-    if (erase_eeprom && m.eep_present)  // the EEPROM of the chip in use, whatever its place
-        for (uint32_t a = m.eep_base; a <= m.eep_top; ++a) m.mm(uint16_t(a), 0xFF, 1);
+    if (erase_eeprom) erase_chip_eeprom();
     load_graphs();
     m.restore = false;
+}
+
+void Session::erase_chip_eeprom() {
+    const bool was = m.restore;
+    m.restore = true;
+    if (m.eep_present)  // the EEPROM of the chip in use, whatever its place
+        for (uint32_t a = m.eep_base; a <= m.eep_top; ++a) m.mm(uint16_t(a), 0xFF, 1);
+    m.restore = was;
 }
 
 void Session::sim(SimEntry stat, const std::string& arg) {
@@ -181,13 +189,18 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         // The saved memory wins over the program's bytes.
         apply_restored_images();
         break;
-    case SimEntry::assembler:
+    case SimEntry::assembler:  // the power-on state of the other entries, started at $FFFE
+        pwr_reset();
+        start_add_text = "FFFE";
+        m.pc = m.qq = 0xFFFE;
         draw_back_ground();
+        erase_chip_eeprom();
         break;
     }
 
     scr.help.set_help_id(26);
     work_window();
+    if (stat == SimEntry::assembler) assemble(m, scr);
     const bool mouse = con.mouse_present != 0;
     if (mouse) {
         confine_to_menu_bar();
@@ -254,6 +267,7 @@ bool Session::command(uint16_t k) {
     const uint8_t ch = key::chr(k);
     if (ch != 0) {
         switch (std::toupper(ch)) {
+        case 1: assemble(m, scr); break;                    // Ctrl-A
         case 2: brk_pts(); break;                           // Ctrl-B
         case 3: scr.manage_clock_display(); break;          // Ctrl-C
         case 5: scr.start_stop_clock(); break;              // Ctrl-E

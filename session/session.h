@@ -180,6 +180,7 @@ private:
     // Loads the program and its listing with its bytes written as they stand (no register
     // rules, no EEPROM latch), after erasing the chip's EEPROM when `erase_eeprom`.
     void load_image(bool erase_eeprom);
+    void erase_chip_eeprom();  // every byte of the chip's EEPROM to $FF, as written by a loader
     void close_files();  // the listing, the disk log, the printer job
 };
 

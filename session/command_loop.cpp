@@ -6,6 +6,7 @@
 #include "loader/srecord.h"
 #include "platform/keys.h"
 #include "session/session.h"
+#include "ui/hexcalc.h"
 
 namespace korvu {
 
@@ -274,6 +275,7 @@ bool Session::command(uint16_t k) {
         case 'B': display_breakpoints(); break;
         case 'C': cpu_clock_freq(); break;
         case 'G': block_display_manager(); break;
+        case 'H': ui::four_banger(scr); break;
         case 'I': scr.sim_interrupt(); break;
         case 'L': reload(); break;
         case 'M': scr.memmap(); break;

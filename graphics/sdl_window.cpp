@@ -28,7 +28,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, std::string
         if (error) *error = SDL_GetError();
         if (impl->renderer) SDL_DestroyRenderer(impl->renderer);
         if (impl->window) SDL_DestroyWindow(impl->window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
         return nullptr;
     }
     return std::unique_ptr<SdlWindow>(new SdlWindow(std::move(impl)));
@@ -40,7 +40,7 @@ SdlWindow::~SdlWindow() {
     SDL_DestroyTexture(impl_->texture);
     SDL_DestroyRenderer(impl_->renderer);
     SDL_DestroyWindow(impl_->window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
 }
 
 void SdlWindow::present(const FrameBuffer& frame) {

@@ -146,14 +146,11 @@ TEST(Sixel, ProbeOnSomethingThatIsNoTerminal) {
     close(fds[1]);
 }
 
-TEST(SdlWindow, ShowsTheFrameOffscreen) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+TEST(SdlWindow, ShowsTheFrameWithoutADisplay) {
+    // The dummy driver: a window without a display, and nothing loaded beside SDL itself.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string error;
     auto window = SdlWindow::open("KORVU test", &error);
-    if (!window) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        window = SdlWindow::open("KORVU test", &error);
-    }
     ASSERT_TRUE(window) << error;
     const Graphics g = sample();
     window->present(g.frame());

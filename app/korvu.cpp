@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/cmdline.h"
-#include "app/config.h"
+#include "ui/config.h"
 #include "platform/platform.h"
 #include "platform/tty.h"
 #include "session/session.h"

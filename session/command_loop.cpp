@@ -8,6 +8,7 @@
 #include "session/command_keys.h"
 #include "session/session.h"
 #include "ui/data_dialogs.h"
+#include "ui/hexcalc.h"
 #include "ui/menus.h"
 #include "ui/pull_down.h"
 
@@ -265,7 +266,7 @@ bool Session::run_command(ui::Command c) {
         ui::reg_mod(scr, m);
         display_upd();
         break;
-    case C::four_banger: not_available(); break;
+    case C::four_banger: ui::four_banger(scr); break;
     case C::about: not_available(); break;
     case C::change_to_new_dir: not_available(); break;
     case C::reload: reload(); break;

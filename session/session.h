@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/config.h"
+#include "ui/config.h"
 #include "cpu/machine.h"
 #include "loader/listing.h"
 #include "session/log_format.h"

@@ -7,6 +7,7 @@
 #include "platform/keys.h"
 #include "session/session.h"
 #include "ui/file_picker.h"
+#include "ui/file_viewer.h"
 #include "ui/hexcalc.h"
 
 namespace korvu {
@@ -283,6 +284,7 @@ bool Session::command(uint16_t k) {
         case 10: skip(); break;                             // Ctrl-J
         case 12: session_log(); break;                      // Ctrl-L
         case 19: cpu_clock_freq(); break;                   // Ctrl-S
+        case 22: ui::view_file(scr); break;                 // Ctrl-V
         case 23: watchpts(); break;                         // Ctrl-W
         case '$': watchpoint_at_cursor(); break;
         case '*': scr.reg_map(); break;

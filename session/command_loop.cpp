@@ -9,6 +9,7 @@
 #include "ui/file_picker.h"
 #include "ui/file_viewer.h"
 #include "ui/hexcalc.h"
+#include "ui/launcher.h"
 
 namespace korvu {
 
@@ -286,11 +287,13 @@ bool Session::command(uint16_t k) {
         case 19: cpu_clock_freq(); break;                   // Ctrl-S
         case 22: ui::view_file(scr); break;                 // Ctrl-V
         case 23: watchpts(); break;                         // Ctrl-W
+        case '!': ui::os_shell(scr); break;
         case '$': watchpoint_at_cursor(); break;
         case '*': scr.reg_map(); break;
         case '+': breakpoint_at_cursor(); break;
         case '?':
         case 'S': break;
+        case 'A': ui::spawn_assembler_keeping_screen(scr, config); break;
         case 'B': display_breakpoints(); break;
         case 'C': cpu_clock_freq(); break;
         case 'G': block_display_manager(); break;

@@ -4,6 +4,7 @@
 #include <sixel.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -93,6 +94,31 @@ TEST(Sixel, DecodesBackToTheSamePixels) {
     free(palette);
 }
 
+TEST(Sixel, FittingShrinksKeepingShapeAndThinLines) {
+    Graphics g;
+    g.init(nullptr);
+    g.set_color(yellow);
+    // One pixel wide, each the second of two rows (columns) that shrink into one.
+    g.line(0, 3, 639, 3);
+    g.line(3, 0, 3, 479);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> same = fit_frame(g.frame(), 2000, 2000, w, h);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_TRUE(same == g.frame().pixels);
+    const std::vector<uint8_t> small = fit_frame(g.frame(), 480, 1000, w, h);  // 3/4
+    ASSERT_EQ(w, 480);
+    ASSERT_EQ(h, 360);
+    int row = 0, column = 0;
+    for (int x = 0; x < w; ++x) row += small[size_t(2 * w + x)] == yellow;
+    for (int y = 0; y < h; ++y) column += small[size_t(y * w + 2)] == yellow;
+    EXPECT_EQ(row, w);
+    EXPECT_EQ(column, h);
+    fit_frame(g.frame(), 1000, 240, w, h);  // the height decides
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+}
+
 TEST(Sixel, DeviceAttributesReply) {
     const struct {
         const char* reply;
@@ -144,6 +170,58 @@ TEST(Sixel, ProbeOnSomethingThatIsNoTerminal) {
     EXPECT_FALSE(terminal_shows_sixel(fds[0], fds[1], 10000));
     close(fds[0]);
     close(fds[1]);
+}
+
+// The presenter on a pseudo-terminal: the picture arrives as sixel graphics on the alternate
+// screen, keys typed come back one by one, and the terminal's modes are put back.
+TEST(Sixel, PresenterDrawsAndReadsKeysOnATerminal) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios before;
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    const Graphics g = sample();
+    std::string out;
+    std::thread terminal([&] {
+        char buf[65536];
+        while (out.find("\x1b[?1049l") == std::string::npos) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return;
+            out.append(buf, size_t(n));
+        }
+    });
+    {
+        SixelPresenter presenter(slave, slave);
+        struct termios raw;
+        ASSERT_EQ(tcgetattr(slave, &raw), 0);
+        EXPECT_FALSE(raw.c_lflag & ECHO);
+        presenter.present(g.frame());
+        EXPECT_FALSE(presenter.key_waiting(0));
+        ASSERT_EQ(write(master, "x\r", 2), 2);
+        EXPECT_TRUE(presenter.key_waiting(10000));
+        EXPECT_EQ(presenter.read_key(), 'x');
+        EXPECT_EQ(presenter.read_key(), 13);
+    }
+    terminal.join();
+    struct termios after;
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    close(slave);
+    close(master);
+
+    EXPECT_EQ(out.find("\x1b[?1049h"), 0u);  // the alternate screen first
+    const size_t start = out.find("\x1bP"), end = out.find("\x1b\\", start);
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    std::string sixel = out.substr(start, end + 2 - start);
+    unsigned char* pixels = nullptr;
+    unsigned char* palette = nullptr;
+    int w = 0, h = 0, ncolors = 0;
+    ASSERT_TRUE(SIXEL_SUCCEEDED(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()), int(sixel.size()),
+                                                 &pixels, &w, &h, &palette, &ncolors, nullptr)));
+    ASSERT_EQ(w * h, kWidth * kHeight);
+    EXPECT_TRUE(std::equal(g.frame().pixels.begin(), g.frame().pixels.end(), pixels));
+    free(pixels);
+    free(palette);
 }
 
 TEST(SdlWindow, ShowsTheFrameWithoutADisplay) {

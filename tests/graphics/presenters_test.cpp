@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "graphics/graphics.h"
+#include "graphics/open_presenter.h"
 #include "graphics/png.h"
 #include "graphics/sdl_window.h"
 #include "graphics/sixel.h"
@@ -235,6 +236,27 @@ TEST(SdlWindow, ShowsTheFrameWithoutADisplay) {
     EXPECT_TRUE(window->read_back() == rgb_of(g.frame()).pixels);
     EXPECT_FALSE(window->key_waiting(0));
     unsetenv("SDL_VIDEODRIVER");
+}
+
+// A window where there is a display; else sixel graphics; else nothing, reported.
+TEST(OpenPresenter, WindowThenSixelThenNotDetected) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    PresenterChoice choice;
+    choice.in_fd = fds[0];
+    choice.out_fd = fds[1];
+    int result = gr_ok;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto window = open_presenter(choice, result);
+    EXPECT_EQ(result, gr_ok);
+    EXPECT_NE(dynamic_cast<SdlWindow*>(window.get()), nullptr);
+    window.reset();
+    unsetenv("SDL_VIDEODRIVER");
+    choice.window = false;  // and the pipe is no terminal
+    EXPECT_EQ(open_presenter(choice, result), nullptr);
+    EXPECT_EQ(result, gr_not_detected);
+    close(fds[0]);
+    close(fds[1]);
 }
 
 }  // namespace

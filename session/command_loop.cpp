@@ -6,6 +6,8 @@
 #include "loader/srecord.h"
 #include "platform/keys.h"
 #include "session/session.h"
+#include "ui/file_picker.h"
+#include "ui/hexcalc.h"
 
 namespace korvu {
 
@@ -85,11 +87,11 @@ void Session::work_window() {
     scr.header();
 }
 
-void Session::load_image(bool erase_eeprom) {
+void Session::load_image(bool erase_eeprom, bool load) {
     m.restore = true;
     if (erase_eeprom && m.eep_present)  // the EEPROM of the chip in use, whatever its place
         for (uint32_t a = m.eep_base; a <= m.eep_top; ++a) m.mm(uint16_t(a), 0xFF, 1);
-    load_graphs();
+    if (load) load_graphs();
     m.restore = false;
 }
 
@@ -126,26 +128,30 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         }
         return get_load_address() != -1;
     };
-    auto open_program = [&](const std::string& name) {
-        const auto found = find_case_insensitive(name);
-        if (!found || !srec_count_lines(*found)) return false;
-        s19_name = *found;
-        return true;
-    };
 
     switch (stat) {
     case SimEntry::interactive: {
-        const std::string name = ask_program_name();
-        if (name.empty()) return give_up();
-        if (!open_program(name)) {
-            con.bloop();
-            scr.stat_write("The specifed .S19 was not found");
-            return give_up();
+        const ui::Pick pick = ui::get_filename(scr, config.dir);
+        if (pick.kind == ui::Pick::cancelled) return give_up();
+        if (pick.kind == ui::Pick::session_file) {
+            pwr_reset();
+            if (!restore_session(pick.name, true)) return give_up();
+            break;
         }
-        if (!take_start_address()) return give_up();
+        const bool no_load = pick.kind == ui::Pick::none;  // run without a program
+        if (no_load) {
+            s19_name.clear();
+        } else {
+            if (!open_program(with_s19_extension(pick.name))) {
+                con.bloop();
+                scr.stat_write("The specifed .S19 was not found");
+                return give_up();
+            }
+            if (!take_start_address()) return give_up();
+        }
         pwr_reset();
         draw_back_ground();
-        load_image(true);
+        load_image(true, !no_load);
         con.m_hidecur();
         break;
     }
@@ -165,21 +171,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         break;
     case SimEntry::restore:
         pwr_reset();
-        if (!read_setup(arg)) return give_up();
-        if (restored && restored->has_program()) {
-            if (!open_program(s19_name)) {
-                con.bloop();
-                scr.stat_write(session_program_missing);
-                return give_up();
-            }
-            draw_back_ground();
-            load_image(false);
-        } else {
-            s19_name.clear();
-            draw_back_ground();
-        }
-        // The saved memory wins over the program's bytes.
-        apply_restored_images();
+        if (!restore_session(arg, true)) return give_up();
         break;
     case SimEntry::assembler:
         draw_back_ground();
@@ -195,6 +187,32 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         con.m_hidecur();
     }
     con.hide_cursor();
+    return true;
+}
+
+bool Session::open_program(const std::string& name) {
+    const auto found = find_case_insensitive(name);
+    if (!found || !srec_count_lines(*found)) return false;
+    s19_name = *found;
+    return true;
+}
+
+bool Session::restore_session(const std::string& name, bool background) {
+    if (!read_setup(name)) return false;
+    if (restored && restored->has_program()) {
+        if (!open_program(s19_name)) {
+            con.bloop();
+            scr.stat_write(session_program_missing);
+            return false;
+        }
+        if (background) draw_back_ground();
+        load_image(false);
+    } else {
+        s19_name.clear();
+        if (background) draw_back_ground();
+    }
+    // The saved memory wins over the program's bytes.
+    apply_restored_images();
     return true;
 }
 
@@ -274,6 +292,7 @@ bool Session::command(uint16_t k) {
         case 'B': display_breakpoints(); break;
         case 'C': cpu_clock_freq(); break;
         case 'G': block_display_manager(); break;
+        case 'H': ui::four_banger(scr); break;
         case 'I': scr.sim_interrupt(); break;
         case 'L': reload(); break;
         case 'M': scr.memmap(); break;

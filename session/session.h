@@ -58,9 +58,9 @@ public:
     void load_program(int pos, std::size_t divisor);
     // The "Load a new S19 file" command.
     void reload();
-    // Asks for the name of a program file; empty when the user gave none. The file dialog of
-    // the file tools replaces this prompt when it exists.
-    std::string ask_program_name();
+    // A program name as the user gives it: ".s19" is added unless its fourth character from
+    // the end is a point.
+    static std::string with_s19_extension(std::string name);
 
     // --- execution (execution.cpp) -------------------------------------------------------
     bool show_instructions = true;  // false during run and the hidden part of skip
@@ -171,8 +171,15 @@ private:
     void confine_to_menu_bar();
     void point_at_menu();  // the pointer to the selected menu's place on the bar
     // Loads the program and its listing with its bytes written as they stand (no register
-    // rules, no EEPROM latch), after erasing the chip's EEPROM when `erase_eeprom`.
-    void load_image(bool erase_eeprom);
+    // rules, no EEPROM latch), after erasing the chip's EEPROM when `erase_eeprom`; with
+    // `load` false only erases.
+    void load_image(bool erase_eeprom, bool load = true);
+    // Restores the session file `name` and reloads its program; false when the session cannot
+    // go on (the file unreadable, its program missing). `background` draws the empty screen
+    // behind the loading panel.
+    bool restore_session(const std::string& name, bool background);
+    // Finds the program file `name` (any case) and makes it `s19_name`; false when it cannot be read.
+    bool open_program(const std::string& name);
     void close_files();  // the listing, the disk log, the printer job
 };
 

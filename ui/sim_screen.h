@@ -40,6 +40,7 @@ public:
     WindowManager wm;
     const Colors& colors;
     HelpContext help;
+    int changed_dir = 0;  // directory changes made in this run (the picker's start folder)
     Machine* machine = nullptr;  // the simulated chip, while a session has one
 
     // --- what ending the program from the error panel does, in order --------------------

@@ -18,6 +18,7 @@
 #include "session/log_format.h"
 #include "session/printer.h"
 #include "session/session_file.h"
+#include "ui/menus.h"
 #include "ui/sim_screen.h"
 
 namespace korvu {
@@ -149,6 +150,12 @@ public:
     void leave_session();
     // Handles one key of the command loop; false when the session is to end.
     bool command(uint16_t key);
+    // Runs one command of a key or a menu entry; false when the session is to end.
+    bool run_command(ui::Command c);
+    bool open_menu();            // the selected menu's pull-down; false: leave the session
+    bool leave_wanted();         // offers to save the session; false when the user stays
+    ui::MenuMarks menu_marks() const;
+    bool display_adapter_ok = false;  // the External Events menu lists the graphics entries
     // Frees simulated memory, the listing and the logs; safe to call more than once.
     void release();
 
@@ -167,7 +174,9 @@ private:
     void work_window();
     void funkeys();
     void draw_back_ground();
-    void poll_mouse();
+    bool poll_mouse();  // false: leave the session
+    void not_available();
+    bool menu_left_session_ = false;  // a menu entry chose to leave
     void confine_to_menu_bar();
     void point_at_menu();  // the pointer to the selected menu's place on the bar
     // Loads the program and its listing with its bytes written as they stand (no register

@@ -4,8 +4,10 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "app/cmdline.h"
+#include "app/graphic_logo.h"
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "platform/tty.h"
@@ -23,6 +25,16 @@ std::string executable_dir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // korvu --logo-png FILE: the logo as a picture, no terminal needed.
+    if (argc >= 2 && std::string_view(argv[1]) == "--logo-png") {
+        if (argc != 3) {
+            std::fputs("usage: korvu --logo-png FILE.png\n", stderr);
+            return 2;
+        }
+        const std::string problem = write_logo_png(argv[2]);
+        if (!problem.empty()) std::fprintf(stderr, "KORVU: %s\n", problem.c_str());
+        return problem.empty() ? 0 : 1;
+    }
     const CmdLine cmd = parse_cmd_line(argc, argv);
     if (cmd.exit) {
         std::fputs(cmd.output.c_str(), cmd.error ? stderr : stdout);
@@ -33,9 +45,14 @@ int main(int argc, char** argv) {
 
     Korvu::Result result;
     try {
+        // The graphic logo needs a terminal that shows sixel graphics.
+        const bool display_adapter_ok = !cmd.disable_graphics && check_monitor_type();
         platform::TtyBackend tty;
         platform::Platform plat(tty);
         Korvu korvu(plat, cmd, executable_dir());
+        korvu.graphic_logo = [&plat, display_adapter_ok] {
+            return display_adapter_ok ? show_graphic_logo(plat) : LogoShown::unavailable;
+        };
         result = korvu.run();
     } catch (const std::exception& e) {
         // A terminal that cannot be used, or input that ended: said plainly, never an abort.

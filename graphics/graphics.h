@@ -26,6 +26,19 @@
 //     and needle), text_width/text_height and set_text_justify for centred titles, the triplex
 //     font through register_font and set_text_style.
 // The presenter also delivers keys typed into it (key_waiting, read_key).
+//
+// A program's graphics, start to end (open_presenter.h, png.h):
+//   Graphics g;
+//   g.register_font(triplex_font);                 // before set_text_style(triplex_font, ...)
+//   int result;
+//   auto where = open_presenter(PresenterChoice{}, result);  // window, else sixel terminal
+//   if (!where) printf("KORVU Error <%s>", graph_error_msg(result).data());
+//   g.init(std::move(where));                      // with nullptr: draws, shows nothing
+//   ... drawing calls ...; g.present();            // before every wait
+//   if (g.presenter() && g.presenter()->key_waiting(30)) g.presenter()->read_key();
+//   g.close();
+// For unattended runs, init(std::make_unique<PngPresenter>(dir)) writes every present() as a
+// numbered PNG.
 #pragma once
 
 #include <array>

@@ -8,7 +8,8 @@
 //
 // Conventions, as such a library has them:
 // - Coordinates are pixels, (0, 0) at the top left, x to the right, y downwards; everything
-//   is clipped to the screen. Angles are degrees, counter-clockwise from three o'clock.
+//   is clipped to the screen. Coordinates and radii are 16-bit (-32768 to 32767): a call with
+//   one beyond draws nothing and sets gr_invalid_param. Angles are degrees, counter-clockwise from three o'clock.
 // - Colours are indices into the standard EGA palette; a colour above 15 keeps its low four
 //   bits (62 draws in 14, 63 in 15). Index 0 shows in the background colour.
 // - Lines, rectangles and polygon outlines follow the line style; circles, arcs, ellipses and

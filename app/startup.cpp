@@ -118,7 +118,7 @@ Korvu::Result Korvu::run() {
         if (logo == LogoShown::font_error) {
             plat.bell();
             session.release();
-            return {1, std::string(kLogoFontError)};
+            return Result{1, kLogoFontError};
         }
         if (logo == LogoShown::unavailable) screen.char_logo();
     }

@@ -33,6 +33,8 @@ public:
     Session session;
     ui::ConfigMenu config_menu;
     MainMenu main_menu;
+    // Shows the graphic logo where the terminal can; unset or `unavailable`: the text logo.
+    std::function<LogoShown()> graphic_logo;
 
     // Shows the graphic logo where the terminal can; the text logo is shown otherwise.
     std::function<LogoShown()> graphic_logo;

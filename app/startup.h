@@ -36,8 +36,6 @@ public:
     // Shows the graphic logo where the terminal can; unset or `unavailable`: the text logo.
     std::function<LogoShown()> graphic_logo;
 
-    // Shows the graphic logo where the terminal can; the text logo is shown otherwise.
-    std::function<LogoShown()> graphic_logo;
 
     struct Result {
         int status = 0;

@@ -106,6 +106,23 @@ TEST_F(StartupTest, EditorChoiceWithoutAnEditor) {
     EXPECT_TRUE(said_it("No editor specified, use option 5 to define the editor!"));
 }
 
+// Choices 2 to 4: another folder (left again at the end), the configured editor with the
+// options typed, no assembler configured.
+TEST_F(StartupTest, FolderEditorAndAssemblerChoices) {
+    Config c = default_config();
+    c.editor = "touch";
+    c.edit_path = "/usr/bin/touch";
+    write_cfg(c);
+    be.push_text("2work\r");
+    be.push_text("3ran.txt\r");
+    be.push_text("4");
+    be.push_text("6");
+    EXPECT_EQ(run().status, 0);
+    EXPECT_TRUE(fs::exists(dir / "work" / "ran.txt"));
+    EXPECT_TRUE(said_it("No assembler specified, use option 5 to define it!"));
+    EXPECT_EQ(fs::current_path(), dir);
+}
+
 // Two sessions in a row from the main menu, each left with a save under its own name.
 TEST_F(StartupTest, SessionEnteredAndLeftTwice) {
     write_cfg(default_config());

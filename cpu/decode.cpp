@@ -58,6 +58,7 @@ Decoded Machine::decode(uint16_t at, uint8_t opcode) {
             d.exec = cpu::skip;
             d.text.kind = opcode == 0x18 ? InsnText::bad_y : InsnText::kept;
             d.next = opcode == 0x18 ? uint16_t(at + 2) : p;
+            d.next_slot = slot(d.next);
             return d;
         }
     }
@@ -69,6 +70,7 @@ Decoded Machine::decode(uint16_t at, uint8_t opcode) {
     d.text.n = uint8_t(n);
     for (unsigned i = 0; i < n; ++i) d.text.bytes[i] = read(uint16_t(p + 1 + i));
     d.next = uint16_t(p + 1 + n);
+    d.next_slot = slot(d.next);
     const auto& by = d.text.bytes;
     switch (row->mode) {
         case Mode::imm16:
@@ -82,6 +84,7 @@ Decoded Machine::decode(uint16_t at, uint8_t opcode) {
         case Mode::bit_idy: d.mask = by[1]; [[fallthrough]];
         default: d.operand = by[0]; break;
     }
+    d.target_slot = slot(d.target);
     return d;
 }
 

@@ -5,19 +5,19 @@ namespace korvu::cpu {
 
 using namespace ccr;
 
-uint16_t nop(Machine& m, const Decoded& d) { return next_insn(m, d); }
+const Decoded* nop(Machine& m, const Decoded& d) { return next_insn(m, d); }
 
-uint16_t test(Machine& m, const Decoded& d) {
+const Decoded* test(Machine& m, const Decoded& d) {
     m.text.kind = InsnText::test;
     return next_insn(m, d);
 }
 
-uint16_t unknown(Machine& m, const Decoded& d) {  // the decoder recorded the opcode
+const Decoded* unknown(Machine& m, const Decoded& d) {  // the decoder recorded the opcode
     m.text.kind = InsnText::unknown;
     return next_insn(m, d);
 }
 
-uint16_t idiv(Machine& m, const Decoded& d) {
+const Decoded* idiv(Machine& m, const Decoded& d) {
     uint16_t acc = m.d();
     if (m.x == 0) {
         m.x = 0xFFFF;
@@ -33,7 +33,7 @@ uint16_t idiv(Machine& m, const Decoded& d) {
     return next_insn(m, d);
 }
 
-uint16_t fdiv(Machine& m, const Decoded& d) {
+const Decoded* fdiv(Machine& m, const Decoded& d) {
     uint16_t acc = m.d();
     bool by_zero = m.x == 0;
     if (by_zero || m.x <= acc) {
@@ -52,7 +52,7 @@ uint16_t fdiv(Machine& m, const Decoded& d) {
     return next_insn(m, d);
 }
 
-uint16_t lsrd(Machine& m, const Decoded& d) {
+const Decoded* lsrd(Machine& m, const Decoded& d) {
     uint16_t acc = m.d();
     uint16_t r = uint16_t(acc >> 1);
     m.set_d(r);
@@ -63,7 +63,7 @@ uint16_t lsrd(Machine& m, const Decoded& d) {
     return next_insn(m, d);
 }
 
-uint16_t asld(Machine& m, const Decoded& d) {
+const Decoded* asld(Machine& m, const Decoded& d) {
     uint16_t acc = m.d();
     uint16_t r = uint16_t(acc << 1);
     m.set_d(r);
@@ -75,38 +75,38 @@ uint16_t asld(Machine& m, const Decoded& d) {
 }
 
 // As on the chip, TAP (like RTI) can clear X but cannot set it once it is clear.
-uint16_t tap(Machine& m, const Decoded& d) {
+const Decoded* tap(Machine& m, const Decoded& d) {
     m.cc = (m.cc & X) ? m.a : uint8_t(m.a & ~X);
     return next_insn(m, d);
 }
 
-uint16_t tpa(Machine& m, const Decoded& d) {
+const Decoded* tpa(Machine& m, const Decoded& d) {
     m.a = m.cc;
     return next_insn(m, d);
 }
 
-uint16_t sba(Machine& m, const Decoded& d) {
+const Decoded* sba(Machine& m, const Decoded& d) {
     m.a = flags::sub8(m.cc, m.a, m.b, 0);
     return next_insn(m, d);
 }
 
-uint16_t cba(Machine& m, const Decoded& d) {
+const Decoded* cba(Machine& m, const Decoded& d) {
     flags::sub8(m.cc, m.a, m.b, 0);
     return next_insn(m, d);
 }
 
-uint16_t aba(Machine& m, const Decoded& d) {
+const Decoded* aba(Machine& m, const Decoded& d) {
     m.a = flags::add8(m.cc, m.a, m.b, 0);
     return next_insn(m, d);
 }
 
-uint16_t tab(Machine& m, const Decoded& d) {
+const Decoded* tab(Machine& m, const Decoded& d) {
     m.b = m.a;
     flags::nzv0_8(m.cc, m.b);
     return next_insn(m, d);
 }
 
-uint16_t tba(Machine& m, const Decoded& d) {
+const Decoded* tba(Machine& m, const Decoded& d) {
     m.a = m.b;
     flags::nzv0_8(m.cc, m.a);
     return next_insn(m, d);
@@ -114,7 +114,7 @@ uint16_t tba(Machine& m, const Decoded& d) {
 
 // Decimal adjust by the reference manual's table. A combination the table does not list
 // (one that cannot follow a BCD addition) gets no correction and keeps C.
-uint16_t daa(Machine& m, const Decoded& d) {
+const Decoded* daa(Machine& m, const Decoded& d) {
     unsigned hi = m.a >> 4, lo = m.a & 0x0F;
     bool c = m.cc & C, h = m.cc & H;
     int add = -1;
@@ -139,9 +139,9 @@ uint16_t daa(Machine& m, const Decoded& d) {
     return next_insn(m, d);
 }
 
-uint16_t rts(Machine& m, const Decoded&) { return m.pc = m.pull16(); }
+const Decoded* rts(Machine& m, const Decoded&) { return go(m, m.pull16()); }
 
-uint16_t rti(Machine& m, const Decoded&) {
+const Decoded* rti(Machine& m, const Decoded&) {
     uint8_t before = m.cc;
     m.INT = false;
     m.SWI_in_progress = false;
@@ -152,37 +152,37 @@ uint16_t rti(Machine& m, const Decoded&) {
     m.a = m.pull8();
     m.x = m.pull16();
     m.y = m.pull16();
-    m.pc = m.pull16();
+    const uint16_t to = m.pull16();
     // RTI may clear X but cannot set it.
     if (!(before & X)) pulled &= uint8_t(~X);
     m.cc = pulled;
-    return m.pc;
+    return go(m, to);
 }
 
-uint16_t mul(Machine& m, const Decoded& d) {
+const Decoded* mul(Machine& m, const Decoded& d) {
     m.set_d(uint16_t(m.a * m.b));
     put(m.cc, C, m.b & 0x80);
     return next_insn(m, d);
 }
 
-uint16_t wai(Machine& m, const Decoded& d) {
+const Decoded* wai(Machine& m, const Decoded& d) {
     m.INT = true;
     return next_insn(m, d);
 }
 
-uint16_t swi(Machine& m, const Decoded& d) {
+const Decoded* swi(Machine& m, const Decoded& d) {
     m.INT = true;
     next_insn(m, d);
     m.push_frame();
     m.cc |= I;
-    return m.pc;
+    return d.next_slot;
 }
 
-uint16_t stop(Machine& m, const Decoded& d) {
+const Decoded* stop(Machine& m, const Decoded& d) {
     m.text.kind = (m.cc & S) ? InsnText::stop_disabled : InsnText::stop;
     return next_insn(m, d);
 }
 
-uint16_t skip(Machine& m, const Decoded& d) { return next_insn(m, d); }
+const Decoded* skip(Machine& m, const Decoded& d) { return next_insn(m, d); }
 
 }  // namespace korvu::cpu

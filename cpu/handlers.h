@@ -1,8 +1,8 @@
 // Instruction handlers: one resolver per addressing mode, one function per operation.
 //
 // Each handler executes a Decoded instruction (cpu/decode.cpp): its operands are in the
-// Decoded, and it ends with pc on the next instruction or on its target, and returns that pc
-// (so that a run finds the next instruction without reading pc back from memory). The cycle count is
+// Decoded, and it ends with pc on the next instruction or on its target, and returns the cache
+// slot of that pc (so that a run goes on to the next instruction without looking pc up). The cycle count is
 // reported by the caller (Machine::execute).
 #pragma once
 
@@ -44,7 +44,15 @@ inline uint16_t operand16(Machine& m, const Decoded& d) {
 }
 
 // Leaves pc on the next instruction.
-inline uint16_t next_insn(Machine& m, const Decoded& d) { return m.pc = d.next; }
+inline const Decoded* next_insn(Machine& m, const Decoded& d) {
+    m.pc = d.next;
+    return d.next_slot;
+}
+// Leaves pc on a computed address.
+inline const Decoded* go(Machine& m, uint16_t to) {
+    m.pc = to;
+    return m.slot(to);
+}
 
 // --- Registers ---------------------------------------------------------------------------
 
@@ -86,7 +94,7 @@ inline void set16(Machine& m, uint16_t v) {
 // --- Loads and stores --------------------------------------------------------------------
 
 template <R r, Mode M>
-uint16_t lda(Machine& m, const Decoded& d) {
+const Decoded* lda(Machine& m, const Decoded& d) {
     uint8_t v = operand8<M>(m, d);
     acc<r>(m) = v;
     flags::nzv0_8(m.cc, v);
@@ -94,7 +102,7 @@ uint16_t lda(Machine& m, const Decoded& d) {
 }
 
 template <R r, Mode M>
-uint16_t sta(Machine& m, const Decoded& d) {
+const Decoded* sta(Machine& m, const Decoded& d) {
     uint16_t loc = ea<M>(m, d);
     uint8_t v = acc<r>(m);
     m.config_check(loc, v);
@@ -104,7 +112,7 @@ uint16_t sta(Machine& m, const Decoded& d) {
 }
 
 template <R r, Mode M>
-uint16_t ld16(Machine& m, const Decoded& d) {
+const Decoded* ld16(Machine& m, const Decoded& d) {
     uint16_t v = operand16<M>(m, d);
     set16<r>(m, v);
     flags::nzv0_16(m.cc, v);
@@ -112,7 +120,7 @@ uint16_t ld16(Machine& m, const Decoded& d) {
 }
 
 template <R r, Mode M>
-uint16_t st16(Machine& m, const Decoded& d) {
+const Decoded* st16(Machine& m, const Decoded& d) {
     uint16_t loc = ea<M>(m, d);
     uint16_t v = get16<r>(m);
     m.write16(loc, v);
@@ -125,7 +133,7 @@ uint16_t st16(Machine& m, const Decoded& d) {
 enum class Alu { sub, cmp, sbc, and_, bit, eor, adc, ora, add };
 
 template <Alu op, R r, Mode M>
-uint16_t alu(Machine& m, const Decoded& d) {
+const Decoded* alu(Machine& m, const Decoded& d) {
     uint8_t& acc_ref = acc<r>(m);
     uint8_t v = operand8<M>(m, d);
     uint8_t a = acc_ref;
@@ -155,7 +163,7 @@ uint16_t alu(Machine& m, const Decoded& d) {
 enum class Alu16 { sub, add, cmp };
 
 template <Alu16 op, R r, Mode M>
-uint16_t alu16(Machine& m, const Decoded& d) {
+const Decoded* alu16(Machine& m, const Decoded& d) {
     uint16_t v = operand16<M>(m, d);
     uint16_t reg_value = get16<r>(m);
     if constexpr (op == Alu16::sub)
@@ -216,7 +224,7 @@ inline uint8_t rmw_apply(uint8_t& cc, uint8_t v) {
 }
 
 template <Rmw op, R r>
-uint16_t rmw_acc(Machine& m, const Decoded& d) {
+const Decoded* rmw_acc(Machine& m, const Decoded& d) {
     uint8_t& reg_ref = acc<r>(m);
     uint8_t result = rmw_apply<op>(m.cc, reg_ref);
     if constexpr (op != Rmw::tst) reg_ref = result;
@@ -224,7 +232,7 @@ uint16_t rmw_acc(Machine& m, const Decoded& d) {
 }
 
 template <Rmw op, Mode M>
-uint16_t rmw_mem(Machine& m, const Decoded& d) {
+const Decoded* rmw_mem(Machine& m, const Decoded& d) {
     uint16_t loc = ea<M>(m, d);
     if constexpr (op == Rmw::clr) {
         m.write(loc, 0);
@@ -245,23 +253,23 @@ uint16_t rmw_mem(Machine& m, const Decoded& d) {
 inline void branch_predict(Machine& m) { m.branch_code = int16_t(m.pc) > int16_t(m.old_pc) ? 1 : -1; }
 
 template <Mode M>
-uint16_t jmp(Machine& m, const Decoded& d) {
-    return m.pc = ea<M>(m, d);
+const Decoded* jmp(Machine& m, const Decoded& d) {
+    return go(m, ea<M>(m, d));
 }
 
 template <Mode M>
-uint16_t jsr(Machine& m, const Decoded& d) {
+const Decoded* jsr(Machine& m, const Decoded& d) {
     uint16_t target = ea<M>(m, d);
     m.push16(d.next);
-    return m.pc = target;
+    return go(m, target);
 }
 
-inline uint16_t bsr(Machine& m, const Decoded& d) {
+inline const Decoded* bsr(Machine& m, const Decoded& d) {
     m.push16(d.next);
     m.old_pc = uint16_t(d.next - 2);
     m.pc = d.target;
     branch_predict(m);
-    return m.pc;
+    return d.target_slot;
 }
 
 enum class Cond { ra, rn, hi, ls, cc, cs, ne, eq, vc, vs, pl, mi, ge, lt, gt, le };
@@ -292,21 +300,22 @@ inline bool taken(uint8_t cc) {
 }
 
 template <Cond c>
-uint16_t branch(Machine& m, const Decoded& d) {
+const Decoded* branch(Machine& m, const Decoded& d) {
     if constexpr (c == Cond::rn) {
         return next_insn(m, d);  // BRN never branches and leaves branch_code at 0
     } else {
         m.old_pc = uint16_t(d.next - 1);
-        m.pc = taken<c>(m.cc) ? d.target : d.next;
+        const bool jump = taken<c>(m.cc);
+        m.pc = jump ? d.target : d.next;
         branch_predict(m);
-        return m.pc;
+        return jump ? d.target_slot : d.next_slot;
     }
 }
 
 // --- Bit manipulation --------------------------------------------------------------------
 
 template <bool set, Mode M>
-uint16_t bset_bclr(Machine& m, const Decoded& d) {
+const Decoded* bset_bclr(Machine& m, const Decoded& d) {
     uint16_t loc = ea<M>(m, d);
     uint8_t v = m.read(loc);
     uint8_t r = set ? uint8_t(v | d.mask) : uint8_t(v & ~d.mask);
@@ -317,99 +326,100 @@ uint16_t bset_bclr(Machine& m, const Decoded& d) {
 
 // BRSET branches when every mask bit is set, BRCLR when every mask bit is clear.
 template <bool on_set, Mode M>
-uint16_t brset_brclr(Machine& m, const Decoded& d) {
+const Decoded* brset_brclr(Machine& m, const Decoded& d) {
     uint8_t v = m.read(ea<M>(m, d));
     m.old_pc = uint16_t(d.next - 1);
     uint8_t tested = on_set ? uint8_t(~v) : v;
-    m.pc = (tested & d.mask) ? d.next : d.target;
+    const bool jump = !(tested & d.mask);
+    m.pc = jump ? d.target : d.next;
     branch_predict(m);
-    return m.pc;
+    return jump ? d.target_slot : d.next_slot;
 }
 
 // --- Inherent instructions ---------------------------------------------------------------
 
-uint16_t nop(Machine& m, const Decoded& d);
-uint16_t test(Machine& m, const Decoded& d);
-uint16_t unknown(Machine& m, const Decoded& d);
-uint16_t idiv(Machine& m, const Decoded& d);
-uint16_t fdiv(Machine& m, const Decoded& d);
-uint16_t lsrd(Machine& m, const Decoded& d);
-uint16_t asld(Machine& m, const Decoded& d);
-uint16_t tap(Machine& m, const Decoded& d);
-uint16_t tpa(Machine& m, const Decoded& d);
+const Decoded* nop(Machine& m, const Decoded& d);
+const Decoded* test(Machine& m, const Decoded& d);
+const Decoded* unknown(Machine& m, const Decoded& d);
+const Decoded* idiv(Machine& m, const Decoded& d);
+const Decoded* fdiv(Machine& m, const Decoded& d);
+const Decoded* lsrd(Machine& m, const Decoded& d);
+const Decoded* asld(Machine& m, const Decoded& d);
+const Decoded* tap(Machine& m, const Decoded& d);
+const Decoded* tpa(Machine& m, const Decoded& d);
 template <R r, int delta>
-uint16_t inc16(Machine& m, const Decoded& d) {  // INX DEX INY DEY: Z only
+const Decoded* inc16(Machine& m, const Decoded& d) {  // INX DEX INY DEY: Z only
     uint16_t v = uint16_t(get16<r>(m) + delta);
     set16<r>(m, v);
     put(m.cc, ccr::Z, v == 0);
     return next_insn(m, d);
 }
 template <int delta>
-uint16_t ins_des(Machine& m, const Decoded& d) {
+const Decoded* ins_des(Machine& m, const Decoded& d) {
     m.sp = uint16_t(m.sp + delta);
     return next_insn(m, d);
 }
 template <uint8_t mask, bool on>
-uint16_t flag_op(Machine& m, const Decoded& d) {  // CLV SEV CLC SEC CLI SEI
+const Decoded* flag_op(Machine& m, const Decoded& d) {  // CLV SEV CLC SEC CLI SEI
     put(m.cc, mask, on);
     return next_insn(m, d);
 }
-uint16_t sba(Machine& m, const Decoded& d);
-uint16_t cba(Machine& m, const Decoded& d);
-uint16_t aba(Machine& m, const Decoded& d);
-uint16_t tab(Machine& m, const Decoded& d);
-uint16_t tba(Machine& m, const Decoded& d);
-uint16_t daa(Machine& m, const Decoded& d);
+const Decoded* sba(Machine& m, const Decoded& d);
+const Decoded* cba(Machine& m, const Decoded& d);
+const Decoded* aba(Machine& m, const Decoded& d);
+const Decoded* tab(Machine& m, const Decoded& d);
+const Decoded* tba(Machine& m, const Decoded& d);
+const Decoded* daa(Machine& m, const Decoded& d);
 template <R r>
-uint16_t tsr(Machine& m, const Decoded& d) {  // TSX TSY
+const Decoded* tsr(Machine& m, const Decoded& d) {  // TSX TSY
     set16<r>(m, uint16_t(m.sp + 1));
     return next_insn(m, d);
 }
 template <R r>
-uint16_t trs(Machine& m, const Decoded& d) {  // TXS TYS
+const Decoded* trs(Machine& m, const Decoded& d) {  // TXS TYS
     m.sp = uint16_t(get16<r>(m) - 1);
     return next_insn(m, d);
 }
 template <R r>
-uint16_t pul8(Machine& m, const Decoded& d) {
+const Decoded* pul8(Machine& m, const Decoded& d) {
     acc<r>(m) = m.pull8();
     return next_insn(m, d);
 }
 template <R r>
-uint16_t psh8(Machine& m, const Decoded& d) {
+const Decoded* psh8(Machine& m, const Decoded& d) {
     m.push8(acc<r>(m));
     return next_insn(m, d);
 }
 template <R r>
-uint16_t pul16(Machine& m, const Decoded& d) {
+const Decoded* pul16(Machine& m, const Decoded& d) {
     set16<r>(m, m.pull16());
     return next_insn(m, d);
 }
 template <R r>
-uint16_t psh16(Machine& m, const Decoded& d) {
+const Decoded* psh16(Machine& m, const Decoded& d) {
     m.push16(get16<r>(m));
     return next_insn(m, d);
 }
 template <R r>
-uint16_t abr(Machine& m, const Decoded& d) {  // ABX ABY
+const Decoded* abr(Machine& m, const Decoded& d) {  // ABX ABY
     set16<r>(m, uint16_t(get16<r>(m) + m.b));
     return next_insn(m, d);
 }
 template <R r>
-uint16_t xgd(Machine& m, const Decoded& d) {  // XGDX XGDY
+const Decoded* xgd(Machine& m, const Decoded& d) {  // XGDX XGDY
     uint16_t t = get16<r>(m);
     set16<r>(m, m.d());
     m.set_d(t);
     return next_insn(m, d);
 }
-uint16_t rts(Machine& m, const Decoded& d);
-uint16_t rti(Machine& m, const Decoded& d);
-uint16_t mul(Machine& m, const Decoded& d);
-uint16_t wai(Machine& m, const Decoded& d);
-uint16_t swi(Machine& m, const Decoded& d);
-uint16_t stop(Machine& m, const Decoded& d);
+const Decoded* rts(Machine& m, const Decoded& d);
+const Decoded* rti(Machine& m, const Decoded& d);
+const Decoded* mul(Machine& m, const Decoded& d);
+const Decoded* wai(Machine& m, const Decoded& d);
+const Decoded* swi(Machine& m, const Decoded& d);
+const Decoded* stop(Machine& m, const Decoded& d);
 
 // A prebyte with a second byte its page does not know: only pc moves.
-uint16_t skip(Machine& m, const Decoded& d);
+const Decoded* skip(Machine& m, const Decoded& d);
 
 }  // namespace korvu::cpu

@@ -53,7 +53,8 @@ enum class Mode : uint8_t {
 
 class Machine;
 struct Decoded;
-using Handler = uint16_t (*)(Machine&, const Decoded&);  // returns the new pc
+// Returns the cache slot of the new pc (Machine::slot), where a run finds the next instruction.
+using Handler = const Decoded* (*)(Machine&, const Decoded&);
 
 // One row of an opcode page.
 struct Op {
@@ -93,6 +94,8 @@ struct Decoded {
     uint16_t target = 0;   // branch target
     uint8_t mask = 0;      // bit instructions
     uint8_t cycles = 0;    // E-cycles; 0 accounts none
+    const Decoded* next_slot = nullptr;    // the cache slots of next and target
+    const Decoded* target_slot = nullptr;
 };
 
 // The pending EEPROM write latch.
@@ -134,15 +137,17 @@ public:
     // bytes after it through read().
     Decoded decode(uint16_t at, uint8_t opcode);
     // Executes a decoded instruction with pc on its first byte, accounts its cycles and
-    // returns the new pc (which the cycles' timer events do not move). An instruction from the
-    // cache (`cached`) always writes its text and accounts cycles.
+    // returns the cache slot of the new pc (which the cycles' timer events do not move). An
+    // instruction from the cache (`cached`) always writes its text and accounts cycles.
     template <bool cached = false>
-    uint16_t execute(const Decoded& d) {
+    const Decoded* execute(const Decoded& d) {
         if (cached || d.text.kind != InsnText::kept) text = d.text;
-        const uint16_t next = d.exec(*this, d);  // the handler leaves pc there too
+        const Decoded* next = d.exec(*this, d);  // the handler leaves pc there too
         if (cached || d.cycles) cycle_compute(d.cycles);
         return next;
     }
+    // The slot of the cache of decoded instructions for an address.
+    const Decoded* slot(uint16_t at) const { return &decoded_[at]; }
     // Executes the instruction whose opcode byte (already read at pc) is `opcode`.
     void fetch(uint8_t opcode) {
         const Decoded& d = decoded_[pc];
@@ -182,25 +187,24 @@ public:
     }
     // Runs up to `steps` whole steps and stops early after one for which `stop(pc)` holds;
     // returns the steps run. The loop of every run: a session's, korvu-trace's, the benches'.
-    // It carries pc from one cached instruction to the next without reading it back.
+    // It goes from one cached instruction to the next by the slot each handler returns.
     template <class Stop>
     uint64_t run(uint64_t steps, Stop&& stop) {
-        uint16_t at = pc;
+        const Decoded* d = slot(pc);
         for (uint64_t i = 1; i <= steps; ++i) {
-            const Decoded& d = decoded_[at];
-            if (d.exec && interrupt_queue[0] == 0) [[likely]] {
+            if (d->exec && interrupt_queue[0] == 0) [[likely]] {
                 branch_code = 0;
-                qq = at;
-                at = execute<true>(d);
+                qq = pc;
+                d = execute<true>(*d);
                 if (INT) [[unlikely]] {
                     finish_int();
-                    at = pc;
+                    d = slot(pc);
                 }
             } else {
                 step();
-                at = pc;
+                d = slot(pc);
             }
-            if (stop(at)) [[unlikely]]
+            if (stop(pc)) [[unlikely]]
                 return i;
         }
         return steps;

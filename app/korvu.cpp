@@ -92,6 +92,10 @@ void run(const CmdLine& cmd, const Config& config, const std::vector<std::string
     Machine machine(screen);
     screen.con.quiet_mode = cmd.quiet_mode;
     machine.disable_interrupt_screens = cmd.disable_interrupt_screens;
+    // Help: without a readable help file every topic says there is none.
+    std::error_code ec;
+    if (const auto hlp = ui::HelpPanel::find(std::filesystem::current_path(ec).string(), executable_dir()))
+        screen.help_panel.log_help_file(*hlp);
     for (const std::string& w : warnings) screen.stat_write(w);
     if (dir_problem) screen.stat_write(*dir_problem);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ public:
     int bells = 0;
     int presents = 0;
     Screen shown;  // the screen as last presented
+    // Sees every screen as it is presented (what was shown while a panel waited for a key).
+    std::function<void(const Screen&)> on_present;
     VirtualClock& vclock() { return clock_; }
 
 private:

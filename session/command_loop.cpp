@@ -102,6 +102,7 @@ void Session::sim(SimEntry stat, const std::string& arg) {
 bool Session::begin(SimEntry stat, const std::string& arg) {
     auto give_up = [&] {
         release();
+        scr.help.reset_help_id();
         return false;
     };
     clear_timing_marks();
@@ -186,7 +187,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         break;
     }
 
-    scr.help.set_help_id(26);
+    scr.help.change_help_id(26);  // the dialogs of the entry gave back theirs
     work_window();
     const bool mouse = con.mouse_present != 0;
     if (mouse) {
@@ -203,9 +204,9 @@ void Session::command_loop() {
     for (;;) {
         poll_hot_keys();
         if (con.peek_key() != 0 || !mouse) {
-            scr.help.set_help_id(26);
+            scr.help.change_help_id(26);
             if (!command(con.read_key())) break;
-            scr.help.set_help_id(26);
+            scr.help.change_help_id(26);
             continue;
         }
         poll_mouse();
@@ -248,6 +249,7 @@ void Session::leave_session() {
     scr.clock_display_on = false;
     sync_watchpoints();
     con.show_cursor();
+    scr.help.reset_help_id();  // the topic the session began in
 }
 
 bool Session::command(uint16_t k) {

@@ -79,11 +79,13 @@ void Session::load_graphs() {
 }
 
 std::string Session::ask_program_name() {
+    scr.help.set_help_id(3);
     const int w = scr.dialog(10, 5, 14, 74, true, "Window manager: get_filename");
     std::string text;
     const auto how = scr.ask(w, 2, 3, "Enter the .S19 file name > ", text, 40);
     con.hide_cursor();
     wm.close_window(w);
+    scr.help.reset_help_id();
     if (how == ui::Console::Line::escape) return {};
     // A name whose fourth character from the end is not a point gets the program extension.
     if (!text.empty() && (text.size() < 4 || text[text.size() - 4] != '.')) text += ".s19";

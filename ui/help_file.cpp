@@ -20,7 +20,7 @@ std::string encode_text(std::string_view plain) {
 
 namespace {
 
-constexpr std::string_view kReserved = "#{}@~";
+constexpr std::string_view kReserved = "{}@~";  // "#" only ends the title
 
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -35,14 +35,17 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-// Where the wrapped rest of a line starts: under the text after a gap of two blanks (the
-// description beside a key), else under the line's own start.
+std::size_t visible_width(std::string_view s) { return s.size() - std::size_t(std::count(s.begin(), s.end(), '`')); }
+
+// Where the wrapped rest of a line starts on the panel: under the text after a gap of two
+// blanks (the description beside a key), else under the line's own start.
 std::size_t hang_of(std::string_view line) {
     const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
     const std::size_t gap = line.find("  ", indent);
-    if (gap != std::string_view::npos && gap < 20) {
+    if (gap != std::string_view::npos) {
         const std::size_t text = line.find_first_not_of(' ', gap);
-        if (text != std::string_view::npos && text < 24) return text;
+        if (text != std::string_view::npos && visible_width(line.substr(0, text)) < 24)
+            return visible_width(line.substr(0, text));
     }
     return indent;
 }
@@ -105,23 +108,69 @@ Source parse_source(std::string_view text) {
     Topic* topic = nullptr;
     bool skipping = false;  // the lines of a topic whose heading was refused
     int topic_line = 0;
-    std::vector<std::string> page;  // lines since the last page break
+    std::vector<std::string> page;                // lines since the last page break
+    std::vector<std::vector<std::string>> blocks;  // the topic's text between page breaks
     auto error = [&](int n, std::string_view what) {
         src.errors.push_back(format("line %d: %.*s", n, int(what.size()), what.data()));
     };
     auto close_page = [&] {
         trim_blank_ends(page);
-        for (std::size_t at = 0; topic && at < page.size(); at += kPageLines) {
-            std::vector<std::string> part(page.begin() + long(at),
-                                          page.begin() + long(std::min(page.size(), at + kPageLines)));
-            trim_blank_ends(part);
-            if (!part.empty()) topic->pages.push_back(std::move(part));
-        }
+        if (!page.empty()) blocks.push_back(std::move(page));
         page.clear();
     };
+    // Pages of six lines; the topic's last page may hold a seventh, as nothing follows it.
     auto close_topic = [&] {
         close_page();
+        for (std::size_t b = 0; topic && b < blocks.size(); ++b) {
+            const auto& block = blocks[b];
+            const bool last = b + 1 == blocks.size();
+            for (std::size_t at = 0; at < block.size();) {
+                std::size_t n = std::min(kPageLines, block.size() - at);
+                if (last && block.size() - at == kPageLines + 1) n = kPageLines + 1;
+                std::vector<std::string> part(block.begin() + long(at), block.begin() + long(at + n));
+                at += n;
+                trim_blank_ends(part);
+                if (!part.empty()) topic->pages.push_back(std::move(part));
+            }
+        }
+        blocks.clear();
         if (topic && topic->pages.empty()) error(topic_line, "the topic has no text");
+    };
+
+    // One source line checked, wrapped and added to the page.
+    auto add_line = [&](int n, std::string_view line) {
+        int quotes = 0;
+        for (char c : line) {
+            const auto u = uint8_t(c);
+            if (u < 32 || u > 126 || kReserved.find(c) != std::string_view::npos) {
+                error(n, format("the character %s cannot be shown",
+                                u < 32 || u > 126 ? format("code %d", u).c_str() : format("'%c'", c).c_str()));
+                return;
+            }
+            if (c == '`') ++quotes;
+        }
+        if (quotes % 2) {
+            error(n, "a highlight (back-quote) is not closed on its line");
+            return;
+        }
+        const auto pieces = wrap(line);
+        if (pieces.empty()) error(n, "a word is too long for the panel");
+        page.insert(page.end(), pieces.begin(), pieces.end());
+    };
+    // Lines "key<TAB>text" that follow one another: their texts line up one column, two
+    // blanks after the widest key.
+    std::vector<std::pair<int, std::string>> tabbed;
+    auto flush_tabbed = [&] {
+        std::size_t column = 0;
+        for (const auto& [n, line] : tabbed) column = std::max(column, visible_width(line.substr(0, line.find('\t'))) + 2);
+        for (auto& [n, line] : tabbed) {
+            const std::size_t tab = line.find('\t');
+            const std::string key = line.substr(0, tab);
+            std::string rest = line.substr(tab + 1);
+            rest.erase(0, std::min(rest.find_first_not_of(" \t"), rest.size()));
+            add_line(n, key + std::string(column - visible_width(key), ' ') + rest);
+        }
+        tabbed.clear();
     };
 
     const auto lines = split_lines(text);
@@ -142,8 +191,8 @@ Source parse_source(std::string_view text) {
                 error(n, "a topic number from 0 to 99 must follow ===");
                 continue;
             }
-            if (title.empty() || title.size() > kTitleBytes) {
-                error(n, format("a title of 1 to %zu characters must follow the number", kTitleBytes));
+            if (title.empty() || title.size() > kTitleBytes || title.find_first_of("#{}@~`") != std::string_view::npos) {
+                error(n, format("a title of 1 to %zu characters, without markers, must follow the number", kTitleBytes));
                 continue;
             }
             if (std::size_t(number) >= src.topics.size()) src.topics.resize(std::size_t(number) + 1);
@@ -162,31 +211,18 @@ Source parse_source(std::string_view text) {
                 error(n, "text outside a topic");
             continue;
         }
+        if (line.find('\t') != std::string_view::npos) {
+            tabbed.emplace_back(n, std::string(line));
+            continue;
+        }
+        flush_tabbed();
         if (line == "---") {
             close_page();
             continue;
         }
-        bool ok = true;
-        int quotes = 0;
-        for (char c : line) {
-            const auto u = uint8_t(c);
-            if (u < 32 || u > 126 || kReserved.find(c) != std::string_view::npos) {
-                error(n, format("the character %s cannot be shown",
-                                u < 32 || u > 126 ? format("code %d", u).c_str() : format("'%c'", c).c_str()));
-                ok = false;
-                break;
-            }
-            if (c == '`') ++quotes;
-        }
-        if (!ok) continue;
-        if (quotes % 2) {
-            error(n, "a highlight (back-quote) is not closed on its line");
-            continue;
-        }
-        const auto pieces = wrap(line);
-        if (pieces.empty()) error(n, "a word is too long for the panel");
-        page.insert(page.end(), pieces.begin(), pieces.end());
+        add_line(n, line);
     }
+    flush_tabbed();
     close_topic();
     return src;
 }

@@ -101,6 +101,8 @@ void HelpPanel::print_help(const std::string& piece) {
         case '\r':
             break;
         case '#':
+            // Ends the title; in the text a number sign is shown (immediate operands).
+            if (!title_) goto shown;
             title_ = false;
             row_ = 1;
             return;
@@ -119,6 +121,7 @@ void HelpPanel::print_help(const std::string& piece) {
             eot_ = true;
             return;
         default:
+        shown:
             if (!start_text_ && !title_) break;
             if (c >= 1 && c <= kInnerRight) help_screen_[std::size_t(r * kCols + c)] = {uint8_t(ch), colour};
             ++c;

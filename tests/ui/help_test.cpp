@@ -61,7 +61,8 @@ TEST(HelpFile, TheBuilderRefusesWhatThePanelCannotShow) {
         const char* error;  // nullptr: accepted
     } cases[] = {
         {"; comment\n=== 0 Title\ntext\n", nullptr},
-        {"=== 0 Title\nsay #1\nok\n", "line 2: the character '#' cannot be shown"},
+        {"=== 0 Title\nldaa #$41\n", nullptr},
+        {"=== 0 A #1\nok\n", "line 1: a title of 1 to 40 characters, without markers, must follow the number"},
         {"=== 0 Title\n{x}\nok\n", "line 2: the character '{' cannot be shown"},
         {"=== 0 Title\na @ b\nok\n", "line 2: the character '@' cannot be shown"},
         {"=== 0 Title\na ~ b\nok\n", "line 2: the character '~' cannot be shown"},
@@ -69,7 +70,7 @@ TEST(HelpFile, TheBuilderRefusesWhatThePanelCannotShow) {
         {"=== 0 Title\na `b c\nok\n", "line 2: a highlight (back-quote) is not closed on its line"},
         {"=== 100 Title\ntext\n", "line 1: a topic number from 0 to 99 must follow ==="},
         {"=== x Title\ntext\n", "line 1: a topic number from 0 to 99 must follow ==="},
-        {"=== 3\ntext\n", "line 1: a title of 1 to 40 characters must follow the number"},
+        {"=== 3\ntext\n", "line 1: a title of 1 to 40 characters, without markers, must follow the number"},
         {"=== 1 A\nx\n=== 1 B\ny\n", "line 3: topic 1 is given twice"},
         {"=== 0 Title\n\n---\n\n", "line 1: the topic has no text"},
         {"stray\n=== 0 Title\ntext\n", "line 1: text outside a topic"},
@@ -87,22 +88,31 @@ TEST(HelpFile, TheBuilderRefusesWhatThePanelCannotShow) {
     }
 }
 
-TEST(HelpFile, LongLinesWrapUnderTheirTextAndPagesHoldSixLines) {
+TEST(HelpFile, ParagraphsWrapKeyTablesLineUpAndPagesHoldSixLines) {
     const hf::Source src = hf::parse_source(
         "=== 2 Keys\n"
-        "F2      Steps one instruction and shows it in the code window, `with its source line`.\n"
-        "a\n\nb\nc\nd\ne\n---\n\nf\n");
-    ASSERT_TRUE(src.errors.empty());
+        "A paragraph written as one line is wrapped at blanks to fit the panel, `highlight and all`.\n"
+        "`F2`\tsteps one instruction and shows it in the code window\n"
+        "`F10`\tleaves\n"
+        "a\n\nb\n---\n\nf\n");
+    ASSERT_TRUE(src.errors.empty()) << src.errors.front();
     const hf::Topic& t = src.topics.at(2);
     ASSERT_EQ(t.pages.size(), 3u);
     EXPECT_EQ(t.pages[0], (std::vector<std::string>{
-                              "F2      Steps one instruction and shows it in",
-                              "        the code window, `with its source`",
-                              "        `line`.", "a", "", "b"}));
-    EXPECT_EQ(t.pages[1], (std::vector<std::string>{"c", "d", "e"}));
+                              "A paragraph written as one line is wrapped at",
+                              "blanks to fit the panel, `highlight and all`.",
+                              "`F2`   steps one instruction and shows it in",
+                              "     the code window",
+                              "`F10`  leaves",
+                              "a"}));
+    EXPECT_EQ(t.pages[1], (std::vector<std::string>{"b"})) << "the blank line at the page's end goes";
     EXPECT_EQ(t.pages[2], (std::vector<std::string>{"f"})) << "blank lines at a page's start go";
-    for (const auto& page : t.pages)
-        for (const auto& line : page) EXPECT_LE(line.size(), hf::kLineBytes) << line;
+    const hf::Source lit = hf::parse_source("=== 0 T\nwords words words words words words `lit lit lit lit lit`\n");
+    ASSERT_TRUE(lit.errors.empty());
+    EXPECT_EQ(lit.topics[0].pages[0], (std::vector<std::string>{
+                                          "words words words words words words `lit lit`",
+                                          "`lit lit lit`"}))
+        << "a highlight open at a break is closed and opened again";
 }
 
 // Topic texts as stored in the file, markers included, before the substitution.
@@ -200,7 +210,7 @@ TEST_F(HelpPanelTest, APageMarkEndsThePageAndAnotherKeyThanPgDnCloses) {
 }
 
 TEST_F(HelpPanelTest, HighlightsTitleColoursAndTheInnerEdge) {
-    ui.help_panel.index(raw_file({"T#\n{plain `lit` plain\r\n" + std::string(60, 'w') + "}\n"}));
+    ui.help_panel.index(raw_file({"T#\n{plain `lit` plain\r\n" + std::string(60, 'w') + "\nldaa #1}\n"}));
     be.push_key(key::of_char('x'));
     platform::Screen seen;
     be.on_present = [&](const platform::Screen& s) {
@@ -223,6 +233,8 @@ TEST_F(HelpPanelTest, HighlightsTitleColoursAndTheInnerEdge) {
     EXPECT_EQ(cell(5, 2).ch, 'w');
     EXPECT_EQ(cell(5, 12).ch, 'w');
     EXPECT_EQ(cell(5, 13).ch, ' ');
+    EXPECT_EQ(cell(6, 7).ch, '#') << "in the text a number sign is shown";
+    EXPECT_EQ(cell(3, 2).ch, 'p') << "and does not send the text back to the first row";
     EXPECT_EQ(cell(0, 15).ch, ' ');
     EXPECT_EQ(cell(0, 16).ch, 'K');
     EXPECT_EQ(cell(0, 16).attr, colors.window_frame);

@@ -2,14 +2,17 @@
 // session the command line asks for.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/cmdline.h"
-#include "app/config.h"
+#include "app/graphic_logo.h"
+#include "ui/config.h"
 #include "platform/platform.h"
 #include "platform/tty.h"
 #include "session/session.h"
@@ -37,11 +40,21 @@ ui::Colors colors_of(const Config& c) {
 }
 
 void run(const CmdLine& cmd, const Config& config, const std::vector<std::string>& warnings,
-         std::optional<std::string_view> dir_problem);
+         std::optional<std::string_view> dir_problem, bool display_adapter_ok);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // korvu --logo-png FILE: the logo as a picture, no terminal needed.
+    if (argc >= 2 && std::string_view(argv[1]) == "--logo-png") {
+        if (argc != 3) {
+            std::fputs("usage: korvu --logo-png FILE.png\n", stderr);
+            return 2;
+        }
+        const std::string problem = write_logo_png(argv[2]);
+        if (!problem.empty()) std::fprintf(stderr, "KORVU: %s\n", problem.c_str());
+        return problem.empty() ? 0 : 1;
+    }
     const CmdLine cmd = parse_cmd_line(argc, argv);
     if (cmd.exit) {
         std::fputs(cmd.output.c_str(), cmd.error ? stderr : stdout);
@@ -69,7 +82,9 @@ int main(int argc, char** argv) {
     const Config config = cfg.config;
     const auto dir_problem = apply_config_dir(config.dir);
     try {
-        run(cmd, config, cfg.warnings, dir_problem);
+        // The graphic logo needs a terminal that shows sixel graphics.
+        const bool display_adapter_ok = !cmd.disable_graphics && check_monitor_type();
+        run(cmd, config, cfg.warnings, dir_problem, display_adapter_ok);
     } catch (const std::exception& e) {
         // A terminal that cannot be used, or input that ended: said plainly, never an abort.
         platform::restore_terminal();
@@ -84,7 +99,7 @@ int main(int argc, char** argv) {
 namespace {
 
 void run(const CmdLine& cmd, const Config& config, const std::vector<std::string>& warnings,
-         std::optional<std::string_view> dir_problem) {
+         std::optional<std::string_view> dir_problem, bool display_adapter_ok) {
     platform::TtyBackend tty;
     platform::Platform plat(tty);
     const ui::Colors colors = colors_of(config);
@@ -107,8 +122,16 @@ void run(const CmdLine& cmd, const Config& config, const std::vector<std::string
     screen.con.mouse_present = !cmd.disable_mouse && plat.mouse_available();
 
     screen.con.hide_cursor();
-    if (!cmd.no_logo && !cmd.load_SAV_file && !cmd.load_S19_file && !cmd.run_assembler)
-        screen.char_logo();
+    if (!cmd.no_logo && !cmd.load_SAV_file && !cmd.load_S19_file && !cmd.run_assembler) {
+        const LogoShown logo = display_adapter_ok ? show_graphic_logo(plat) : LogoShown::unavailable;
+        if (logo == LogoShown::font_error) {
+            plat.bell();
+            platform::restore_terminal();
+            std::fputs(kLogoFontError, stdout);
+            std::exit(1);
+        }
+        if (logo == LogoShown::unavailable) screen.char_logo();
+    }
 
     Session session(machine, screen, config);
     session.pe_mode = cmd.pe_mode;

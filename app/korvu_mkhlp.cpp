@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "session/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "ui/help_file.h"
 
 int main(int argc, char** argv) {

@@ -64,7 +64,13 @@ public:
         escape,    // Esc: `s` is the single character 27
         overflow,  // too many characters: `s` is empty, and the user was told so
     };
-    Line igets(std::string& s, int max_length);
+    // The characters a prompt takes; any other beeps and is not taken.
+    enum class Accept {
+        text,         // printable characters
+        hexadecimal,  // 0-9, A-F, a-f
+        decimal,      // 0-9
+    };
+    Line igets(std::string& s, int max_length, Accept accept = Accept::text);
     int press_return();
 
     // --- mouse ---------------------------------------------------------------------------

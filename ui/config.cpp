@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "ui/config.h"
 
 #include <filesystem>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "loader/file_names.h"
-#include "session/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace korvu {
 

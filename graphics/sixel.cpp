@@ -1,9 +1,11 @@
 #include "graphics/sixel.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sixel.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -81,7 +83,8 @@ bool terminal_shows_sixel(int in_fd, int out_fd, int timeout_ms) {
     return da1_reports_sixel(reply);
 }
 
-std::string encode_sixel(const FrameBuffer& frame) {
+std::string encode_sixel(const std::vector<uint8_t>& pixels, int width, int height,
+                         const std::array<uint32_t, 16>& colours) {
     std::string out;
     sixel_output_t* output = nullptr;
     sixel_dither_t* dither = nullptr;
@@ -89,7 +92,6 @@ std::string encode_sixel(const FrameBuffer& frame) {
               SIXEL_SUCCEEDED(sixel_dither_new(&dither, 16, nullptr));
     if (ok) {
         unsigned char palette[16 * 3];
-        const auto colours = frame.palette();
         for (size_t i = 0; i < 16; ++i) {
             palette[3 * i] = uint8_t(colours[i] >> 16);
             palette[3 * i + 1] = uint8_t(colours[i] >> 8);
@@ -97,12 +99,39 @@ std::string encode_sixel(const FrameBuffer& frame) {
         }
         sixel_dither_set_palette(dither, palette);
         sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-        std::vector<uint8_t> pixels = frame.pixels;
-        ok = SIXEL_SUCCEEDED(sixel_encode(pixels.data(), kWidth, kHeight, 1, dither, output));
+        std::vector<uint8_t> copy = pixels;  // the encoder takes them writable
+        ok = SIXEL_SUCCEEDED(sixel_encode(copy.data(), width, height, 1, dither, output));
     }
     if (dither) sixel_dither_unref(dither);
     if (output) sixel_output_unref(output);
     return ok ? out : std::string();
+}
+
+std::string encode_sixel(const FrameBuffer& frame) {
+    return encode_sixel(frame.pixels, kWidth, kHeight, frame.palette());
+}
+
+std::vector<uint8_t> fit_frame(const FrameBuffer& frame, int width, int height, int& out_w, int& out_h) {
+    const double scale = std::min({1.0, double(width) / kWidth, double(height) / kHeight});
+    out_w = std::max(1, int(kWidth * scale));
+    out_h = std::max(1, int(kHeight * scale));
+    if (out_w == kWidth && out_h == kHeight) return frame.pixels;
+    std::vector<uint8_t> out(size_t(out_w) * size_t(out_h));
+    for (int y = 0; y < out_h; ++y) {
+        const int y0 = y * kHeight / out_h, y1 = std::max(y0 + 1, (y + 1) * kHeight / out_h);
+        for (int x = 0; x < out_w; ++x) {
+            const int x0 = x * kWidth / out_w, x1 = std::max(x0 + 1, (x + 1) * kWidth / out_w);
+            std::array<int, 16> votes{};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const uint8_t c = frame.at(sx, sy) & 15;
+                    votes[c] += c == 0 ? 1 : 2;
+                }
+            out[size_t(y) * size_t(out_w) + size_t(x)] =
+                uint8_t(std::max_element(votes.begin(), votes.end()) - votes.begin());
+        }
+    }
+    return out;
 }
 
 SixelPresenter::SixelPresenter(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
@@ -117,7 +146,16 @@ SixelPresenter::~SixelPresenter() {
 }
 
 void SixelPresenter::present(const FrameBuffer& frame) {
-    write_all(out_fd_, "\x1b[H" + encode_sixel(frame));
+    struct winsize ws{};
+    int width = kWidth, height = kHeight;
+    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_row > 1) {
+        width = ws.ws_xpixel;
+        // Above the last row: an image reaching it would scroll the screen.
+        height = ws.ws_ypixel - ws.ws_ypixel / ws.ws_row;
+    }
+    int w = 0, h = 0;
+    const std::vector<uint8_t> pixels = fit_frame(frame, width, height, w, h);
+    write_all(out_fd_, "\x1b[H" + encode_sixel(pixels, w, h, frame.palette()));
 }
 
 bool SixelPresenter::key_waiting(int timeout_ms) {

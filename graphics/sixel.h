@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <termios.h>
 
@@ -23,9 +24,19 @@ bool terminal_shows_sixel(int in_fd, int out_fd, int timeout_ms);
 // `frame` as a sixel image (DCS ... ST) in its 16 colours, index for index. Empty when the
 // encoder fails.
 std::string encode_sixel(const FrameBuffer& frame);
+// An image of `width` x `height` palette indices in the 16 colours of `palette` (0xRRGGBB).
+std::string encode_sixel(const std::vector<uint8_t>& pixels, int width, int height,
+                         const std::array<uint32_t, 16>& palette);
 
-// Draws on the terminal's alternate screen, the image at its top left, and reads keys typed
-// there (raw, no echo). The terminal comes back as it was when the presenter goes.
+// `frame` shrunk to fit `width` x `height` pixels, keeping its shape (never enlarged): each
+// pixel takes the colour that covers most of its part of the frame, drawn colours counting
+// twice against colour 0, so that lines one pixel wide stay. Sets `out_w`, `out_h`.
+std::vector<uint8_t> fit_frame(const FrameBuffer& frame, int width, int height, int& out_w, int& out_h);
+
+// Draws on the terminal's alternate screen, the image at its top left (shrunk to the
+// terminal's size in pixels when it reports one and the picture would not fit above its last
+// row), and reads keys typed there (raw, no echo). The terminal comes back as it was when the
+// presenter goes.
 class SixelPresenter final : public Presenter {
 public:
     SixelPresenter(int in_fd, int out_fd);

@@ -4,12 +4,14 @@
 #include <sixel.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "graphics/graphics.h"
+#include "graphics/open_presenter.h"
 #include "graphics/png.h"
 #include "graphics/sdl_window.h"
 #include "graphics/sixel.h"
@@ -93,6 +95,31 @@ TEST(Sixel, DecodesBackToTheSamePixels) {
     free(palette);
 }
 
+TEST(Sixel, FittingShrinksKeepingShapeAndThinLines) {
+    Graphics g;
+    g.init(nullptr);
+    g.set_color(yellow);
+    // One pixel wide, each the second of two rows (columns) that shrink into one.
+    g.line(0, 3, 639, 3);
+    g.line(3, 0, 3, 479);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> same = fit_frame(g.frame(), 2000, 2000, w, h);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_TRUE(same == g.frame().pixels);
+    const std::vector<uint8_t> small = fit_frame(g.frame(), 480, 1000, w, h);  // 3/4
+    ASSERT_EQ(w, 480);
+    ASSERT_EQ(h, 360);
+    int row = 0, column = 0;
+    for (int x = 0; x < w; ++x) row += small[size_t(2 * w + x)] == yellow;
+    for (int y = 0; y < h; ++y) column += small[size_t(y * w + 2)] == yellow;
+    EXPECT_EQ(row, w);
+    EXPECT_EQ(column, h);
+    fit_frame(g.frame(), 1000, 240, w, h);  // the height decides
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+}
+
 TEST(Sixel, DeviceAttributesReply) {
     const struct {
         const char* reply;
@@ -146,6 +173,58 @@ TEST(Sixel, ProbeOnSomethingThatIsNoTerminal) {
     close(fds[1]);
 }
 
+// The presenter on a pseudo-terminal: the picture arrives as sixel graphics on the alternate
+// screen, keys typed come back one by one, and the terminal's modes are put back.
+TEST(Sixel, PresenterDrawsAndReadsKeysOnATerminal) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios before;
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    const Graphics g = sample();
+    std::string out;
+    std::thread terminal([&] {
+        char buf[65536];
+        while (out.find("\x1b[?1049l") == std::string::npos) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return;
+            out.append(buf, size_t(n));
+        }
+    });
+    {
+        SixelPresenter presenter(slave, slave);
+        struct termios raw;
+        ASSERT_EQ(tcgetattr(slave, &raw), 0);
+        EXPECT_FALSE(raw.c_lflag & ECHO);
+        presenter.present(g.frame());
+        EXPECT_FALSE(presenter.key_waiting(0));
+        ASSERT_EQ(write(master, "x\r", 2), 2);
+        EXPECT_TRUE(presenter.key_waiting(10000));
+        EXPECT_EQ(presenter.read_key(), 'x');
+        EXPECT_EQ(presenter.read_key(), 13);
+    }
+    terminal.join();
+    struct termios after;
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    close(slave);
+    close(master);
+
+    EXPECT_EQ(out.find("\x1b[?1049h"), 0u);  // the alternate screen first
+    const size_t start = out.find("\x1bP"), end = out.find("\x1b\\", start);
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    std::string sixel = out.substr(start, end + 2 - start);
+    unsigned char* pixels = nullptr;
+    unsigned char* palette = nullptr;
+    int w = 0, h = 0, ncolors = 0;
+    ASSERT_TRUE(SIXEL_SUCCEEDED(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()), int(sixel.size()),
+                                                 &pixels, &w, &h, &palette, &ncolors, nullptr)));
+    ASSERT_EQ(w * h, kWidth * kHeight);
+    EXPECT_TRUE(std::equal(g.frame().pixels.begin(), g.frame().pixels.end(), pixels));
+    free(pixels);
+    free(palette);
+}
+
 TEST(SdlWindow, ShowsTheFrameWithoutADisplay) {
     // The dummy driver: a window without a display, and nothing loaded beside SDL itself.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -157,6 +236,27 @@ TEST(SdlWindow, ShowsTheFrameWithoutADisplay) {
     EXPECT_TRUE(window->read_back() == rgb_of(g.frame()).pixels);
     EXPECT_FALSE(window->key_waiting(0));
     unsetenv("SDL_VIDEODRIVER");
+}
+
+// A window where there is a display; else sixel graphics; else nothing, reported.
+TEST(OpenPresenter, WindowThenSixelThenNotDetected) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    PresenterChoice choice;
+    choice.in_fd = fds[0];
+    choice.out_fd = fds[1];
+    int result = gr_ok;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto window = open_presenter(choice, result);
+    EXPECT_EQ(result, gr_ok);
+    EXPECT_NE(dynamic_cast<SdlWindow*>(window.get()), nullptr);
+    window.reset();
+    unsetenv("SDL_VIDEODRIVER");
+    choice.window = false;  // and the pipe is no terminal
+    EXPECT_EQ(open_presenter(choice, result), nullptr);
+    EXPECT_EQ(result, gr_not_detected);
+    close(fds[0]);
+    close(fds[1]);
 }
 
 }  // namespace

@@ -116,7 +116,15 @@ Korvu::Result Korvu::run() {
     session.printer = config.log_mode ? 1 : 0;
 
     con.hide_cursor();
-    if (!cmd.no_logo && !cmd.load_SAV_file && !cmd.load_S19_file && !cmd.run_assembler) screen.char_logo();
+    if (!cmd.no_logo && !cmd.load_SAV_file && !cmd.load_S19_file && !cmd.run_assembler) {
+        const LogoShown logo = graphic_logo ? graphic_logo() : LogoShown::unavailable;
+        if (logo == LogoShown::font_error) {
+            plat.bell();
+            session.release();
+            return Result{1, kLogoFontError};
+        }
+        if (logo == LogoShown::unavailable) screen.char_logo();
+    }
 
     if (cmd.begin_address_set) {
         session.begin_address_set = true;

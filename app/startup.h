@@ -3,9 +3,11 @@
 // the main menu, and the way back to the folder the program started in.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/cmdline.h"
+#include "app/graphic_logo.h"
 #include "app/main_menu.h"
 #include "cpu/machine.h"
 #include "platform/platform.h"
@@ -31,6 +33,8 @@ public:
     Session session;
     ui::ConfigMenu config_menu;
     MainMenu main_menu;
+    // Shows the graphic logo where the terminal can; unset or `unavailable`: the text logo.
+    std::function<LogoShown()> graphic_logo;
 
     struct Result {
         int status = 0;

@@ -34,10 +34,13 @@ public:
     void bell() override { ++bells; }
     Clock& clock() override { return clock_; }
     bool has_mouse() const override { return mouse; }
+    void suspend() override { ++suspended; }
+    void resume() override { ++resumed; }
 
     bool mouse = true;
     int bells = 0;
     int presents = 0;
+    int suspended = 0, resumed = 0;  // the terminal handed to a child and taken back
     Screen shown;  // the screen as last presented
     // Sees every screen as it is presented (what was shown while a panel waited for a key).
     std::function<void(const Screen&)> on_present;

@@ -210,6 +210,22 @@ TEST_F(PickerTest, MouseChoosesFromTheListAndTheFooterPages) {
     }
 }
 
+TEST_F(PickerTest, LongNamesAndLargeFilesKeepTheirColumn) {
+    file("a-very-long-program-name.s19", 5);
+    file("big.S19", 200000);
+    keys("?");
+    press(key::enter);
+    EXPECT_TRUE(pick_until_script_ends());
+    EXPECT_EQ(slot(0), "a-very-long-p~      5");
+    EXPECT_EQ(slot(1), "       big.S19   195K");
+    EXPECT_EQ(be.shown.at(15, 26).ch, 179);  // the column rule stays
+
+    keys("?");
+    press(key::enter);
+    click_slot(0);
+    EXPECT_EQ(get_filename(ui, ".").name, "a-very-long-program-name.s19") << "the whole name is chosen";
+}
+
 TEST_F(PickerTest, PointerMovesTheHighlight) {
     programs(3);
     keys("?");

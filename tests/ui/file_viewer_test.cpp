@@ -89,6 +89,12 @@ TEST(TextFile, DisplayLines) {
     fs::remove(p);
     TextFile d;
     EXPECT_FALSE(d.open(fs::temp_directory_path().string())) << "a directory is not a text file";
+    // A file whose reading fails (this process's memory at address 0): the end of the file.
+    TextFile bad;
+    ASSERT_TRUE(bad.open("/proc/self/mem"));
+    EXPECT_EQ(bad.next_line(76), std::nullopt);
+    EXPECT_TRUE(bad.at_end());
+    EXPECT_FALSE(bad.find("x"));
 }
 
 TEST(TextFile, FindPlacesTheFileAtTheMatchingLine) {

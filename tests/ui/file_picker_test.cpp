@@ -189,10 +189,13 @@ TEST_F(PickerTest, MouseChoosesFromTheListAndTheFooterPages) {
         {"keys", [&] { press(key::down); press(key::right); press(key::enter); }, "p07.s19"},
     };
     for (const Case& c : cases) {
+        ui.help = HelpContext{};
+        ui.help.set_help_id(26);
         keys("?");
         press(key::enter);
         c.script();
         const Pick p = get_filename(ui, ".");
+        EXPECT_EQ(ui.help.help_id, 26) << c.what;  // through the list's own topic
         EXPECT_EQ(p.kind, Pick::program) << c.what;
         EXPECT_EQ(p.name, c.chosen) << c.what;
         EXPECT_TRUE(be.script_empty()) << c.what;

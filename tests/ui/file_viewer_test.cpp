@@ -138,6 +138,7 @@ TEST_F(ViewerTest, PagesOfFourteenLines) {
 
 TEST_F(ViewerTest, EndOfFileOrEscGoesBackToTheNamePrompt) {
     file("n.txt", numbered(20));
+    ui.help.set_help_id(26);
     type("n.txt");
     be.push_key(key::esc);  // on the first page
     type("n.txt");
@@ -146,6 +147,7 @@ TEST_F(ViewerTest, EndOfFileOrEscGoesBackToTheNamePrompt) {
     be.push_key(key::enter);  // the empty name ends the viewer
     view_file(ui);
     EXPECT_TRUE(be.script_empty());
+    EXPECT_EQ(ui.help.help_id, 26);  // given back through the pages' topic
     EXPECT_EQ(ui.wm.window_active, 0);
 }
 
@@ -194,6 +196,8 @@ TEST_F(ViewerTest, SearchNotFound) {
     EXPECT_EQ(ui.help.help_id, 12);
 
     // A key leaves the message, and the viewer, at the end of the file, asks for a name.
+    ui.help = HelpContext{};
+    ui.help.set_help_id(26);
     type("n.txt");
     be.push_key(key::of_char('/'));
     type("Line");
@@ -201,6 +205,7 @@ TEST_F(ViewerTest, SearchNotFound) {
     be.push_key(key::enter);
     view_file(ui);
     EXPECT_TRUE(be.script_empty());
+    EXPECT_EQ(ui.help.help_id, 26);
 }
 
 TEST_F(ViewerTest, EscAtTheSearchKeepsThePlace) {

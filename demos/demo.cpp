@@ -125,7 +125,11 @@ void Demo::end_graphics(Graphics& g) {
 }
 
 void Demo::animate(Graphics& g, int ms) {
-    if (!animating()) return;
+    if (animating()) pace(g, ms);
+}
+
+void Demo::pace(Graphics& g, int ms) {
+    if (writing_png()) return;
     g.present();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     // A window is kept answering meanwhile; a key typed now waits for its turn.

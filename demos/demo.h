@@ -53,6 +53,9 @@ public:
     // only finished screens are shown).
     void animate(graphics::Graphics& g, int ms);
     bool animating() const { return !options_.fast && !writing_png(); }
+    // Shows the picture and waits `ms`, also with --fast (an animation that runs until a key
+    // keeps its pace); not with --png.
+    void pace(graphics::Graphics& g, int ms);
 
     // Whether a key is waiting, in the window or the terminal; end of input counts as one.
     bool key_waiting(graphics::Graphics& g, int timeout_ms = 0);

@@ -45,6 +45,24 @@ TEST(DemoCli, AddemoRunsToTheEndWritingItsScreen) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(DemoCli, IodemoRunsToTheEndWritingItsScreensAndPasses) {
+    const std::string dir = temp_dir("iodemo");
+    const std::string out = shell_output(kNoDisplay + KORVU_IODEMO_BIN + " --png " + dir +
+                                         " --fast </dev/null 2>&1; echo \"status=$?\"");
+    EXPECT_NE(out.find("    device=GAUGE,position=(100,300),port=$103e,title=\"Strain\",min=0,max=10;\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Now let's try something a little more ambitious..."), std::string::npos) << out;
+    EXPECT_NE(out.find("Thank you...\nstatus=0"), std::string::npos) << out;
+    // The sample screen, then the sixteen passes of the animation once.
+    expect_same_picture(dir + "/frame-0001.png", "iodemo_sample");
+    expect_same_picture(dir + "/frame-0003.png", "iodemo_pass_1");
+    expect_same_picture(dir + "/frame-0012.png", "iodemo_pass_10");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/frame-0017.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frame-0018.png"));
+    std::filesystem::remove_all(dir);
+}
+
 struct Failure {
     const char* args;
     const char* output;  // a part of what the program writes
@@ -52,22 +70,41 @@ struct Failure {
 };
 
 TEST(DemoCli, FailuresGiveTheirTextAndStatus) {
-    const Failure cases[] = {
-        {"--fast", "KORVU Error <No graphics display found>\nPress [RETURN] to the simulator", 0},
-        {"--fast --png /proc/korvu", "\n\nError loading graphics driver", 255},
-        {"--bogus", "addemo: unknown option --bogus\nUsage: addemo [--png DIR] [--fast]", 2},
-        {"--png", "addemo: --png needs a folder", 2},
-        {"--help", "  --fast     no typing or pause delays", 0},
-    };
-    for (const Failure& c : cases) {
-        const std::string out = shell_output(kNoDisplay + KORVU_ADDEMO_BIN + " " + c.args +
-                                             " </dev/null 2>&1; echo \"status=$?\"");
-        EXPECT_NE(out.find(c.output), std::string::npos) << c.args << ":\n" << out;
-        EXPECT_NE(out.find("status=" + std::to_string(c.status) + "\n"), std::string::npos) << c.args << ":\n" << out;
+    for (const std::string program : {"addemo", "iodemo"}) {
+        const std::string bin = program == "addemo" ? KORVU_ADDEMO_BIN : KORVU_IODEMO_BIN;
+        const Failure cases[] = {
+            {"--fast", "KORVU Error <No graphics display found>\nPress [RETURN] to the simulator", 0},
+            {"--fast --png /proc/korvu", "\n\nError loading graphics driver", 255},
+            {"--bogus", ": unknown option --bogus\nUsage: ", 2},
+            {"--png", ": --png needs a folder", 2},
+            {"--help", "  --fast     no typing or pause delays", 0},
+        };
+        for (const Failure& c : cases) {
+            const std::string out =
+                shell_output(kNoDisplay + bin + " " + c.args + " </dev/null 2>&1; echo \"status=$?\"");
+            EXPECT_NE(out.find(c.output), std::string::npos) << program << " " << c.args << ":\n" << out;
+            EXPECT_NE(out.find("status=" + std::to_string(c.status) + "\n"), std::string::npos)
+                << program << " " << c.args << ":\n" << out;
+        }
+        // Without graphics the closing text still follows, after the one message for each
+        // graphics screen, and nothing waits for a screen nobody sees.
+        const std::string out = shell_output(kNoDisplay + bin + " --fast </dev/null");
+        EXPECT_NE(out.find("Thank you..."), std::string::npos) << out;
+        size_t errors = 0;
+        for (size_t at = out.find("KORVU Error"); at != std::string::npos; at = out.find("KORVU Error", at + 1)) ++errors;
+        EXPECT_EQ(errors, program == "addemo" ? 1u : 2u) << out;
     }
-    // Without graphics the closing text still follows.
-    const std::string out = shell_output(kNoDisplay + KORVU_ADDEMO_BIN + " --fast </dev/null");
-    EXPECT_NE(out.find("Thank you..."), std::string::npos) << out;
+}
+
+// In a window (SDL's dummy driver stands for a display here), the end of standard input is
+// the key that ends each screen.
+TEST(DemoCli, EndOfInputEndsEveryScreenInAWindow) {
+    for (const char* bin : {KORVU_ADDEMO_BIN, KORVU_IODEMO_BIN}) {
+        const std::string out =
+            shell_output(std::string("SDL_VIDEODRIVER=dummy ") + bin + " --fast </dev/null 2>&1; echo \"status=$?\"");
+        EXPECT_EQ(out.find("KORVU Error"), std::string::npos) << bin << ":\n" << out;
+        EXPECT_NE(out.find("Thank you...\nstatus=0"), std::string::npos) << bin << ":\n" << out;
+    }
 }
 
 }  // namespace

@@ -58,6 +58,27 @@ std::string demo_usage(std::string_view program, std::string_view what) {
     return u;
 }
 
+int read_demo_options(int argc, char** argv, std::string_view program, std::string_view what,
+                      DemoOptions& options) {
+    std::string error;
+    if (!parse_demo_options(argc, argv, options, error)) {
+        std::fprintf(stderr, "%s: %s\n%s", std::string(program).c_str(), error.c_str(),
+                     demo_usage(program, what).c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(demo_usage(program, what).c_str(), stdout);
+        return 0;
+    }
+    return -1;
+}
+
+int Demo::exit_status(std::string_view program) const {
+    if (png_error_.empty()) return 0;
+    std::fprintf(stderr, "%s: %s\n", std::string(program).c_str(), png_error_.c_str());
+    return 1;
+}
+
 Demo::Demo(DemoOptions options, std::string window_title)
     : options_(std::move(options)), title_(std::move(window_title)) {}
 

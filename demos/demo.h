@@ -23,6 +23,11 @@ bool parse_demo_options(int argc, char** argv, DemoOptions& options, std::string
 // The --help text of a demo named `program`, which shows `what`.
 std::string demo_usage(std::string_view program, std::string_view what);
 
+// Reads the options of demo `program`; for --help and for bad options writes the usage and
+// gives the status to end with (0, 2), else -1.
+int read_demo_options(int argc, char** argv, std::string_view program, std::string_view what,
+                      DemoOptions& options);
+
 // The text written when no graphics can be shown at all, before the program ends with status 255.
 inline constexpr std::string_view kDriverError = "\n\nError loading graphics driver";
 
@@ -67,6 +72,9 @@ public:
     bool writing_png() const { return !options_.png_dir.empty(); }
     // Why a PNG file could not be written, empty when all were.
     const std::string& png_error() const { return png_error_; }
+    // The status the program ends with: 0, or 1 (said on standard error) when a PNG file
+    // could not be written.
+    int exit_status(std::string_view program) const;
 
 private:
     void write(std::string_view text);

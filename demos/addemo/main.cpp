@@ -48,16 +48,7 @@ constexpr int kSegmentMs = 30;
 
 int main(int argc, char** argv) {
     DemoOptions options;
-    std::string error;
-    if (!parse_demo_options(argc, argv, options, error)) {
-        std::fprintf(stderr, "addemo: %s\n%s", error.c_str(),
-                     demo_usage("addemo", "Plots the four analog channels of the 68HC11.").c_str());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(demo_usage("addemo", "Plots the four analog channels of the 68HC11.").c_str(), stdout);
-        return 0;
-    }
+    if (const int status = read_demo_options(argc, argv, "addemo", "Plots the four analog channels of the 68HC11.", options); status >= 0) return status;
     Demo demo(options, "KORVU - Analog Channel Plot");
     demo.type_text(kIntroduction);
 
@@ -76,9 +67,5 @@ int main(int argc, char** argv) {
     }
 
     demo.type_text(kClosing);
-    if (!demo.png_error().empty()) {
-        std::fprintf(stderr, "addemo: %s\n", demo.png_error().c_str());
-        return 1;
-    }
-    return 0;
+    return demo.exit_status("addemo");
 }

@@ -66,15 +66,7 @@ int driver_error() {
 
 int main(int argc, char** argv) {
     DemoOptions options;
-    std::string error;
-    if (!parse_demo_options(argc, argv, options, error)) {
-        std::fprintf(stderr, "iodemo: %s\n%s", error.c_str(), demo_usage("iodemo", kWhat).c_str());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(demo_usage("iodemo", kWhat).c_str(), stdout);
-        return 0;
-    }
+    if (const int status = read_demo_options(argc, argv, "iodemo", kWhat, options); status >= 0) return status;
     Demo demo(options, "KORVU - I/O Devices");
     demo.type_text(kIntroduction);
 
@@ -115,9 +107,5 @@ int main(int argc, char** argv) {
     }
 
     demo.type_text(kClosing);
-    if (!demo.png_error().empty()) {
-        std::fprintf(stderr, "iodemo: %s\n", demo.png_error().c_str());
-        return 1;
-    }
-    return 0;
+    return demo.exit_status("iodemo");
 }

@@ -2,7 +2,7 @@
 // user can start a session without configuring first.
 #include <cstdio>
 
-#include "app/config.h"
+#include "ui/config.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

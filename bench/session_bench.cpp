@@ -2,7 +2,7 @@
 // and run mode with breakpoints set and the key poll active, against the machine's own loop.
 #include <benchmark/benchmark.h>
 
-#include "app/config.h"
+#include "ui/config.h"
 #include "loader/srecord.h"
 #include "platform/headless.h"
 #include "platform/platform.h"

@@ -5,68 +5,21 @@
 #include "loader/file_names.h"
 #include "loader/srecord.h"
 #include "platform/keys.h"
+#include "session/command_keys.h"
 #include "session/session.h"
+#include "ui/data_dialogs.h"
+#include "ui/about_box.h"
+#include "ui/change_dir.h"
+#include "ui/file_picker.h"
+#include "ui/file_viewer.h"
+#include "ui/hexcalc.h"
+#include "ui/launcher.h"
+#include "ui/menus.h"
+#include "ui/pull_down.h"
 
 namespace korvu {
 
-namespace key = platform::key;
-
-namespace {
-
-// The menu bar: its text, and the column of each menu's name and hot letter.
-constexpr const char* kMenuBar =
-    " Assemble    Brkpts    Clock    Data    File    Run    View    Watchpts    Exit ";
-struct MenuName {
-    const char* name;
-    int column;      // of the name with its blanks
-    int hot_column;  // of the hot letter
-};
-constexpr MenuName kMenus[9] = {
-    {" Assemble ", 1, 2}, {" Brkpts ", 13, 14}, {" Clock ", 23, 24},
-    {" Data ", 32, 33},   {" File ", 40, 41},   {" Run ", 48, 49},
-    {" View ", 55, 56},   {" Watchpts ", 63, 64}, {" Exit ", 75, 76},
-};
-// The menu a character column of the bar selects, -1 for none (mouse).
-int menu_at_column(int c) {
-    constexpr int first[9] = {1, 8, 14, 20, 26, 32, 38, 44, 50};
-    constexpr int last[9] = {5, 11, 17, 23, 29, 35, 41, 47, 53};
-    for (int i = 0; i < 9; ++i)
-        if (c >= first[i] && c <= last[i]) return i;
-    return -1;
-}
-// The menus of the Alt letters, by scan code.
-int menu_of_alt(uint8_t scan) {
-    switch (scan) {
-    case 30: return 0;  // Alt-A
-    case 48: return 1;  // Alt-B
-    case 46: return 2;  // Alt-C
-    case 32: return 3;  // Alt-D
-    case 33: return 4;  // Alt-F
-    case 19: return 5;  // Alt-R
-    case 47: return 6;  // Alt-V
-    case 17: return 7;  // Alt-W
-    case 18: return 8;  // Alt-E
-    default: return -1;
-    }
-}
-
-}  // namespace
-
-void Session::funkeys() {
-    const uint16_t saved = con.attr;
-    con.attr = scr.colors.char_colors;
-    con.locate(1, 1);
-    con.qprintf(kMenuBar);
-    con.attr = scr.colors.hi_lite;
-    for (const MenuName& menu : kMenus) {
-        con.locate(1, menu.hot_column);
-        con.qprint(uint8_t(menu.name[1]));
-    }
-    const MenuName& selected = kMenus[menu_item];
-    con.locate(1, selected.column);
-    con.qprintf(selected.name);
-    con.attr = saved;
-}
+void Session::funkeys() { ui::draw_menu_bar(con, scr.colors, menu_item); }
 
 void Session::draw_back_ground() {
     con.textattr(0x31);
@@ -85,11 +38,11 @@ void Session::work_window() {
     scr.header();
 }
 
-void Session::load_image(bool erase_eeprom) {
+void Session::load_image(bool erase_eeprom, bool load) {
     m.restore = true;
     if (erase_eeprom && m.eep_present)  // the EEPROM of the chip in use, whatever its place
         for (uint32_t a = m.eep_base; a <= m.eep_top; ++a) m.mm(uint16_t(a), 0xFF, 1);
-    load_graphs();
+    if (load) load_graphs();
     m.restore = false;
 }
 
@@ -126,26 +79,30 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         }
         return get_load_address() != -1;
     };
-    auto open_program = [&](const std::string& name) {
-        const auto found = find_case_insensitive(name);
-        if (!found || !srec_count_lines(*found)) return false;
-        s19_name = *found;
-        return true;
-    };
 
     switch (stat) {
     case SimEntry::interactive: {
-        const std::string name = ask_program_name();
-        if (name.empty()) return give_up();
-        if (!open_program(name)) {
-            con.bloop();
-            scr.stat_write("The specifed .S19 was not found");
-            return give_up();
+        const ui::Pick pick = ui::get_filename(scr, config.dir);
+        if (pick.kind == ui::Pick::cancelled) return give_up();
+        if (pick.kind == ui::Pick::session_file) {
+            pwr_reset();
+            if (!restore_session(pick.name, true)) return give_up();
+            break;
         }
-        if (!take_start_address()) return give_up();
+        const bool no_load = pick.kind == ui::Pick::none;  // run without a program
+        if (no_load) {
+            s19_name.clear();
+        } else {
+            if (!open_program(with_s19_extension(pick.name))) {
+                con.bloop();
+                scr.stat_write("The specifed .S19 was not found");
+                return give_up();
+            }
+            if (!take_start_address()) return give_up();
+        }
         pwr_reset();
         draw_back_ground();
-        load_image(true);
+        load_image(true, !no_load);
         con.m_hidecur();
         break;
     }
@@ -165,21 +122,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         break;
     case SimEntry::restore:
         pwr_reset();
-        if (!read_setup(arg)) return give_up();
-        if (restored && restored->has_program()) {
-            if (!open_program(s19_name)) {
-                con.bloop();
-                scr.stat_write(session_program_missing);
-                return give_up();
-            }
-            draw_back_ground();
-            load_image(false);
-        } else {
-            s19_name.clear();
-            draw_back_ground();
-        }
-        // The saved memory wins over the program's bytes.
-        apply_restored_images();
+        if (!restore_session(arg, true)) return give_up();
         break;
     case SimEntry::assembler:
         draw_back_ground();
@@ -198,6 +141,32 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
     return true;
 }
 
+bool Session::open_program(const std::string& name) {
+    const auto found = find_case_insensitive(name);
+    if (!found || !srec_count_lines(*found)) return false;
+    s19_name = *found;
+    return true;
+}
+
+bool Session::restore_session(const std::string& name, bool background) {
+    if (!read_setup(name)) return false;
+    if (restored && restored->has_program()) {
+        if (!open_program(s19_name)) {
+            con.bloop();
+            scr.stat_write(session_program_missing);
+            return false;
+        }
+        if (background) draw_back_ground();
+        load_image(false);
+    } else {
+        s19_name.clear();
+        if (background) draw_back_ground();
+    }
+    // The saved memory wins over the program's bytes.
+    apply_restored_images();
+    return true;
+}
+
 void Session::command_loop() {
     const bool mouse = con.mouse_present != 0;
     for (;;) {
@@ -208,33 +177,72 @@ void Session::command_loop() {
             scr.help.set_help_id(26);
             continue;
         }
-        poll_mouse();
+        if (!poll_mouse()) break;
         con.platform.wait_input(50);
     }
 }
 
-// The pointer moves along the menu bar only: row 1 (y = 8), columns 1 to 79.
+// The pointer is read wherever the terminal puts it; only the cells of the menu names on row 1
+// act, as they are drawn.
 void Session::confine_to_menu_bar() {
-    con.m_setxlim(8, 8);
-    con.m_setylim(8, 632);
+    con.m_setxlim(0, (platform::kRows - 1) * 8);
+    con.m_setylim(0, (platform::kCols - 1) * 8);
 }
 
-void Session::point_at_menu() { con.m_setloc(menu_item * 48 + 1, 8); }
+void Session::point_at_menu() { con.m_setloc((ui::kMenus[std::size_t(menu_item)].column - 1) * 8, 0); }
 
-void Session::poll_mouse() {
+bool Session::poll_mouse() {
     confine_to_menu_bar();
     const int buttons = con.m_readloc();
-    const int item = menu_at_column(con.mse_xin / 8);
-    if (item >= 0 && item != menu_item) {
+    if (con.mse_yin / 8 != 0) return true;
+    const int item = ui::menu_at_column(con.mse_xin / 8 + 1);
+    if (item < 0) return true;
+    if (item != menu_item) {
         menu_item = item;
         funkeys();
     }
-    // A click opens the pull-down of the selected menu once the menus exist; until then it
-    // only selects.
-    if (buttons & 1) {
-        point_at_menu();
-        con.delay(500);
+    if (!(buttons & 1)) return true;
+    if (!open_menu()) return false;
+    confine_to_menu_bar();
+    point_at_menu();
+    con.delay(500);
+    return true;
+}
+
+ui::MenuMarks Session::menu_marks() const {
+    ui::MenuMarks marks;
+    marks.timing = !scr.halt_clock_flag;
+    marks.clock = scr.clock_enabled;
+    marks.data_block = scr.block_enabled;
+    marks.registers = wm.is_open(wm.reg);
+    marks.watch = wm.is_open(watchpoint);
+    return marks;
+}
+
+bool Session::open_menu() {
+    funkeys();
+    ui::PullDown menu{scr, menu_item, [this] { return menu_marks(); },
+                      [this](ui::Command c) { menu_left_session_ = !run_command(c); }};
+    menu_left_session_ = false;
+    const ui::MenuChoice choice = menu.pull_down();
+    funkeys();
+    if (choice.leave_session || menu_left_session_) return !leave_wanted();
+    return true;
+}
+
+bool Session::leave_wanted() {
+    con.show_cursor();
+    if (save_setup() == -1) {
+        con.hide_cursor();
+        return false;
     }
+    return true;
+}
+
+// A command the program does not have yet: as a key without a command.
+void Session::not_available() {
+    con.bloop();
+    scr.stat_write("Invalid key");
 }
 
 void Session::leave_session() {
@@ -251,78 +259,83 @@ void Session::leave_session() {
 }
 
 bool Session::command(uint16_t k) {
-    const uint8_t ch = key::chr(k);
-    if (ch != 0) {
-        switch (std::toupper(ch)) {
-        case 2: brk_pts(); break;                           // Ctrl-B
-        case 3: scr.manage_clock_display(); break;          // Ctrl-C
-        case 5: scr.start_stop_clock(); break;              // Ctrl-E
-        case 6:  // Ctrl-F: clear, and show the cleared window (never close it)
-            clear_watchpoints();
-            if (!wm.is_open(watchpoint)) watchpoint_display();
-            break;
-        case 7: reset_all_breakpoints(); break;             // Ctrl-G
-        case 10: skip(); break;                             // Ctrl-J
-        case 12: session_log(); break;                      // Ctrl-L
-        case 19: cpu_clock_freq(); break;                   // Ctrl-S
-        case 23: watchpts(); break;                         // Ctrl-W
-        case '$': watchpoint_at_cursor(); break;
-        case '*': scr.reg_map(); break;
-        case '+': breakpoint_at_cursor(); break;
-        case '?':
-        case 'S': break;
-        case 'B': display_breakpoints(); break;
-        case 'C': cpu_clock_freq(); break;
-        case 'G': block_display_manager(); break;
-        case 'I': scr.sim_interrupt(); break;
-        case 'L': reload(); break;
-        case 'M': scr.memmap(); break;
-        case 'R': display(); break;
-        case 'T': trace_mode(); break;
-        case 'W': watchpoint_display(); break;
-        default:
-            con.bloop();
-            scr.stat_write("Invalid key");
-            break;
-        }
-        return true;
-    }
-    const uint8_t scan = key::scan(k);
-    switch (scan) {
-    case 60: step(); break;    // F2
-    case 61: reset(); break;   // F3
-    case 62: run(); break;     // F4
-    case 63: skip(); break;    // F5
-    case 68:                   // F10
-        con.show_cursor();
-        if (save_setup() == -1) {
-            con.hide_cursor();
-            return true;
-        }
-        return false;
-    case 75:  // Left
-    case 77:  // Right
-        menu_item = (menu_item + (scan == 75 ? 8 : 1)) % 9;
+    const KeyCommand kc = command_of_key(k);
+    if (kc.menu >= 0) menu_item = kc.menu;
+    return run_command(kc.command);
+}
+
+bool Session::run_command(ui::Command c) {
+    using C = ui::Command;
+    switch (c) {
+    case C::none: break;
+    case C::spawn_assembler: ui::spawn_assembler_keeping_screen(scr, config); break;
+    case C::assemble: not_available(); break;
+    case C::brk_pts: brk_pts(); break;
+    case C::display_breakpoints: display_breakpoints(); break;
+    case C::reset_all_breakpoints: reset_all_breakpoints(); break;
+    case C::breakpoint_at_cursor: breakpoint_at_cursor(); break;
+    case C::start_stop_clock: scr.start_stop_clock(); break;
+    case C::manage_clock_display: scr.manage_clock_display(); break;
+    case C::cpu_clock_freq: cpu_clock_freq(); break;
+    case C::reset_clock: scr.reset_clock(); break;
+    case C::block_display_manager: block_display_manager(); break;
+    case C::modify_data:
+        ui::modify_data(scr, m);
+        watch_upd();
+        break;
+    case C::reg_mod:
+        ui::reg_mod(scr, m);
+        display_upd();
+        break;
+    case C::four_banger: ui::four_banger(scr); break;
+    case C::about: ui::about(scr, s19_name.empty() ? "none" : s19_name); break;
+    case C::change_to_new_dir: ui::change_to_new_dir(scr); break;
+    case C::reload: reload(); break;
+    case C::os_shell: ui::os_shell(scr); break;
+    case C::view_file: ui::view_file(scr); break;
+    case C::sim_interrupt: scr.sim_interrupt(); break;
+    case C::run: run(); break;
+    case C::step: step(); break;
+    case C::trace_mode: trace_mode(); break;
+    case C::skip: skip(); break;
+    case C::reset: reset(); break;
+    case C::show_mem: ui::show_mem(scr, m); break;
+    case C::display: display(); break;
+    case C::reg_map: scr.reg_map(); break;
+    case C::memmap: scr.memmap(); break;
+    case C::session_log: session_log(); break;
+    case C::xternal_events_menu: ui::xternal_events_menu(scr, m, display_adapter_ok); break;
+    case C::timer_data: ui::timer_data(scr, m); break;
+    case C::show_pacc: ui::show_pacc(scr, m); break;
+    case C::watchpts: watchpts(); break;
+    case C::watchpoint_display: watchpoint_display(); break;
+    case C::clear_watchpoints:  // clears, and shows the cleared window (never closes it)
+        clear_watchpoints();
+        if (!wm.is_open(watchpoint)) watchpoint_display();
+        break;
+    case C::watchpoint_at_cursor: watchpoint_at_cursor(); break;
+    case C::leave: return !leave_wanted();
+    case C::menu_left:
+    case C::menu_right:
+        menu_item = (menu_item + (c == C::menu_left ? ui::kMenuCount - 1 : 1)) % ui::kMenuCount;
         funkeys();
         point_at_menu();
         break;
-    case 16:  // Alt-Q
+    case C::open_menu: return open_menu();
+    case C::toggle_sound:
         con.quiet_mode = !con.quiet_mode;
         scr.stat_write(ui::format("Sound has now been %sabled", con.quiet_mode ? "dis" : "en"));
         break;
-    case 23:  // Alt-I
+    case C::toggle_interrupt_messages:
         m.disable_interrupt_screens = !m.disable_interrupt_screens;
         scr.stat_write(ui::format("The display of interrupt messages is %sabled",
                                   m.disable_interrupt_screens ? "dis" : "en"));
         break;
-    default:
-        if (const int item = menu_of_alt(scan); item >= 0) {
-            menu_item = item;  // selects the menu; its pull-down comes with the menus
-            funkeys();
-        } else {
-            con.bloop();
-        }
+    case C::invalid:
+        con.bloop();
+        scr.stat_write("Invalid key");
         break;
+    case C::beep: con.bloop(); break;
     }
     return true;
 }

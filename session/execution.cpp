@@ -120,7 +120,8 @@ int Session::trace_mode() {
     const int w = scr.dialog(7, 5, 11, 75, false, "Window manager: trace");
     scr.help.set_help_id(19);
     std::string text;
-    const auto how = scr.ask(w, 2, 5, "Trace Mode: Enter number of steps or [C/R] to abort, > ", text, 6);
+    const auto how = scr.ask(w, 2, 5, "Trace Mode: Enter number of steps or [C/R] to abort, > ", text, 6,
+                             ui::Console::Accept::decimal);
     con.hide_cursor();
     wm.close_window(w);
     scr.help.reset_help_id();
@@ -272,7 +273,7 @@ int Session::get_load_address() {
     std::string text;
     ui::Console::Line how;
     con.show_cursor();
-    while ((how = con.igets(text, 5)) == ui::Console::Line::overflow) prompt();
+    while ((how = con.igets(text, 5, ui::Console::Accept::hexadecimal)) == ui::Console::Line::overflow) prompt();
     if (how == ui::Console::Line::escape) return finish(-1);
     start_add_text = text.empty() ? "fffe" : text;
     m.pc = convert(start_add_text);

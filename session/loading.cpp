@@ -3,6 +3,7 @@
 #include "loader/file_names.h"
 #include "loader/srecord.h"
 #include "session/session.h"
+#include "ui/file_picker.h"
 
 namespace korvu {
 
@@ -78,22 +79,27 @@ void Session::load_graphs() {
     con.attr = saved_attr;
 }
 
-std::string Session::ask_program_name() {
-    const int w = scr.dialog(10, 5, 14, 74, true, "Window manager: get_filename");
-    std::string text;
-    const auto how = scr.ask(w, 2, 3, "Enter the .S19 file name > ", text, 40);
-    con.hide_cursor();
-    wm.close_window(w);
-    if (how == ui::Console::Line::escape) return {};
-    // A name whose fourth character from the end is not a point gets the program extension.
+std::string Session::with_s19_extension(std::string text) {
     if (!text.empty() && (text.size() < 4 || text[text.size() - 4] != '.')) text += ".s19";
     return text;
 }
 
 void Session::reload() {
     for (;;) {
-        const std::string name = ask_program_name();
-        if (name.empty()) return;
+        const ui::Pick pick = ui::get_filename(scr, config.dir);
+        if (pick.kind == ui::Pick::cancelled || pick.kind == ui::Pick::none) return;
+        if (pick.kind == ui::Pick::session_file) {
+            // A session file is restored, never read as S-records.
+            listing.release();
+            m.clear_eeprom_times();
+            pwr_reset();
+            restore_session(pick.name, false);
+            display_upd();
+            watch_upd();
+            scr.global_block_refresh();
+            return;
+        }
+        const std::string name = with_s19_extension(pick.name);
         // Nothing of the session changes until the new file is known to open.
         const auto found = find_case_insensitive(name);
         if (!found || !srec_count_lines(*found)) {

@@ -12,12 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/config.h"
+#include "ui/config.h"
 #include "cpu/machine.h"
 #include "loader/listing.h"
 #include "session/log_format.h"
 #include "session/printer.h"
 #include "session/session_file.h"
+#include "ui/menus.h"
 #include "ui/sim_screen.h"
 
 namespace korvu {
@@ -58,9 +59,9 @@ public:
     void load_program(int pos, std::size_t divisor);
     // The "Load a new S19 file" command.
     void reload();
-    // Asks for the name of a program file; empty when the user gave none. The file dialog of
-    // the file tools replaces this prompt when it exists.
-    std::string ask_program_name();
+    // A program name as the user gives it: ".s19" is added unless its fourth character from
+    // the end is a point.
+    static std::string with_s19_extension(std::string name);
 
     // --- execution (execution.cpp) -------------------------------------------------------
     bool show_instructions = true;  // false during run and the hidden part of skip
@@ -149,6 +150,12 @@ public:
     void leave_session();
     // Handles one key of the command loop; false when the session is to end.
     bool command(uint16_t key);
+    // Runs one command of a key or a menu entry; false when the session is to end.
+    bool run_command(ui::Command c);
+    bool open_menu();            // the selected menu's pull-down; false: leave the session
+    bool leave_wanted();         // offers to save the session; false when the user stays
+    ui::MenuMarks menu_marks() const;
+    bool display_adapter_ok = false;  // the External Events menu lists the graphics entries
     // Frees simulated memory, the listing and the logs; safe to call more than once.
     void release();
 
@@ -157,13 +164,6 @@ private:
     std::unique_ptr<PrinterStream> printer_stream_;
     int old_a_ = -1, old_b_ = -1, old_sp_ = -1, old_x_ = -1, old_y_ = -1, old_cc_ = -1;
     void registers_shown();  // the register window now shows the registers as they are
-    // One answer in a dialog: a key, or a mouse click on a screen cell (1-based row, column).
-    struct DialogInput {
-        uint16_t key = 0;
-        int row = 0, col = 0;
-        bool right_button = false;
-    };
-    DialogInput next_input();  // (logging.cpp)
     // The registers, counters, bases and timer settings of a read session file (save_restore.cpp).
     void restore_machine_state(const SessionState& st);
     bool stack_warning_due() const;
@@ -174,12 +174,21 @@ private:
     void work_window();
     void funkeys();
     void draw_back_ground();
-    void poll_mouse();
+    bool poll_mouse();  // false: leave the session
+    void not_available();
+    bool menu_left_session_ = false;  // a menu entry chose to leave
     void confine_to_menu_bar();
     void point_at_menu();  // the pointer to the selected menu's place on the bar
     // Loads the program and its listing with its bytes written as they stand (no register
-    // rules, no EEPROM latch), after erasing the chip's EEPROM when `erase_eeprom`.
-    void load_image(bool erase_eeprom);
+    // rules, no EEPROM latch), after erasing the chip's EEPROM when `erase_eeprom`; with
+    // `load` false only erases.
+    void load_image(bool erase_eeprom, bool load = true);
+    // Restores the session file `name` and reloads its program; false when the session cannot
+    // go on (the file unreadable, its program missing). `background` draws the empty screen
+    // behind the loading panel.
+    bool restore_session(const std::string& name, bool background);
+    // Finds the program file `name` (any case) and makes it `s19_name`; false when it cannot be read.
+    bool open_program(const std::string& name);
     void close_files();  // the listing, the disk log, the printer job
 };
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "loader/file_names.h"
-#include "session/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace korvu {
 

@@ -1,6 +1,7 @@
 #include "ui/console.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 
 namespace korvu::ui {
@@ -100,7 +101,18 @@ void Console::videoon() {
     screen().blanked = false;
 }
 
-Console::Line Console::igets(std::string& s, int max_length) {
+namespace {
+bool accepted(uint8_t ch, Console::Accept accept) {
+    switch (accept) {
+    case Console::Accept::hexadecimal: return std::isxdigit(ch) != 0;
+    case Console::Accept::decimal: return std::isdigit(ch) != 0;
+    case Console::Accept::text: break;
+    }
+    return ch >= 32 && ch != 127;
+}
+}  // namespace
+
+Console::Line Console::igets(std::string& s, int max_length, Accept accept) {
     const uint8_t saved = text_attr_;
     text_attr_ = uint8_t(attr);
     s.clear();
@@ -123,6 +135,10 @@ Console::Line Console::igets(std::string& s, int max_length) {
             continue;
         }
         if (ch == 0) continue;  // keys without a character are not text
+        if (!accepted(ch, accept)) {
+            bloop();
+            continue;
+        }
         s += char(ch);
         putch(ch);
         if (int(s.size()) > max_length - 1) {
@@ -135,6 +151,17 @@ Console::Line Console::igets(std::string& s, int max_length) {
     }
     text_attr_ = saved;
     return Line::text;
+}
+
+Console::Input Console::next_input() {
+    if (!mouse_present) return {read_key()};
+    for (;;) {
+        if (peek_key() != 0) return {read_key()};
+        const int buttons = m_readloc();
+        if (buttons & 1) return {0, mse_yin / 8 + 1, mse_xin / 8 + 1, false};
+        if (buttons & 2) return {0, mse_yin / 8 + 1, mse_xin / 8 + 1, true};
+        platform.wait_input(-1);
+    }
 }
 
 int Console::press_return() {

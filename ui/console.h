@@ -64,7 +64,21 @@ public:
         escape,    // Esc: `s` is the single character 27
         overflow,  // too many characters: `s` is empty, and the user was told so
     };
-    Line igets(std::string& s, int max_length);
+    // The characters a prompt takes; any other beeps and is not taken.
+    enum class Accept {
+        text,         // printable characters
+        hexadecimal,  // 0-9, A-F, a-f
+        decimal,      // 0-9
+    };
+    Line igets(std::string& s, int max_length, Accept accept = Accept::text);
+    // One answer in a dialog: a key, or a mouse click on a screen cell (1-based row, column).
+    struct Input {
+        uint16_t key = 0;
+        int row = 0, col = 0;
+        bool right_button = false;
+    };
+    // Waits for a key, or with a mouse for a key or a click.
+    Input next_input();
     int press_return();
 
     // --- mouse ---------------------------------------------------------------------------

@@ -24,7 +24,8 @@ int SimScreen::dialog(int top, int left, int bottom, int right, bool shadow, std
     return w;
 }
 
-Console::Line SimScreen::ask(int w, int row, int col, std::string_view prompt, std::string& text, int size) {
+Console::Line SimScreen::ask(int w, int row, int col, std::string_view prompt, std::string& text, int size,
+                             Console::Accept accept, int input_col) {
     for (;;) {
         // The question's line is blanked to the window's side, then asked.
         if (wm.is_open(w)) {
@@ -34,9 +35,10 @@ Console::Line SimScreen::ask(int w, int row, int col, std::string_view prompt, s
         }
         wm.locate_window(w, row, col);
         wm.print_window(w, prompt);
+        if (input_col > 0) wm.locate_window(w, row, input_col);
         con.attr = colors.window_character_colors;
         con.show_cursor();
-        const Console::Line how = con.igets(text, size);
+        const Console::Line how = con.igets(text, size, accept);
         if (how != Console::Line::overflow) return how;
     }
 }
@@ -148,7 +150,7 @@ int SimScreen::block_define() {
     con.locate(10, 37);
     con.qprintf("< Set Global Data Address >");
     std::string text;
-    const Console::Line how = ask(w, 2, 3, "Enter start address :> ", text, 5);
+    const Console::Line how = ask(w, 2, 3, "Enter start address :> ", text, 5, Console::Accept::hexadecimal);
     if (how == Console::Line::escape || text.empty()) {
         block_enabled = false;
         wm.close_window(w);
@@ -212,6 +214,12 @@ void SimScreen::block_display() {
     if (machine) global_stack = read_block(*machine, b_address);
     draw_global_lines();
     con.hide_cursor();
+}
+
+void SimScreen::redraw_global_block() {
+    if (!wm.is_open(global) || !machine) return;
+    global_stack = read_block(*machine, b_address);
+    draw_global_lines();
 }
 
 void SimScreen::global_block_refresh() {

@@ -40,6 +40,7 @@ public:
     WindowManager wm;
     const Colors& colors;
     HelpContext help;
+    int changed_dir = 0;  // directory changes made in this run (the picker's start folder)
     Machine* machine = nullptr;  // the simulated chip, while a session has one
 
     // --- what ending the program from the error panel does, in order --------------------
@@ -89,8 +90,10 @@ public:
     // that cannot be opened ends the program with `failure`, naming the dialog.
     int dialog(int top, int left, int bottom, int right, bool shadow, std::string_view failure);
     // Asks for a line at (row, col) of window `w` after `prompt`, taking at most size - 1
-    // characters; too many characters are reported and the question is asked again.
-    Console::Line ask(int w, int row, int col, std::string_view prompt, std::string& text, int size);
+    // characters; too many characters are reported and the question is asked again. The
+    // answer is typed after the prompt, or from window column `input_col` when given.
+    Console::Line ask(int w, int row, int col, std::string_view prompt, std::string& text, int size,
+                      Console::Accept accept = Console::Accept::text, int input_col = 0);
     // Writes `text` at (row, col) of window `w` in window_hi_lite (an answer the mouse can
     // click), then goes back to the window's text colour.
     void highlight(int w, int row, int col, std::string_view text);
@@ -116,6 +119,7 @@ public:
     std::array<uint16_t, 32> global_stack{};
     int block_define();
     void block_display();
+    void redraw_global_block();  // the window's contents drawn again as memory holds them
 
     // Clock panel.
     int clock_panel = -1;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/config.h"
+#include "ui/config.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

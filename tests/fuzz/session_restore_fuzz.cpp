@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/config.h"
+#include "ui/config.h"
 #include "cpu/machine.h"
 #include "platform/headless.h"
 #include "platform/platform.h"

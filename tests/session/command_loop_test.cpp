@@ -114,6 +114,7 @@ TEST_F(CommandLoopTest, ArrowsMoveOverTheMenuBarAndWrap) {
     EXPECT_EQ(plat.screen().at(0, 75).attr, colors.hi_lite);
     s->command(key::right);
     EXPECT_EQ(s->menu_item, 0);
+    be.push_key(key::esc);
     s->command(key::alt('W'));
     EXPECT_EQ(s->menu_item, 7);
 }

@@ -165,7 +165,7 @@ TEST_F(ExecutionTest, TraceRunsTheCountAndStopsOnEnterOrABreakpoint) {
         int result;
         int64_t steps;
     };
-    for (const Case& c : {Case{"3", 0, 3}, Case{"0", 0, 0}, Case{"abc", 0, 0}, Case{"", -1, 0}}) {
+    for (const Case& c : {Case{"3", 0, 3}, Case{"0", 0, 0}, Case{"abc", -1, 0} /* letters are not taken */, Case{"", -1, 0}}) {
         m.pc = 0xFFFE;
         const uint16_t before = m.pc;
         be.push_text(c.answer);

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/config.h"
+#include "ui/config.h"
 #include "cpu/machine.h"
 #include "platform/headless.h"
 #include "platform/platform.h"

@@ -1,4 +1,4 @@
-#include "session/atomic_file.h"
+#include "platform/atomic_file.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "ui/config.h"
 
 #include <filesystem>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "loader/file_names.h"
-#include "session/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace korvu {
 
@@ -118,16 +118,35 @@ std::optional<std::string> find_config(const std::string& work_dir, const std::s
     return std::nullopt;
 }
 
+ui::Colors colors_of(const Config& c) {
+    ui::Colors colors;
+    colors.window_character_colors = uint8_t(c.window_character_colors);
+    colors.frame_colors = uint8_t(c.frame_colors);
+    colors.char_colors = uint8_t(c.char_colors);
+    colors.window_hi_lite = uint8_t(c.window_hi_lite);
+    colors.window_frame = uint8_t(c.window_frame);
+    colors.hi_lite = uint8_t(c.hi_lite);
+    return colors;
+}
+
+DirChange change_directory(const std::string& text) {
+    std::string rest = text;
+    if (text.size() >= 2 && text[1] == ':') {
+        // There are no drive letters here: C: is the one drive there is.
+        if (text[0] != 'c' && text[0] != 'C') return DirChange::no_drive;
+        rest = text.substr(2);
+        if (rest.empty()) return DirChange::ok;
+    }
+    return ::chdir(rest.c_str()) == 0 ? DirChange::ok : DirChange::no_directory;
+}
+
 std::optional<std::string_view> apply_config_dir(const std::string& dir) {
     if (dir.empty()) return std::nullopt;
-    std::string rest = dir;
-    if (dir.size() >= 2 && dir[1] == ':') {
-        // There are no drive letters here: C: is the one drive there is.
-        if (dir[0] != 'c' && dir[0] != 'C') return config_no_disk;
-        rest = dir.substr(2);
-        if (rest.empty()) return std::nullopt;
+    switch (change_directory(dir)) {
+    case DirChange::no_drive: return config_no_disk;
+    case DirChange::no_directory: return config_no_directory;
+    case DirChange::ok: break;
     }
-    if (::chdir(rest.c_str()) != 0) return config_no_directory;
     return std::nullopt;
 }
 

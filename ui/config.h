@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/colors.h"
+
 namespace korvu {
 
 inline constexpr std::size_t config_size = 432;
@@ -78,6 +80,16 @@ bool write_config(const std::string& path, const Config& config);
 // The configuration file to read: "KORVU.CFG" (any case) in `work_dir`, else beside the
 // executable in `exe_dir`.
 std::optional<std::string> find_config(const std::string& work_dir, const std::string& exe_dir);
+
+// The six colours of the record, as the screens are drawn in them.
+ui::Colors colors_of(const Config& config);
+
+// How a change of working directory went.
+enum class DirChange { ok, no_drive, no_directory };
+// Changes to the directory `text` names: "C:" in front is the one drive there is (any other
+// letter is a drive that does not exist), the rest (or the whole text) is the directory; "C:"
+// alone stays where it is.
+DirChange change_directory(const std::string& text);
 
 // Changes to the configured working directory. Returns the status message for a failure
 // (a drive other than C:, a directory that cannot be entered), nothing on success or when no

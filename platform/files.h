@@ -1,0 +1,25 @@
+// Directory search and the other file services of the file tools: the files of the working
+// directory by extension, with sizes and times, and whether a name is a regular file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvu::platform {
+
+struct DirEntry {
+    std::string name;
+    uint64_t size = 0;
+    int64_t mtime = 0;  // seconds since the epoch
+};
+
+// The regular files of directory `dir` whose names end in `extension` in any case (".s19"
+// finds "demo.S19" too), sorted by name.
+std::vector<DirEntry> find_files(std::string_view extension, const std::string& dir = ".");
+
+// The working directory, "" when it cannot be named.
+std::string current_directory();
+
+}  // namespace korvu::platform

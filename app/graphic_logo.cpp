@@ -94,7 +94,9 @@ std::string write_logo_png(const std::string& path) {
     return write_png(g.frame(), path);
 }
 
-bool check_monitor_type() { return terminal_shows_sixel(STDIN_FILENO, STDOUT_FILENO, 500); }
+// Every terminal emulator answers at once; the wait is long so that a slow connection's late
+// reply does not arrive as keys for the text screen.
+bool check_monitor_type() { return terminal_shows_sixel(STDIN_FILENO, STDOUT_FILENO, 1500); }
 
 LogoShown show_graphic_logo(platform::Platform& plat) {
     Graphics g;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 #include "graphics/fonts.h"
@@ -34,6 +35,14 @@ constexpr std::array<std::array<uint8_t, 8>, 12> kFillPatterns = {{
     {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},  // wide dots
     {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // close dots
 }};
+
+// Coordinates and radii are 16-bit, as on the PC: that bounds every loop over a line or an
+// outline, however far off the screen it lies.
+constexpr bool in_range(std::initializer_list<int> values) {
+    for (int v : values)
+        if (v < -32768 || v > 32767) return false;
+    return true;
+}
 
 constexpr bool on_screen(int x, int y) { return x >= 0 && y >= 0 && x < kWidth && y < kHeight; }
 
@@ -239,6 +248,7 @@ void Graphics::styled_line(int x1, int y1, int x2, int y2, uint16_t& pattern_bit
 
 void Graphics::line(int x1, int y1, int x2, int y2) {
     if (!drawing()) return;
+    if (!in_range({x1, y1, x2, y2})) return fail(gr_invalid_param);
     uint16_t bit = 0x8000;
     styled_line(x1, y1, x2, y2, bit);
 }
@@ -259,6 +269,8 @@ void Graphics::rectangle(int left, int top, int right, int bottom) {
 
 void Graphics::draw_poly(const std::vector<Point>& points) {
     if (!drawing() || points.empty()) return;
+    for (Point p : points)
+        if (!in_range({p.x, p.y})) return fail(gr_invalid_param);
     uint16_t bit = 0x8000;
     if (points.size() == 1) return plot_styled(points[0].x, points[0].y, bit);
     for (size_t i = 1; i < points.size(); ++i) {
@@ -277,6 +289,7 @@ void Graphics::fill_span(int y, int x1, int x2) {
 
 void Graphics::bar(int left, int top, int right, int bottom) {
     if (!drawing()) return;
+    if (!in_range({left, top, right, bottom})) return fail(gr_invalid_param);
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     for (int y = top; y <= bottom; ++y) fill_span(y, left, right);
@@ -308,6 +321,8 @@ void Graphics::fill_scanlines(const std::vector<std::pair<double, double>>& poly
 
 void Graphics::fill_poly(const std::vector<Point>& points) {
     if (!drawing() || points.empty()) return;
+    for (Point p : points)
+        if (!in_range({p.x, p.y})) return fail(gr_invalid_param);
     std::vector<Point> closed = points;
     if (closed.size() > 1 && closed.front().x == closed.back().x && closed.front().y == closed.back().y)
         closed.pop_back();
@@ -330,11 +345,14 @@ void Graphics::arc(int x, int y, int start_angle, int end_angle, int radius) {
 }
 
 void Graphics::ellipse(int x, int y, int start_angle, int end_angle, int x_radius, int y_radius) {
-    if (drawing()) arc_points(x, y, start_angle, end_angle, std::abs(x_radius), std::abs(y_radius));
+    if (!drawing()) return;
+    if (!in_range({x, y, x_radius, y_radius})) return fail(gr_invalid_param);
+    arc_points(x, y, start_angle, end_angle, std::abs(x_radius), std::abs(y_radius));
 }
 
 void Graphics::fill_ellipse(int x, int y, int x_radius, int y_radius) {
     if (!drawing()) return;
+    if (!in_range({x, y, x_radius, y_radius})) return fail(gr_invalid_param);
     const std::vector<Point> outline = ellipse_outline(std::abs(x_radius), std::abs(y_radius));
     for (Point r : row_extents(outline)) fill_span(y + r.y, x - r.x, x + r.x);
     arc_points(x, y, 0, 360, std::abs(x_radius), std::abs(y_radius));
@@ -342,6 +360,7 @@ void Graphics::fill_ellipse(int x, int y, int x_radius, int y_radius) {
 
 void Graphics::pie_slice(int x, int y, int start_angle, int end_angle, int radius) {
     if (!drawing()) return;
+    if (!in_range({x, y, radius})) return fail(gr_invalid_param);
     radius = std::abs(radius);
     const std::vector<Point> outline = ellipse_outline(radius, radius);
     const uint8_t* pattern = kFillPatterns[size_t(fill_pattern_)].data();
@@ -449,6 +468,7 @@ void Graphics::text_at(int x, int y, std::string_view text) {
 
 void Graphics::out_text_xy(int x, int y, std::string_view text) {
     if (!drawing()) return;
+    if (!in_range({x, y})) return fail(gr_invalid_param);
     const int w = text_width(text), h = text_height(text);
     if (justify_h_ == center_text) x -= w / 2;
     if (justify_h_ == right_text) x -= w;

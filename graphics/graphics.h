@@ -8,7 +8,8 @@
 //
 // Conventions, as such a library has them:
 // - Coordinates are pixels, (0, 0) at the top left, x to the right, y downwards; everything
-//   is clipped to the screen. Angles are degrees, counter-clockwise from three o'clock.
+//   is clipped to the screen. Coordinates and radii are 16-bit (-32768 to 32767): a call with
+//   one beyond draws nothing and sets gr_invalid_param. Angles are degrees, counter-clockwise from three o'clock.
 // - Colours are indices into the standard EGA palette; a colour above 15 keeps its low four
 //   bits (62 draws in 14, 63 in 15). Index 0 shows in the background colour.
 // - Lines, rectangles and polygon outlines follow the line style; circles, arcs, ellipses and
@@ -26,6 +27,19 @@
 //     and needle), text_width/text_height and set_text_justify for centred titles, the triplex
 //     font through register_font and set_text_style.
 // The presenter also delivers keys typed into it (key_waiting, read_key).
+//
+// A program's graphics, start to end (open_presenter.h, png.h):
+//   Graphics g;
+//   g.register_font(triplex_font);                 // before set_text_style(triplex_font, ...)
+//   int result;
+//   auto where = open_presenter(PresenterChoice{}, result);  // window, else sixel terminal
+//   if (!where) printf("KORVU Error <%s>", graph_error_msg(result).data());
+//   g.init(std::move(where));                      // with nullptr: draws, shows nothing
+//   ... drawing calls ...; g.present();            // before every wait
+//   if (g.presenter() && g.presenter()->key_waiting(30)) g.presenter()->read_key();
+//   g.close();
+// For unattended runs, init(std::make_unique<PngPresenter>(dir)) writes every present() as a
+// numbered PNG.
 #pragma once
 
 #include <array>

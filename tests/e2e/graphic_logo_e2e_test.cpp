@@ -75,5 +75,14 @@ TEST(GraphicLogoE2e, MinusGShowsTheTextLogoWithoutAsking) {
     EXPECT_EQ(out.find("\x1bPq"), std::string::npos);
 }
 
+// Without a logo to show (-l) the terminal is not asked either.
+TEST(GraphicLogoE2e, NoLogoNoQuestion) {
+    const std::string out = run_on_sixel_terminal("-l", [](const std::string& o) {
+        return o.find("KORVU Main Menu") != std::string::npos;
+    });
+    EXPECT_NE(out.find("KORVU Main Menu"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[c"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvu::test

@@ -239,6 +239,29 @@ TEST(Styles, BadArgumentsAreRefusedAndKeepTheOldSetting) {
     EXPECT_EQ(g.text_width("A"), 8);
 }
 
+TEST(Styles, CoordinatesBeyondSixteenBitsDrawNothing) {
+    const std::function<void(Graphics&)> calls[] = {
+        [](Graphics& g) { g.line(0, 0, 2000000000, 5); },
+        [](Graphics& g) { g.rectangle(-40000, 0, 10, 10); },
+        [](Graphics& g) { g.bar(0, 0, 10, 40000); },
+        [](Graphics& g) { g.fill_poly({{0, 0}, {100000, 0}, {0, 10}}); },
+        [](Graphics& g) { g.circle(10, 10, 1000000000); },
+        [](Graphics& g) { g.fill_ellipse(10, 10, 5, 70000); },
+        [](Graphics& g) { g.pie_slice(10, 10, 0, 90, 1 << 30); },
+        [](Graphics& g) { g.out_text_xy(-50000, 0, "x"); },
+    };
+    for (const auto& call : calls) {
+        Graphics g = started();
+        call(g);
+        EXPECT_EQ(g.graph_result(), gr_invalid_param);
+        EXPECT_TRUE(ink(g).empty());
+    }
+    Graphics g = started();
+    g.line(-32768, 10, 32767, 10);  // the widest still drawn
+    EXPECT_EQ(g.graph_result(), gr_ok);
+    EXPECT_EQ(g.get_pixel(639, 10), white);
+}
+
 TEST(Colours, HighNumbersKeepTheirLowFourBits) {
     Graphics g = started();
     g.set_color(62);

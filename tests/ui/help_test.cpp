@@ -329,6 +329,18 @@ TEST_F(HelpPanelTest, F1AtAnyKeyWaitOpensThePanelAndTheWaitGoesOn) {
     EXPECT_EQ(panels().size(), 1u);
 }
 
+TEST_F(HelpPanelTest, KeysTypedBeforeF1WaitForTheProgramAndThePanelReadsOnlyLaterOnes) {
+    ui.help_panel.index(raw_file({"T#\n{text}\n"}));
+    be.push_text("ab");  // typed ahead, all in one read
+    be.push_key(key::f(1));
+    be.push_key(key::of_char('c'));  // closes the panel
+    be.push_key(key::of_char('d'));
+    std::string got;
+    for (int i = 0; i < 3; ++i) got += char(key::chr(ui.con.read_key()));
+    EXPECT_EQ(got, "abd");
+    EXPECT_EQ(panels().size(), 1u);
+}
+
 TEST_F(HelpPanelTest, GoldenHelpPanelOverAScreen) {
     const hf::Source src = hf::parse_source(
         "=== 4 Start address\n"

@@ -99,6 +99,7 @@ void Machine::fetch_uncached(uint8_t opcode) {
     }
     for (uint16_t loc = at; loc != d.next; ++loc) code_[loc] = 1;
     decoded_[at] = d;
+    any_decoded_ = true;
     execute(decoded_[at]);
 }
 
@@ -110,6 +111,8 @@ void Machine::drop_decoded(uint16_t loc) {
 }
 
 void Machine::drop_all_decoded() {
+    if (!any_decoded_) return;
+    any_decoded_ = false;
     for (unsigned loc = 0; loc < 0x10000; ++loc) decoded_[loc].exec = nullptr;
     std::fill_n(code_.get(), 0x10000, uint8_t(0));
 }

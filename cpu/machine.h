@@ -393,6 +393,7 @@ private:
     // Decoded instructions by address, and for each byte whether a decoded one holds it.
     std::unique_ptr<Decoded[]> decoded_ = std::make_unique<Decoded[]>(0x10000);
     std::unique_ptr<uint8_t[]> code_ = std::make_unique<uint8_t[]>(0x10000);
+    bool any_decoded_ = false;  // since the cache was last emptied
     int64_t event_due_ = INT64_MIN;  // up to this cycle only the count moves (plan_events)
     int64_t unsynced_ = 0;           // cycles counted since TCNT was last brought up to date
     unsigned prescale_shift_ = 0;

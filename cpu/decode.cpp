@@ -43,8 +43,15 @@ constexpr unsigned kLongest = 5;
 
 }  // namespace
 
+std::unique_ptr<Decoded[]> Machine::empty_cache() {
+    auto slots = std::make_unique<Decoded[]>(0x10000);
+    for (unsigned at = 0; at < 0x10000; ++at) slots[at].at = uint16_t(at);
+    return slots;
+}
+
 Decoded Machine::decode(uint16_t at, uint8_t opcode) {
     Decoded d;
+    d.at = at;
     d.text.opcode = opcode;
     const Op* row = &page_main[opcode];
     uint16_t p = at;  // the byte that selected `row`

@@ -2,8 +2,8 @@
 // instructions of plain memory by address so that a loop decodes each of its instructions once.
 //
 // An entry of the cache holds only bytes of pages without access rules (no register block, no
-// EEPROM), below the vectors, and only instructions that account cycles and write their own
-// text. Every write to a byte that a decoded instruction holds drops the entries that may hold
+// EEPROM), below the vectors, and only instructions that account cycles and whose text is the
+// decoded one. Every write to a byte that a decoded instruction holds drops the entries that may hold
 // it (the write fast path and store(), through which every other write goes); a change of the
 // page rules or of the memory itself drops them all.
 #include "cpu/handlers.h"
@@ -100,7 +100,9 @@ void Machine::fetch_uncached(uint8_t opcode) {
     Decoded d = decode(at, opcode);
     const uint16_t last = uint16_t(d.next - 1);
     const bool plain = fast_page_[at >> 8] && fast_page_[last >> 8] && at <= 0xFFBF && last >= at;
-    if (!plain || d.cycles == 0 || d.text.kind == InsnText::kept) {
+    // STOP writes its text as it runs; a run sets the text of a cached instruction only once it
+    // stops.
+    if (!plain || d.cycles == 0 || d.text.kind == InsnText::kept || d.exec == cpu::stop) {
         execute(d);
         return;
     }

@@ -192,28 +192,38 @@ public:
     template <class Stop>
     uint64_t run(uint64_t steps, Stop&& stop) {
         const Decoded* d = slot(pc);
+        // The cached instruction run last: qq and the text are set from it only when the run
+        // leaves the cache or stops, since nothing looks at them in between.
+        const Decoded* last = nullptr;
+        auto settle = [&] {
+            if (last) qq = last->at, text = last->text, last = nullptr;
+        };
         for (uint64_t left = steps; left != 0;) {
             if (d->exec && interrupt_queue[0] == 0) [[likely]] {
                 branch_code = 0;
-                qq = d->at;
-                d = execute<true>(*d);
+                last = d;
+                d = d->exec(*this, *last);
+                cycle_compute(last->cycles);
                 if (INT) [[unlikely]] {
+                    settle();
                     finish_int();
                     d = slot(pc);
                 }
             } else {
+                settle();
                 step();
                 d = slot(pc);
             }
             --left;
-            if (stop(d->at)) [[unlikely]]  // d->at is pc
+            if (stop(d->at)) [[unlikely]] {  // d->at is pc
+                settle();
                 return steps - left;
+            }
         }
+        settle();
         return steps;
     }
-    // The run loop of a session, which looks at these cases itself: stops early after a step
-    // that leaves pc on an address marked in `stops` (65536 flags), sp at 0, or `watched`
-    // changed from `seen` (the host's count of messages shown).
+
     // Out of line, so that the loop has the registers to itself.
     int run_steps(int steps, const uint8_t* stops, const uint64_t& watched, uint64_t seen);
 

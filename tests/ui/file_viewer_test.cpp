@@ -104,7 +104,7 @@ TEST(TextFile, DisplayLines) {
 
 TEST(TextFile, FindPlacesTheFileAtTheMatchingLine) {
     const fs::path p = fs::temp_directory_path() / ("korvu-find-" + std::to_string(::getpid()));
-    std::ofstream(p, std::ios::binary) << "alpha\nbeta gamma\r\nBeta\ngamma\n";
+    std::ofstream(p, std::ios::binary) << "alpha\nbeta gamma\r\nBeta\ngamma\nd\xC3\xA9j\xC3\xA0\n";
     TextFile f;
     ASSERT_TRUE(f.open(p.string()));
     EXPECT_TRUE(f.find("gamma"));
@@ -113,6 +113,8 @@ TEST(TextFile, FindPlacesTheFileAtTheMatchingLine) {
     EXPECT_EQ(f.next_line(76), "Beta");
     EXPECT_TRUE(f.find("alpha")) << "always from the start";
     EXPECT_EQ(f.next_line(76), "alpha");
+    EXPECT_TRUE(f.find("d\x82j")) << "an accent typed (its PC character) finds the UTF-8 one";
+    EXPECT_EQ(f.next_line(76), "d\x82j\x85");
     EXPECT_FALSE(f.find("delta"));
     EXPECT_TRUE(f.at_end());
     fs::remove(p);

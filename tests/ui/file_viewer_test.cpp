@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/ui/test_folder.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/file_viewer.h"
 
@@ -15,21 +16,12 @@ namespace key = platform::key;
 namespace fs = std::filesystem;
 
 struct ViewerTest : UiFixture {
-    fs::path dir, old_dir = fs::current_path();
+    TestFolder folder{"viewer", true};
+    const fs::path& dir = folder.path;
     ViewerTest() {
-        dir = fs::temp_directory_path() /
-              ("korvu-viewer-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
         ui.con.textattr(0x03);
         ui.con.clrscr();
         ui.con.mouse_present = 0;
-    }
-    ~ViewerTest() override {
-        fs::current_path(old_dir);
-        fs::remove_all(dir);
     }
     void file(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
     // "line 1\n" ... "line n\n"
@@ -73,6 +65,11 @@ TEST(TextFile, DisplayLines) {
         {"cut at the width", long_line + "\nnext\n", {std::string(76, 'x'), "next"}},
         {"a tab that reaches past the width", std::string(75, 'y') + "\tz\n", {std::string(75, 'y') + " "}},
         {"empty lines", "\n\n", {"", ""}},
+        // UTF-8 as the PC characters (µ 230, é 130, ─ 196), "?" for one without; a byte
+        // that is not UTF-8 stays the PC character it is.
+        {"UTF-8", "1 \xC2\xB5s \xC3\xA9t\xC3\xA9 \xE2\x94\x80 \xE2\x82\xAC \xE9\n",
+         {"1 \xE6s \x82t\x82 \xC4 ? \xE9"}},
+        {"UTF-8 counts as one cell", std::string(75, 'u') + "\xC3\xA9\xC3\xA9\n", {std::string(75, 'u') + "\x82"}},
         {"empty file", "", {}},
     };
     const fs::path p = fs::temp_directory_path() / ("korvu-textfile-" + std::to_string(::getpid()));
@@ -99,7 +96,7 @@ TEST(TextFile, DisplayLines) {
 
 TEST(TextFile, FindPlacesTheFileAtTheMatchingLine) {
     const fs::path p = fs::temp_directory_path() / ("korvu-find-" + std::to_string(::getpid()));
-    std::ofstream(p, std::ios::binary) << "alpha\nbeta gamma\r\nBeta\ngamma\n";
+    std::ofstream(p, std::ios::binary) << "alpha\nbeta gamma\r\nBeta\ngamma\nd\xC3\xA9j\xC3\xA0\n";
     TextFile f;
     ASSERT_TRUE(f.open(p.string()));
     EXPECT_TRUE(f.find("gamma"));
@@ -108,6 +105,8 @@ TEST(TextFile, FindPlacesTheFileAtTheMatchingLine) {
     EXPECT_EQ(f.next_line(76), "Beta");
     EXPECT_TRUE(f.find("alpha")) << "always from the start";
     EXPECT_EQ(f.next_line(76), "alpha");
+    EXPECT_TRUE(f.find("d\x82j")) << "an accent typed (its PC character) finds the UTF-8 one";
+    EXPECT_EQ(f.next_line(76), "d\x82j\x85");
     EXPECT_FALSE(f.find("delta"));
     EXPECT_TRUE(f.at_end());
     fs::remove(p);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "ui/put_text.h"
 
@@ -21,23 +22,42 @@ bool TextFile::open(const std::string& name) {
 
 bool TextFile::at_end() { return !in_.good() || in_.peek() == std::char_traits<char>::eof(); }
 
+namespace {
+
+// A line of the file as the screen shows it: carriage returns dropped, a UTF-8 character as
+// its PC character (or "?"), any other byte as it is; tabs expanded when `tabs` is set; at
+// most `width` characters.
+std::string shown_text(std::string_view raw, std::size_t width, bool tabs) {
+    std::string line;
+    for (std::size_t i = 0; i < raw.size() && line.size() < width; ++i) {
+        const char c = raw[i];
+        if (c == '\r') continue;
+        if (c == '\t' && tabs) {
+            line.append(8 - line.size() % 8, ' ');
+            continue;
+        }
+        char32_t u = 0;
+        const std::size_t n = static_cast<unsigned char>(c) >= 0x80 ? platform::utf8_decode(raw.substr(i), u) : 0;
+        if (n > 0) {
+            const int pc = platform::unicode_to_cp437(u);
+            line += pc < 0 ? '?' : char(pc);
+            i += n - 1;
+            continue;
+        }
+        line += c;
+    }
+    if (line.size() > width) line.resize(width);
+    return line;
+}
+
+}  // namespace
+
 std::optional<std::string> TextFile::next_line(std::size_t width) {
     if (at_end()) return std::nullopt;
     std::string raw;
     std::getline(in_, raw);
     if (in_.bad()) return std::nullopt;
-    std::string line;
-    for (char c : raw) {
-        if (c == '\r') continue;
-        if (c == '\t') {
-            line.append(8 - line.size() % 8, ' ');
-        } else {
-            line += c;
-        }
-        if (line.size() >= width) break;
-    }
-    if (line.size() > width) line.resize(width);
-    return line;
+    return shown_text(raw, width, true);
 }
 
 bool TextFile::find(const std::string& text) {
@@ -47,7 +67,8 @@ bool TextFile::find(const std::string& text) {
     for (;;) {
         const std::streampos at = in_.tellg();
         if (!std::getline(in_, line)) break;
-        if (line.find(text) != std::string::npos) {
+        // The text as typed is looked for in the line as it is shown.
+        if (shown_text(line, std::string::npos, false).find(text) != std::string::npos) {
             in_.clear();
             in_.seekg(at);
             return true;

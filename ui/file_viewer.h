@@ -18,12 +18,13 @@ public:
     bool open(const std::string& name);
     uint64_t size() const { return size_; }
     // The next line as it is shown: carriage returns dropped, tabs expanded to every eighth
-    // column, cut to `width` characters. Nothing at the end of the file, and after a read
+    // column, UTF-8 characters as their PC characters, cut to `width` characters. Nothing at the end of the file, and after a read
     // error, which ends the file too.
     std::optional<std::string> next_line(std::size_t width);
     bool at_end();
     // From the start of the file: true when a line holds `text` (exactly, anywhere in the
-    // line), with the file placed at that line; otherwise the file is at its end.
+    // line as it is shown, tabs as they are), with the file placed at that line; otherwise
+    // the file is at its end.
     bool find(const std::string& text);
 
 private:

@@ -1,5 +1,5 @@
 // korvu in a real terminal: the example picked from the "?" list, a file viewed and searched,
-// the calculator, the shell escape.
+// the calculator and its help, the shell escape.
 #include <filesystem>
 
 #include "../tmux_harness.h"
@@ -48,6 +48,10 @@ TEST(FileToolsE2e, PickViewSearchCalculateAndShell) {
 
     tmux.keys("h");
     ASSERT_TRUE(tmux.wait_for("HexCalc")) << tmux.pane();
+    tmux.keys("F1");  // the calculator's help, over it
+    ASSERT_TRUE(tmux.wait_for("the 32-bit complement")) << tmux.pane();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_gone("the 32-bit complement")) << tmux.pane();
     tmux.keys("7 / 2 '*' 2 =");
     EXPECT_TRUE(tmux.wait_for("> 00000007 <")) << tmux.pane();
     tmux.keys("Escape");
@@ -56,9 +60,11 @@ TEST(FileToolsE2e, PickViewSearchCalculateAndShell) {
     // The shell: Ctrl-C there does not reach KORVU; "exit" brings the session back.
     tmux.keys("!");
     ASSERT_TRUE(tmux.wait_for("Type exit to return to KORVU")) << tmux.pane();
-    tmux.keys("C-c");
     tmux.keys("'echo shell-here' Enter");
     ASSERT_TRUE(tmux.wait_for("shell-here\n")) << tmux.pane();
+    tmux.keys("C-c");
+    tmux.keys("'echo still-here' Enter");
+    ASSERT_TRUE(tmux.wait_for("still-here\n")) << tmux.pane();
     tmux.keys("exit Enter");
     ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "tests/ui/test_folder.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/about_box.h"
 #include "ui/change_dir.h"
@@ -14,21 +15,13 @@ namespace key = platform::key;
 namespace fs = std::filesystem;
 
 struct DirTest : UiFixture {
-    fs::path dir = fs::temp_directory_path() /
-                   ("korvu-cd-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path old_dir = fs::current_path();
+    TestFolder folder{"cd", true};
+    const fs::path& dir = folder.path;
     std::vector<std::string> said;
     DirTest() {
-        fs::remove_all(dir);
         fs::create_directories(dir / "tools");
-        fs::current_path(dir);
         ui.observe = [this](std::string_view t, int) { said.emplace_back(t); };
         ui.con.mouse_present = 0;
-    }
-    ~DirTest() override {
-        fs::current_path(old_dir);
-        fs::remove_all(dir);
     }
 };
 
@@ -72,6 +65,7 @@ TEST_F(DirTest, DialogAsksAgainUntilADirectoryOpens) {
     EXPECT_EQ(said, (std::vector<std::string>{"The specified disk drive does not exist!",
                                               "Error, the directory does not exist!"}));
     EXPECT_EQ(be.bells, 2);
+    EXPECT_EQ(ui.help.help_id, 26) << "given back after the messages it showed";
     EXPECT_EQ(ui.wm.window_active, 0);
 
     for (uint16_t k : {key::enter, key::esc}) {  // an empty line or Esc changes nothing
@@ -128,13 +122,18 @@ TEST_F(AboutTest, GoldenWithTheClockRunning) {
     EXPECT_EQ(ui.wm.window_active, 0);
 }
 
-TEST_F(AboutTest, LongNamesAreNotDrawnOverTheFrame) {
+TEST_F(AboutTest, LongTextsAreNotDrawnOverTheFrame) {
     facts.directory = "/" + std::string(40, 'd');
+    facts.free_bytes = 123456789012;  // 115 GB
     be.push_key(key::space);
     about(ui, "m.s19", facts);
-    std::string row;
-    for (int c = 0; c < 80; ++c) row += char(be.shown.at(12, c).ch);
-    EXPECT_EQ(row.substr(29, 24), "Name too long to display");
+    auto row = [&](int r) {
+        std::string s;
+        for (int c = 0; c < 80; ++c) s += char(be.shown.at(r, c).ch);
+        return s;
+    };
+    EXPECT_EQ(row(12).substr(29, 24), "Name too long to display");
+    EXPECT_EQ(row(9).substr(22, 40), "    123456789012 bytes of memory free  \xBA");
 }
 
 }  // namespace

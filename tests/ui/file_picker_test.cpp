@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/ui/test_folder.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/file_picker.h"
 
@@ -15,24 +16,15 @@ namespace key = platform::key;
 namespace fs = std::filesystem;
 
 struct PickerTest : UiFixture {
-    fs::path dir, old_dir = fs::current_path();
+    TestFolder folder{"picker", true};
+    const fs::path& dir = folder.path;
     int64_t t = 0;  // clicks come one after another, each at its own time
 
     PickerTest() {
-        dir = fs::temp_directory_path() /
-              ("korvu-picker-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
         ui.con.textattr(0x03);
         ui.con.clrscr();
         ui.con.mouse_present = 1;
         ui.changed_dir = 1;  // stay in the fixture folder
-    }
-    ~PickerTest() override {
-        fs::current_path(old_dir);
-        fs::remove_all(dir);
     }
     void file(const std::string& name, std::size_t size) { std::ofstream(dir / name) << std::string(size, 'x'); }
     // Programs p01.s19 ... pNN.s19 of 100 + i bytes.
@@ -189,10 +181,13 @@ TEST_F(PickerTest, MouseChoosesFromTheListAndTheFooterPages) {
         {"keys", [&] { press(key::down); press(key::right); press(key::enter); }, "p07.s19"},
     };
     for (const Case& c : cases) {
+        ui.help = HelpContext{};
+        ui.help.set_help_id(26);
         keys("?");
         press(key::enter);
         c.script();
         const Pick p = get_filename(ui, ".");
+        EXPECT_EQ(ui.help.help_id, 26) << c.what;  // through the list's own topic
         EXPECT_EQ(p.kind, Pick::program) << c.what;
         EXPECT_EQ(p.name, c.chosen) << c.what;
         EXPECT_TRUE(be.script_empty()) << c.what;
@@ -208,6 +203,22 @@ TEST_F(PickerTest, MouseChoosesFromTheListAndTheFooterPages) {
         press(key::esc);
         EXPECT_EQ(get_filename(ui, ".").kind, Pick::cancelled);
     }
+}
+
+TEST_F(PickerTest, LongNamesAndLargeFilesKeepTheirColumn) {
+    file("a-very-long-program-name.s19", 5);
+    file("big.S19", 200000);
+    keys("?");
+    press(key::enter);
+    EXPECT_TRUE(pick_until_script_ends());
+    EXPECT_EQ(slot(0), "a-very-long-p~      5");
+    EXPECT_EQ(slot(1), "       big.S19   195K");
+    EXPECT_EQ(be.shown.at(15, 26).ch, 179);  // the column rule stays
+
+    keys("?");
+    press(key::enter);
+    click_slot(0);
+    EXPECT_EQ(get_filename(ui, ".").name, "a-very-long-program-name.s19") << "the whole name is chosen";
 }
 
 TEST_F(PickerTest, PointerMovesTheHighlight) {

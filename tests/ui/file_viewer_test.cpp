@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/ui/test_folder.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/file_viewer.h"
 
@@ -15,21 +16,12 @@ namespace key = platform::key;
 namespace fs = std::filesystem;
 
 struct ViewerTest : UiFixture {
-    fs::path dir, old_dir = fs::current_path();
+    TestFolder folder{"viewer", true};
+    const fs::path& dir = folder.path;
     ViewerTest() {
-        dir = fs::temp_directory_path() /
-              ("korvu-viewer-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
         ui.con.textattr(0x03);
         ui.con.clrscr();
         ui.con.mouse_present = 0;
-    }
-    ~ViewerTest() override {
-        fs::current_path(old_dir);
-        fs::remove_all(dir);
     }
     void file(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
     // "line 1\n" ... "line n\n"
@@ -73,6 +65,11 @@ TEST(TextFile, DisplayLines) {
         {"cut at the width", long_line + "\nnext\n", {std::string(76, 'x'), "next"}},
         {"a tab that reaches past the width", std::string(75, 'y') + "\tz\n", {std::string(75, 'y') + " "}},
         {"empty lines", "\n\n", {"", ""}},
+        // UTF-8 as the PC characters (µ 230, é 130, ─ 196), "?" for one without; a byte
+        // that is not UTF-8 stays the PC character it is.
+        {"UTF-8", "1 \xC2\xB5s \xC3\xA9t\xC3\xA9 \xE2\x94\x80 \xE2\x82\xAC \xE9\n",
+         {"1 \xE6s \x82t\x82 \xC4 ? \xE9"}},
+        {"UTF-8 counts as one cell", std::string(75, 'u') + "\xC3\xA9\xC3\xA9\n", {std::string(75, 'u') + "\x82"}},
         {"empty file", "", {}},
     };
     const fs::path p = fs::temp_directory_path() / ("korvu-textfile-" + std::to_string(::getpid()));
@@ -89,11 +86,17 @@ TEST(TextFile, DisplayLines) {
     fs::remove(p);
     TextFile d;
     EXPECT_FALSE(d.open(fs::temp_directory_path().string())) << "a directory is not a text file";
+    // A file whose reading fails (this process's memory at address 0): the end of the file.
+    TextFile bad;
+    ASSERT_TRUE(bad.open("/proc/self/mem"));
+    EXPECT_EQ(bad.next_line(76), std::nullopt);
+    EXPECT_TRUE(bad.at_end());
+    EXPECT_FALSE(bad.find("x"));
 }
 
 TEST(TextFile, FindPlacesTheFileAtTheMatchingLine) {
     const fs::path p = fs::temp_directory_path() / ("korvu-find-" + std::to_string(::getpid()));
-    std::ofstream(p, std::ios::binary) << "alpha\nbeta gamma\r\nBeta\ngamma\n";
+    std::ofstream(p, std::ios::binary) << "alpha\nbeta gamma\r\nBeta\ngamma\nd\xC3\xA9j\xC3\xA0\n";
     TextFile f;
     ASSERT_TRUE(f.open(p.string()));
     EXPECT_TRUE(f.find("gamma"));
@@ -102,6 +105,8 @@ TEST(TextFile, FindPlacesTheFileAtTheMatchingLine) {
     EXPECT_EQ(f.next_line(76), "Beta");
     EXPECT_TRUE(f.find("alpha")) << "always from the start";
     EXPECT_EQ(f.next_line(76), "alpha");
+    EXPECT_TRUE(f.find("d\x82j")) << "an accent typed (its PC character) finds the UTF-8 one";
+    EXPECT_EQ(f.next_line(76), "d\x82j\x85");
     EXPECT_FALSE(f.find("delta"));
     EXPECT_TRUE(f.at_end());
     fs::remove(p);
@@ -132,6 +137,7 @@ TEST_F(ViewerTest, PagesOfFourteenLines) {
 
 TEST_F(ViewerTest, EndOfFileOrEscGoesBackToTheNamePrompt) {
     file("n.txt", numbered(20));
+    ui.help.set_help_id(26);
     type("n.txt");
     be.push_key(key::esc);  // on the first page
     type("n.txt");
@@ -140,6 +146,7 @@ TEST_F(ViewerTest, EndOfFileOrEscGoesBackToTheNamePrompt) {
     be.push_key(key::enter);  // the empty name ends the viewer
     view_file(ui);
     EXPECT_TRUE(be.script_empty());
+    EXPECT_EQ(ui.help.help_id, 26);  // given back through the pages' topic
     EXPECT_EQ(ui.wm.window_active, 0);
 }
 
@@ -188,6 +195,8 @@ TEST_F(ViewerTest, SearchNotFound) {
     EXPECT_EQ(ui.help.help_id, 12);
 
     // A key leaves the message, and the viewer, at the end of the file, asks for a name.
+    ui.help = HelpContext{};
+    ui.help.set_help_id(26);
     type("n.txt");
     be.push_key(key::of_char('/'));
     type("Line");
@@ -195,6 +204,7 @@ TEST_F(ViewerTest, SearchNotFound) {
     be.push_key(key::enter);
     view_file(ui);
     EXPECT_TRUE(be.script_empty());
+    EXPECT_EQ(ui.help.help_id, 26);
 }
 
 TEST_F(ViewerTest, EscAtTheSearchKeepsThePlace) {

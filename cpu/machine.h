@@ -190,7 +190,8 @@ public:
     // It goes from one cached instruction to the next by the slot each handler returns. Out of
     // line, so that the loop has the host's registers to itself.
     template <class Stop>
-    [[gnu::noinline]] uint64_t run(uint64_t steps, Stop&& stop) {
+    [[gnu::noinline]] uint64_t run(uint64_t steps, Stop&& stop_ref) {
+        const auto stop = stop_ref;  // a copy the handlers cannot reach: kept in registers
         const Decoded* d = slot(pc);
         // The cached instruction run last: qq, the text and branch_code are set from it only
         // when the run leaves the cache or stops, since nothing looks at them in between.

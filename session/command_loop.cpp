@@ -1,5 +1,6 @@
 // A whole simulation session: its entry (a program or a session file), the simulator screen,
 // the command loop that dispatches every key, and the way out.
+#include <algorithm>
 #include <cctype>
 
 #include "loader/file_names.h"
@@ -58,11 +59,14 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
     m.INT = false;
     run_mode = false;
     start_add = 0;
-    if (config.max_clock < 2.0f) {
+    // A highest clock of zero, below zero or not a number cannot be run at: 2.0 MHz then.
+    const bool usable = usable_clock(config.max_clock);
+    max_clock = usable ? config.max_clock : 2.0f;
+    if (!usable || config.max_clock < 2.0f) {
         con.bloop();
         scr.stat_write("Warning: Clock frequency has not been set correctly");
     }
-    m.clock_freq = config.max_clock;
+    m.clock_freq = max_clock;
     show_instructions = true;
     m.reg_base = 0x1000;
     m.mm(0, 0, 2);
@@ -167,9 +171,18 @@ void Session::command_loop() {
     const bool mouse = con.mouse_present != 0;
     for (;;) {
         poll_hot_keys();
+        // A message a run left up stays for its time, or until a key comes.
+        if (const int64_t left = scr.message_ms_left(); left > 0 && con.peek_key() == 0) {
+            con.platform.wait_input(int(std::min<int64_t>(left, 50)));
+            scr.expire_message();
+            if (mouse && !poll_mouse()) break;
+            continue;
+        }
         if (con.peek_key() != 0 || !mouse) {
             scr.help.set_help_id(26);
             if (!command(con.read_key())) break;
+            // A dialog that covered the register window has put back old digits.
+            if (wm.closes != closes_shown_) display_upd();
             scr.help.set_help_id(26);
             continue;
         }
@@ -255,6 +268,7 @@ void Session::leave_session() {
 }
 
 bool Session::command(uint16_t k) {
+    scr.expire_message(true);  // a message a run left up goes when the next command comes
     const KeyCommand kc = command_of_key(k);
     if (kc.menu >= 0) menu_item = kc.menu;
     return run_command(kc.command);

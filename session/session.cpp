@@ -4,7 +4,8 @@
 namespace korvu {
 
 Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
-    : m(machine), scr(screen), con(screen.con), wm(screen.wm), config(cfg) {
+    : m(machine), scr(screen), con(screen.con), wm(screen.wm), config(cfg),
+      max_clock(usable_clock(cfg.max_clock) ? cfg.max_clock : 2.0f) {
     scr.machine = &m;
     scr.on_watch_upd = [this] { watch_upd(); };
     scr.on_interrupt_logged = [this](std::string_view line) { log_step(line); };
@@ -63,7 +64,14 @@ void Session::log_step(std::string_view line) {
         if (!printer_stream_) printer_stream_ = std::make_unique<PrinterStream>();
         printer_stream_->write(pages.next(line, s19_name));
     }
-    if (disk_log && disk_log_file_) disk_log_file_->write(line);
+    if (disk_log && disk_log_file_) {
+        disk_log_file_->write(line);
+        if (show_instructions) disk_log_file_->flush();  // a step shown is in the file too
+    }
+}
+
+void Session::flush_logs() {
+    if (disk_log && disk_log_file_) disk_log_file_->flush();
 }
 
 void Session::close_disk_log() {

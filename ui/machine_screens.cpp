@@ -53,7 +53,7 @@ void SimScreen::reg_map() {
             wm.locate_window(w, row++, 4);
             wm.print_window(w, line);
         }
-        con.read_key();
+        if (platform::key::chr(con.read_key()) == 27) break;
         if (page + 1 < pages.size()) wm.cls_window(w);
     }
     help.reset_help_id();

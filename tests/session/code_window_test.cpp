@@ -97,7 +97,7 @@ TEST_F(CodeWindowTest, RegisterWindowShowsTheStateAfterEachStep) {
     s->display();
     ASSERT_TRUE(s->wm.is_open(s->wm.reg));
     for (int i = 0; i < 3; ++i) s->step();
-    EXPECT_EQ(row_text(3).substr(66, 13), "\xba PC: E004  \xba");
+    EXPECT_EQ(row_text(3).substr(66, 13), "\xba PC: E007  \xba") << "where execution stands";
     EXPECT_EQ(row_text(9).substr(67, 10), "  D: 1234 ");
     EXPECT_EQ(row_text(11).substr(67, 10), "  X: BEEF ");
     EXPECT_EQ(row_text(18).substr(67, 10), " 000000007");

@@ -117,15 +117,22 @@ TEST_F(ExecutionTest, EmptyBreakpointSlotsNeverStopARunAtZero) {
     EXPECT_GT(m.cycles, 1000);
 }
 
-TEST_F(ExecutionTest, ARunThatKeepsShowingMessagesStopsAtTheNextKey) {
+TEST_F(ExecutionTest, MessagesDoNotStallARunAndAKeyStopsItAtOnce) {
     step_to(kMain);  // output compare 2 interrupts from here on, each one shown
-    be.push_key(key::of_char('x'), be.vclock().now_ms() + 100);
-    s->run();
+    const int64_t start = be.vclock().now_ms();
     int shown = 0;
-    for (const Message& msg : messages) shown += msg.text.find("interrupt executing") != std::string::npos;
-    EXPECT_GE(shown, 1);
-    EXPECT_LE(shown, 2) << "the key waited behind more messages than the one on screen";
-    EXPECT_EQ(plat.peek_key(), 0);
+    ui.observe = [&](std::string_view t, int) {
+        if (t.find("interrupt executing") != std::string::npos && ++shown == 50)
+            be.push_key(key::of_char('x'));  // typed while the fiftieth is on screen
+    };
+    s->run();
+    EXPECT_EQ(shown, 50) << "the run stops at the key, not messages later";
+    EXPECT_LT(be.vclock().now_ms() - start, 100) << "no message held the run up";
+    EXPECT_EQ(plat.peek_key(), 0) << "the key that stops a run is used up";
+    EXPECT_NE(row_text(12).find("TOC 2 interrupt executing"), std::string::npos) << "the last one stays up";
+    // It goes once its time is over, or with the next command.
+    s->command(key::of_char('?'));
+    EXPECT_EQ(row_text(12).find("TOC 2 interrupt executing"), std::string::npos);
 }
 
 TEST_F(ExecutionTest, StepOverRunsTheWholeCallIncludingNestedRoutines) {

@@ -33,10 +33,13 @@ public:
     void bell() override { ++bells; }
     Clock& clock() override { return clock_; }
     bool has_mouse() const override { return mouse; }
+    void suspend() override { ++suspended; }
+    void resume() override { ++resumed; }
 
     bool mouse = true;
     int bells = 0;
     int presents = 0;
+    int suspended = 0, resumed = 0;  // the terminal handed to a child and taken back
     Screen shown;  // the screen as last presented
     VirtualClock& vclock() { return clock_; }
 

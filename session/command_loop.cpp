@@ -9,8 +9,12 @@
 #include "session/command_keys.h"
 #include "session/session.h"
 #include "ui/data_dialogs.h"
+#include "ui/about_box.h"
+#include "ui/change_dir.h"
 #include "ui/file_picker.h"
+#include "ui/file_viewer.h"
 #include "ui/hexcalc.h"
+#include "ui/launcher.h"
 #include "ui/menus.h"
 #include "ui/pull_down.h"
 
@@ -278,7 +282,7 @@ bool Session::run_command(ui::Command c) {
     using C = ui::Command;
     switch (c) {
     case C::none: break;
-    case C::spawn_assembler: not_available(); break;
+    case C::spawn_assembler: ui::spawn_assembler_keeping_screen(scr, config); break;
     case C::assemble: not_available(); break;
     case C::brk_pts: brk_pts(); break;
     case C::display_breakpoints: display_breakpoints(); break;
@@ -298,11 +302,11 @@ bool Session::run_command(ui::Command c) {
         display_upd();
         break;
     case C::four_banger: ui::four_banger(scr); break;
-    case C::about: not_available(); break;
-    case C::change_to_new_dir: not_available(); break;
+    case C::about: ui::about(scr, s19_name.empty() ? "none" : s19_name); break;
+    case C::change_to_new_dir: ui::change_to_new_dir(scr); break;
     case C::reload: reload(); break;
-    case C::os_shell: not_available(); break;
-    case C::view_file: not_available(); break;
+    case C::os_shell: ui::os_shell(scr); break;
+    case C::view_file: ui::view_file(scr); break;
     case C::sim_interrupt: scr.sim_interrupt(); break;
     case C::run: run(); break;
     case C::step: step(); break;

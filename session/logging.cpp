@@ -24,17 +24,6 @@ constexpr std::string_view kCreateError = "Error writing to 'KORVU.LOG'";
 
 }  // namespace
 
-Session::DialogInput Session::next_input() {
-    if (!con.mouse_present) return {con.read_key()};
-    for (;;) {
-        if (con.peek_key() != 0) return {con.read_key()};
-        const int buttons = con.m_readloc();
-        if (buttons & 1) return {0, con.mse_yin / 8 + 1, con.mse_xin / 8 + 1, false};
-        if (buttons & 2) return {0, con.mse_yin / 8 + 1, con.mse_xin / 8 + 1, true};
-        con.platform.wait_input(-1);
-    }
-}
-
 void Session::session_log() {
     scr.help.set_help_id(6);
     const ui::DialogState before(con);
@@ -78,7 +67,7 @@ void Session::session_log() {
         }
         wm.locate_window(w, row == 0 ? kPrinterRow : kDiskRow, on_column ? kOnCol : kOffCol);
 
-        const DialogInput in = next_input();
+        const ui::Console::Input in = con.next_input();
         if (in.key != 0) {
             switch (in.key) {
             case key::up:
@@ -163,7 +152,7 @@ bool Session::open_disk_log() {
 
         bool overwrite = false;
         for (bool answered = false; !answered;) {
-            const DialogInput in = next_input();
+            const ui::Console::Input in = con.next_input();
             if (in.key != 0) {
                 const uint8_t ch = key::chr(in.key);
                 // Esc is a no: the old log is never lost by accident.

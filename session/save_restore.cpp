@@ -82,7 +82,7 @@ int Session::save_setup() {
 
     enum { none, yes, no, cancel } answer = none;
     while (answer == none) {
-        const DialogInput in = next_input();
+        const ui::Console::Input in = con.next_input();
         if (in.key != 0) {
             const uint8_t ch = key::chr(in.key);
             if (ch == 'Y' || ch == 'y') answer = yes;

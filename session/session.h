@@ -171,13 +171,6 @@ private:
     int old_a_ = -1, old_b_ = -1, old_sp_ = -1, old_x_ = -1, old_y_ = -1, old_cc_ = -1;
     uint64_t closes_shown_ = 0;  // the window manager's closes when the register window was drawn
     void registers_shown();  // the register window now shows the registers as they are
-    // One answer in a dialog: a key, or a mouse click on a screen cell (1-based row, column).
-    struct DialogInput {
-        uint16_t key = 0;
-        int row = 0, col = 0;
-        bool right_button = false;
-    };
-    DialogInput next_input();  // (logging.cpp)
     // The registers, counters, bases and timer settings of a read session file (save_restore.cpp).
     void restore_machine_state(const SessionState& st);
     bool stack_warning_due() const;

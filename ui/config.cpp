@@ -9,6 +9,7 @@
 
 #include "loader/file_names.h"
 #include "platform/atomic_file.h"
+#include "ui/change_dir.h"
 
 namespace korvu {
 
@@ -118,16 +119,24 @@ std::optional<std::string> find_config(const std::string& work_dir, const std::s
     return std::nullopt;
 }
 
+ui::Colors colors_of(const Config& c) {
+    ui::Colors colors;
+    colors.window_character_colors = uint8_t(c.window_character_colors);
+    colors.frame_colors = uint8_t(c.frame_colors);
+    colors.char_colors = uint8_t(c.char_colors);
+    colors.window_hi_lite = uint8_t(c.window_hi_lite);
+    colors.window_frame = uint8_t(c.window_frame);
+    colors.hi_lite = uint8_t(c.hi_lite);
+    return colors;
+}
+
 std::optional<std::string_view> apply_config_dir(const std::string& dir) {
     if (dir.empty()) return std::nullopt;
-    std::string rest = dir;
-    if (dir.size() >= 2 && dir[1] == ':') {
-        // There are no drive letters here: C: is the one drive there is.
-        if (dir[0] != 'c' && dir[0] != 'C') return config_no_disk;
-        rest = dir.substr(2);
-        if (rest.empty()) return std::nullopt;
+    switch (ui::enter_directory(dir)) {
+    case ui::DirChange::no_drive: return config_no_disk;
+    case ui::DirChange::no_directory: return config_no_directory;
+    case ui::DirChange::ok: break;
     }
-    if (::chdir(rest.c_str()) != 0) return config_no_directory;
     return std::nullopt;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/colors.h"
+
 namespace korvu {
 
 inline constexpr std::size_t config_size = 432;
@@ -76,6 +78,9 @@ bool write_config(const std::string& path, const Config& config);
 // The configuration file to read: "KORVU.CFG" (any case) in `work_dir`, else beside the
 // executable in `exe_dir`.
 std::optional<std::string> find_config(const std::string& work_dir, const std::string& exe_dir);
+
+// The six colours of the record, as the screens are drawn in them.
+ui::Colors colors_of(const Config& config);
 
 // Changes to the configured working directory. Returns the status message for a failure
 // (a drive other than C:, a directory that cannot be entered), nothing on success or when no

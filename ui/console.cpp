@@ -153,6 +153,17 @@ Console::Line Console::igets(std::string& s, int max_length, Accept accept) {
     return Line::text;
 }
 
+Console::Input Console::next_input() {
+    if (!mouse_present) return {read_key()};
+    for (;;) {
+        if (peek_key() != 0) return {read_key()};
+        const int buttons = m_readloc();
+        if (buttons & 1) return {0, mse_yin / 8 + 1, mse_xin / 8 + 1, false};
+        if (buttons & 2) return {0, mse_yin / 8 + 1, mse_xin / 8 + 1, true};
+        platform.wait_input(-1);
+    }
+}
+
 int Console::press_return() {
     if (mouse_present && peek_key() == 0) {
         for (;;) {

@@ -71,6 +71,14 @@ public:
         decimal,      // 0-9
     };
     Line igets(std::string& s, int max_length, Accept accept = Accept::text);
+    // One answer in a dialog: a key, or a mouse click on a screen cell (1-based row, column).
+    struct Input {
+        uint16_t key = 0;
+        int row = 0, col = 0;
+        bool right_button = false;
+    };
+    // Waits for a key, or with a mouse for a key or a click.
+    Input next_input();
     int press_return();
 
     // --- mouse ---------------------------------------------------------------------------

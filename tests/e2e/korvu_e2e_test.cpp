@@ -1,5 +1,5 @@
 // korvu itself in a real terminal, on the example program: load, step through its source
-// lines, run and stop, run to a breakpoint, leave and save.
+// lines, run and stop, run to a breakpoint, leave and save, and leave the main menu after.
 #include <filesystem>
 
 #include "../tmux_harness.h"
@@ -64,6 +64,8 @@ TEST_F(KorvuE2e, StepRunBreakAndLeaveWithASave) {
     tmux.keys("y");
     ASSERT_TRUE(tmux.wait_for("Filename:")) << tmux.pane();
     tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
+    tmux.keys("6");
     EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
     EXPECT_TRUE(fs::exists(dir / "korvu.sav"));
@@ -81,6 +83,8 @@ TEST_F(KorvuE2e, LeavingWithoutSavingWritesNothing) {
     tmux.keys("F10");
     ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
     tmux.keys("n");
+    ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
+    tmux.keys("6");
     EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
     EXPECT_FALSE(fs::exists(dir / "korvu.sav"));

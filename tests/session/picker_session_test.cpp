@@ -88,3 +88,41 @@ TEST_F(PickerSessionTest, SessionFileChosenWithLIsRestored) {
 
 }  // namespace
 }  // namespace korvu::test
+
+namespace korvu::test {
+namespace {
+
+TEST_F(PickerSessionTest, KeysOfTheFileToolsAndTheCalculator) {
+    be.push_key(key::enter);
+    ASSERT_TRUE(s->begin(SimEntry::program, "DEMO.S19"));
+    messages.clear();
+    const std::string screen_before = platform::dump_screen(plat.screen());
+    const std::string old_shell = std::getenv("SHELL") ? std::getenv("SHELL") : "";
+    write_file("sh", "#!/bin/sh\necho > shell-ran\n");
+    std::filesystem::permissions(dir / "sh", std::filesystem::perms::owner_all);
+    ::setenv("SHELL", (dir / "sh").c_str(), 1);
+    struct Case {
+        uint16_t k;
+        const char* script;  // typed into what the key opens
+        const char* message;
+    };
+    const Case cases[] = {
+        {key::of_char('h'), "1+1=\x1b", nullptr},
+        {key::ctrl('V'), "DEMO.LST\r\x1b\r", nullptr},
+        {key::of_char('!'), "", nullptr},
+        {key::of_char('A'), "", "No assembler specified, use option 5 to define it!"},
+    };
+    for (const Case& c : cases) {
+        be.push_text(c.script);
+        messages.clear();
+        EXPECT_TRUE(s->command(c.k)) << c.k;
+        EXPECT_TRUE(be.script_empty()) << c.k;
+        EXPECT_EQ(c.message ? said(c.message) : messages.empty(), true) << c.k;
+        EXPECT_EQ(platform::dump_screen(plat.screen()), screen_before) << c.k;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "shell-ran"));
+    ::setenv("SHELL", old_shell.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace korvu::test

@@ -1,0 +1,39 @@
+// An SDL2 window of 640 x 480 showing the frames, and the keys typed into it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "graphics/graphics.h"
+
+namespace korvu::graphics {
+
+class SdlWindow final : public Presenter {
+public:
+    // Opens the window titled `title`; nullptr with `error` set when there is no display (or
+    // SDL cannot make a window on it).
+    static std::unique_ptr<SdlWindow> open(const std::string& title, std::string* error = nullptr);
+    ~SdlWindow() override;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    void present(const FrameBuffer& frame) override;
+    bool key_waiting(int timeout_ms) override;
+    int read_key() override;
+
+    // The window's pixels as last presented, read back from the renderer (0xRRGGBB).
+    std::vector<uint32_t> read_back();
+    // Whether the window was closed by its user (a close then also counts as Esc).
+    bool closed() const { return closed_; }
+
+private:
+    struct Impl;
+    explicit SdlWindow(std::unique_ptr<Impl> impl);
+    void take_events(int timeout_ms);
+
+    std::unique_ptr<Impl> impl_;
+    std::string keys_;
+    bool closed_ = false;
+};
+
+}  // namespace korvu::graphics

@@ -1,0 +1,181 @@
+#include "ui/file_viewer.h"
+
+#include <filesystem>
+
+#include "platform/keys.h"
+
+namespace korvu::ui {
+
+namespace key = platform::key;
+
+bool TextFile::open(const std::string& name) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) return false;
+    in_ = std::ifstream(name, std::ios::binary);
+    if (!in_) return false;
+    size_ = std::filesystem::file_size(name, ec);
+    if (ec) size_ = 0;
+    return true;
+}
+
+bool TextFile::at_end() { return !in_.good() || in_.peek() == std::char_traits<char>::eof(); }
+
+std::optional<std::string> TextFile::next_line(std::size_t width) {
+    if (at_end()) return std::nullopt;
+    std::string raw;
+    std::getline(in_, raw);
+    if (in_.bad()) return std::nullopt;
+    std::string line;
+    for (char c : raw) {
+        if (c == '\r') continue;
+        if (c == '\t') {
+            line.append(8 - line.size() % 8, ' ');
+        } else {
+            line += c;
+        }
+        if (line.size() >= width) break;
+    }
+    if (line.size() > width) line.resize(width);
+    return line;
+}
+
+bool TextFile::find(const std::string& text) {
+    in_.clear();
+    in_.seekg(0);
+    std::string line;
+    for (;;) {
+        const std::streampos at = in_.tellg();
+        if (!std::getline(in_, line)) break;
+        if (line.find(text) != std::string::npos) {
+            in_.clear();
+            in_.seekg(at);
+            return true;
+        }
+    }
+    // At the end: the viewer ends after the page on screen.
+    in_.clear();
+    in_.seekg(0, std::ios::end);
+    return false;
+}
+
+namespace {
+
+constexpr int kPageLines = 14;
+constexpr int kViewTop = 3, kViewLeft = 2, kViewBottom = 22, kViewRight = 80;
+constexpr std::size_t kInnerWidth = kViewRight - kViewLeft - 1;  // 77 cells
+constexpr std::size_t kLineWidth = kInnerWidth - 1;              // text starts in the 2nd
+
+class Viewer {
+public:
+    explicit Viewer(SimScreen& s) : scr(s), con(s.con), wm(s.wm), c(s.colors) {}
+
+    void run() {
+        scr.help.set_help_id(11);
+        const DialogState before(con);
+        const int w = scr.dialog(8, 10, 13, 70, true, "Window manager: view_file");
+        for (;;) {
+            wm.cls_window(w);
+            wm.locate_window(w, 2, 5);
+            wm.print_window(w, "Enter filename to view or press [C/R] alone to exit");
+            std::string name;
+            const Console::Line how = scr.ask(w, 3, 5, "> ", name, 14);
+            if (how == Console::Line::escape || name.empty()) break;
+            TextFile file;
+            if (!file.open(name)) {
+                wm.cls_window(w);
+                wm.locate_window(w, 2, 5);
+                wm.print_window(w, format("Error, could not open %s for read", name.c_str()));
+                wm.locate_window(w, 4, 5);
+                wm.print_window(w, "Press a key to continue...");
+                con.bloop();
+                con.read_key();
+                continue;
+            }
+            con.hide_cursor();
+            show(file, name);
+        }
+        wm.close_window(w);
+        before.restore();
+        scr.help.reset_help_id();
+    }
+
+private:
+    void put(int row, int col, std::string_view text, uint8_t attr) {
+        con.attr = attr;
+        con.locate(kViewTop + row, kViewLeft + col);
+        con.qprintf(text);
+    }
+
+    void show(TextFile& file, const std::string& name) {
+        scr.help.set_help_id(13);
+        const int v = scr.dialog(kViewTop, kViewLeft, kViewBottom, kViewRight, true, "Window manager: view_file");
+        std::string heading =
+            format(" Viewing file: %12s                       File size: %8lu bytes ", name.c_str(),
+                   static_cast<unsigned long>(file.size()));
+        if (heading.size() > kInnerWidth) heading.resize(kInnerWidth);
+        const std::string separator(kInnerWidth, char(196));
+        for (;;) {
+            put(1, 1, heading, c.window_hi_lite);
+            put(2, 1, separator, c.window_frame);
+            for (int i = 0; i < kPageLines; ++i) {
+                const auto line = file.next_line(kLineWidth);
+                if (!line) break;
+                put(3 + i, 2, *line, c.window_character_colors);
+            }
+            put(17, 1, separator, c.window_frame);
+            const bool end = file.at_end();
+            if (end) put(17, 2, "(eof)", uint8_t(c.window_frame | 0x80));
+            put(18, 1, "                    Press a key to continue or [ESC] to quit                ",
+                c.window_frame);
+            const uint8_t ch = key::chr(con.read_key());
+            if (ch == '/') grep(file);
+            wm.cls_window(v);
+            if (ch == 27 || (end && ch != '/') || file.at_end()) break;
+        }
+        wm.close_window(v);
+        scr.help.reset_help_id();
+    }
+
+    void grep(TextFile& file) {
+        scr.help.set_help_id(12);
+        const int g = scr.dialog(10, 22, 16, 58, true, "Window manager: grep");
+        const auto at = [&](int row, int col, std::string_view text, uint8_t attr) {
+            con.attr = attr;
+            con.locate(10 + row, 22 + col);
+            con.qprintf(text);
+        };
+        at(1, 1, " Enter string to search for below: ", c.window_hi_lite);
+        at(2, 1, std::string(35, char(196)), c.window_character_colors);
+        at(4, 1, std::string(35, char(196)), c.window_character_colors);
+        at(5, 1, "   Press ESC to terminate search   ", c.window_hi_lite);
+        std::string text;
+        const Console::Line how = scr.ask(g, 3, 2, "> ", text, 32);
+        if (how != Console::Line::escape && !file.find(text)) {
+            con.attr = c.window_hi_lite;
+            const int n = wm.open_window(12, 22, 15, 59, false);
+            if (n < 0) scr.error_panel("Window manager: grep", 1);
+            wm.color_window(n, c.window_hi_lite);
+            wm.locate_window(n, 1, 2);
+            wm.print_window(n, " Could not find the search string ");
+            wm.locate_window(n, 2, 2);
+            wm.print_window(n, "     Press a key to exit search   ");
+            con.bloop();
+            con.read_key();
+            wm.close_window(n);
+        }
+        wm.close_window(g);
+        con.hide_cursor();
+        scr.help.reset_help_id();
+    }
+
+    SimScreen& scr;
+    Console& con;
+    WindowManager& wm;
+    const Colors& c;
+};
+
+}  // namespace
+
+void view_file(SimScreen& scr) { Viewer(scr).run(); }
+
+}  // namespace korvu::ui

@@ -1,0 +1,138 @@
+#include "ui/launcher.h"
+
+#include <cerrno>
+
+#include "platform/process.h"
+#include "ui/frame.h"
+
+namespace korvu::ui {
+
+std::string spawn_error_text(int err) {
+    switch (platform::exec_error_code(err)) {
+    case 2: return "Error: Path or filename not found";
+    case 8: return "Error: Program too big to fit in memory";
+    case 19: return "Error: Invalid Argument, please check program name";
+    case 20: return "Error: Internal error: #3";
+    case 21: return "Error: Internal format error";
+    default: return "Unable to run your program!";
+    }
+}
+
+namespace {
+
+void blank_rows(Console& con) {
+    for (int row = 11; row <= 13; ++row) {
+        con.gotoxy(11, row);
+        con.cputs(std::string(59, ' '));
+    }
+}
+
+// The whole screen kept while `run` goes, put back after.
+template <typename F>
+auto keeping_screen(SimScreen& scr, const char* save_failure, const char* restore_failure, F run) {
+    std::vector<Cell> saved;
+    if (!scr.con.gettext(1, 1, platform::kCols, platform::kRows, saved)) scr.error_panel(save_failure, 1);
+    const auto cursor = scr.con.getcursor();
+    const auto result = run();
+    if (!scr.con.puttext(1, 1, platform::kCols, platform::kRows, saved)) scr.error_panel(restore_failure, 1);
+    scr.con.screen().cursor.row = cursor.row;
+    scr.con.screen().cursor.col = cursor.col;
+    scr.con.hide_cursor();
+    return result;
+}
+
+}  // namespace
+
+int do_spawn(SimScreen& scr, const std::string& path, const std::string& program) {
+    Console& con = scr.con;
+    const Colors& c = scr.colors;
+    const uint8_t saved_text = con.text_attribute();
+    std::string options;
+    Console::Line how;
+    do {
+        con.textattr(c.window_character_colors);
+        frame(con, 10, 10, 14, 70);
+        blank_rows(con);
+        con.gotoxy(12, 11);
+        con.cputs("Enter any command line options required by the program");
+        con.gotoxy(12, 13);
+        con.cputs("Options > _______________________________________________");
+        con.gotoxy(22, 13);
+        con.show_cursor();
+        con.attr = c.window_character_colors;
+        how = con.igets(options, 47);  // 46 characters; the 47th is reported and empties it
+    } while (how == Console::Line::overflow);
+    con.hide_cursor();
+    int status = -1;
+    if (how == Console::Line::text) {
+        con.textattr(c.char_colors);
+        frame(con, 11, 30, 13, 50);
+        con.gotoxy(31, 12);
+        con.cputs("    Running....    ");
+        con.platform.refresh();
+        std::vector<std::string> argv{program};
+        for (std::string& word : platform::split_options(options)) argv.push_back(std::move(word));
+        const platform::ChildResult r =
+            platform::run_child(con.platform.backend(), path.empty() ? program : path, argv);
+        if (r.started) {
+            status = r.status;
+        } else {
+            con.textattr(c.char_colors);
+            frame(con, 10, 10, 14, 70);
+            blank_rows(con);
+            con.gotoxy(20, 11);
+            con.cputs(spawn_error_text(r.error));
+            con.gotoxy(20, 13);
+            con.cputs("Press <RETURN> to continue");
+            con.bloop();
+            con.read_key();
+        }
+    }
+    con.textattr(c.char_colors);
+    con.clrscr();
+    con.textattr(saved_text);
+    if (status > 0) scr.stat_write(format("%s ended with exit status %d", program.c_str(), status));
+    return status;
+}
+
+int spawn_editor(SimScreen& scr, const Config& config) {
+    if (config.editor.empty()) {
+        scr.con.bloop();
+        scr.stat_write("No editor specified, use option 5 to define the editor!");
+        return -1;
+    }
+    return do_spawn(scr, config.edit_path, config.editor);
+}
+
+int spawn_assembler(SimScreen& scr, const Config& config) {
+    if (config.assembler.empty()) {
+        scr.con.bloop();
+        scr.stat_write("No assembler specified, use option 5 to define it!");
+        return -1;
+    }
+    return do_spawn(scr, config.asm_path, config.assembler);
+}
+
+int spawn_assembler_keeping_screen(SimScreen& scr, const Config& config) {
+    return keeping_screen(scr, "Assembler: screen save failed", "Assembler: screen restore failed",
+                          [&] { return spawn_assembler(scr, config); });
+}
+
+void os_shell(SimScreen& scr) {
+    keeping_screen(scr, "Shell: screen save failed", "os_Shell: screen restore failed", [&] {
+        Console& con = scr.con;
+        const std::string shell = platform::shell_program();
+        const uint8_t saved_text = con.text_attribute();
+        con.textattr(scr.colors.char_colors);
+        con.clrscr();
+        con.show_cursor();
+        con.cputs("Type exit to return to KORVU");
+        con.textattr(saved_text);
+        const platform::ChildResult r = platform::run_child(con.platform.backend(), shell, {shell},
+                                                            "Type exit to return to KORVU\n");
+        if (!r.started) scr.error_panel(format("Shell: couldn't run %s", shell.c_str()), 0);
+        return 0;
+    });
+}
+
+}  // namespace korvu::ui

@@ -47,10 +47,11 @@ void Session::load_image(bool erase_eeprom, bool load) {
     m.restore = false;
 }
 
-void Session::sim(SimEntry stat, const std::string& arg) {
-    if (!begin(stat, arg)) return;
+bool Session::sim(SimEntry stat, const std::string& arg) {
+    if (!begin(stat, arg)) return false;
     command_loop();
     leave_session();
+    return true;
 }
 
 bool Session::begin(SimEntry stat, const std::string& arg) {

@@ -10,6 +10,10 @@ Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
     scr.on_watch_upd = [this] { watch_upd(); };
     scr.on_interrupt_logged = [this](std::string_view line) { log_step(line); };
     scr.on_memory_released = [this] { close_files(); };
+    scr.before_interrupt_prompt = [this] {
+        display_upd();
+        scr.display_clock();
+    };
     scr.end.close_files = [this] { close_files(); };
     scr.end.status_report = [this] { return crash_message(); };
 }
@@ -19,6 +23,7 @@ Session::~Session() {
     scr.on_watch_upd = nullptr;
     scr.on_interrupt_logged = nullptr;
     scr.on_memory_released = nullptr;
+    scr.before_interrupt_prompt = nullptr;
     scr.end.close_files = nullptr;
     scr.end.status_report = nullptr;
 }

@@ -148,7 +148,8 @@ public:
     int menu_item = 0;
     float max_clock;  // the highest clock the user may set: the configuration's, when usable
     // One whole session. `arg` is the program or session file for entries 1 and 2.
-    void sim(SimEntry stat, const std::string& arg = {});
+    // False when it could not start (its program or session file missing, the start cancelled).
+    bool sim(SimEntry stat, const std::string& arg = {});
     // Its three stages: the entry up to the simulator screen (false when the session ended
     // there, its memory freed), the command loop, and the way out.
     bool begin(SimEntry stat, const std::string& arg = {});

@@ -132,6 +132,7 @@ void SimScreen::sim_interrupt() {
 }
 
 void SimScreen::do_int() {
+    if (before_interrupt_prompt) before_interrupt_prompt();  // the state the prompt is about
     std::vector<Cell> under;
     if (!con.gettext(12, 9, 30, 13, under)) fatal("Alloc #17 failure");
     const uint8_t saved = con.text_attribute();

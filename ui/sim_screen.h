@@ -76,6 +76,7 @@ public:
     std::function<void()> on_watch_upd;                        // redraw the watch window
     std::function<void(std::string_view)> on_interrupt_logged;  // " <<< Interrupt Received >>>\n"
     std::function<void()> on_memory_released;                  // listing index, disk log
+    std::function<void()> before_interrupt_prompt;             // refresh the register window
 
     // --- Host ----------------------------------------------------------------------------
     void stat_write(std::string_view text) override;

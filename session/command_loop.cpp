@@ -259,12 +259,6 @@ bool Session::leave_wanted() {
     return true;
 }
 
-// A command the program does not have yet: as a key without a command.
-void Session::not_available() {
-    con.bloop();
-    scr.stat_write("Invalid key");
-}
-
 void Session::leave_session() {
     con.textattr(scr.colors.char_colors);
     con.clrscr();

@@ -186,7 +186,6 @@ private:
     void funkeys();
     void draw_back_ground();
     bool poll_mouse();  // false: leave the session
-    void not_available();
     bool menu_left_session_ = false;  // a menu entry chose to leave
     void confine_to_menu_bar();
     void point_at_menu();  // the pointer to the selected menu's place on the bar

@@ -58,6 +58,7 @@ bool Session::sim(SimEntry stat, const std::string& arg) {
 bool Session::begin(SimEntry stat, const std::string& arg) {
     auto give_up = [&] {
         release();
+        scr.help.reset_help_id();
         return false;
     };
     clear_timing_marks();
@@ -139,7 +140,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         break;
     }
 
-    scr.help.set_help_id(26);
+    scr.help.change_help_id(26);  // the dialogs of the entry gave back theirs
     work_window();
     if (stat == SimEntry::assembler) assemble(m, scr);
     const bool mouse = con.mouse_present != 0;
@@ -190,11 +191,11 @@ void Session::command_loop() {
             continue;
         }
         if (con.peek_key() != 0 || !mouse) {
-            scr.help.set_help_id(26);
+            scr.help.change_help_id(26);
             if (!command(con.read_key())) break;
             // A dialog that covered the register window has put back old digits.
             if (wm.closes != closes_shown_) display_upd();
-            scr.help.set_help_id(26);
+            scr.help.change_help_id(26);
             continue;
         }
         if (!poll_mouse()) break;
@@ -270,6 +271,7 @@ void Session::leave_session() {
     scr.clock_display_on = false;
     sync_watchpoints();
     con.show_cursor();
+    scr.help.reset_help_id();  // the topic the session began in
 }
 
 bool Session::command(uint16_t k) {

@@ -130,8 +130,12 @@ int Session::trace_mode() {
                              ui::Console::Accept::decimal);
     con.hide_cursor();
     wm.close_window(w);
-    scr.help.reset_help_id();
-    if (how == ui::Console::Line::escape || text.empty()) return -1;
+    // The trace's topic stays while it steps: F1 between steps explains the trace.
+    const auto done = [this](int result) {
+        scr.help.reset_help_id();
+        return result;
+    };
+    if (how == ui::Console::Line::escape || text.empty()) return done(-1);
     const long count = std::strtol(text.c_str(), nullptr, 10);
     scr.messages_wait = false;
     int result = 0;
@@ -147,7 +151,7 @@ int Session::trace_mode() {
     }
     scr.messages_wait = true;
     flush_logs();
-    return result;
+    return done(result);
 }
 
 namespace {
@@ -312,7 +316,7 @@ void Session::cpu_clock_freq() {
     uint8_t answer = 0;
     for (bool first = true; answer != 'Y' && answer != 'N'; first = false) {
         answer = uint8_t(std::toupper(key::chr(con.read_key())));
-        if (first) scr.help.set_help_id(40);
+        if (first) scr.help.change_help_id(40);  // the same dialog's second question
         if (answer == 'Y' || answer == 'N') {
             wm.locate_window(w, 6, 37);
             wm.print_window(w, std::string(1, char(answer)));

@@ -76,8 +76,8 @@ TEST_F(HelpSessionTest, F1DuringATraceAndAStepOverShowsTheirTopics) {
     for (int i = 0; i < 1000 && m.pc != 0xE01E; ++i) s->step();  // bsr program_table
     ASSERT_EQ(m.pc, 0xE01E);
     const int64_t now = be.vclock().now_ms();
-    be.push_key(key::f(1), now + 2100);  // after "Skipping JSR ..." has gone
-    be.push_key(key::esc, now + 2100);   // closes the panel, does not end the step over
+    be.push_key(key::f(1), now);  // while "Skipping JSR ..." stays up: the step over goes on
+    be.push_key(key::esc, now);   // closes the panel, does not end the step over
     s->skip();
     EXPECT_EQ(opened, (std::vector<int>{19, 49}));
     EXPECT_EQ(m.pc, 0xE020) << "the call ran to its end";

@@ -49,17 +49,22 @@ void Session::load_image(bool erase_eeprom, bool load) {
 }
 
 bool Session::sim(SimEntry stat, const std::string& arg) {
-    if (!begin(stat, arg)) return false;
+    if (!begin(stat, arg)) return !start_failed;
     command_loop();
     leave_session();
     return true;
 }
 
 bool Session::begin(SimEntry stat, const std::string& arg) {
+    start_failed = false;
     auto give_up = [&] {
         release();
         scr.help.reset_help_id();
         return false;
+    };
+    auto fail = [&] {  // its file is missing or cannot be read
+        start_failed = true;
+        return give_up();
     };
     clear_timing_marks();
     scr.help.set_help_id(26);
@@ -93,7 +98,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         if (pick.kind == ui::Pick::cancelled) return give_up();
         if (pick.kind == ui::Pick::session_file) {
             pwr_reset();
-            if (!restore_session(pick.name, true)) return give_up();
+            if (!restore_session(pick.name, true)) return fail();
             break;
         }
         const bool no_load = pick.kind == ui::Pick::none;  // run without a program
@@ -103,7 +108,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
             if (!open_program(with_s19_extension(pick.name))) {
                 con.bloop();
                 scr.stat_write("The specifed .S19 was not found");
-                return give_up();
+                return fail();
             }
             if (!take_start_address()) return give_up();
         }
@@ -117,7 +122,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         if (!open_program(arg)) {
             con.bloop();
             scr.stat_write("The specifed .S19 was not found");
-            return give_up();
+            return fail();
         }
         pwr_reset();
         if (!take_start_address()) {
@@ -129,7 +134,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         break;
     case SimEntry::restore:
         pwr_reset();
-        if (!restore_session(arg, true)) return give_up();
+        if (!restore_session(arg, true)) return fail();
         break;
     case SimEntry::assembler:  // the power-on state of the other entries, started at $FFFE
         pwr_reset();

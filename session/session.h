@@ -148,8 +148,10 @@ public:
     int menu_item = 0;
     float max_clock;  // the highest clock the user may set: the configuration's, when usable
     // One whole session. `arg` is the program or session file for entries 1 and 2.
-    // False when it could not start (its program or session file missing, the start cancelled).
+    // False when it could not start: its program or session file is missing or unreadable
+    // (a start the user cancelled is no failure).
     bool sim(SimEntry stat, const std::string& arg = {});
+    bool start_failed = false;  // the last begin failed for its file
     // Its three stages: the entry up to the simulator screen (false when the session ended
     // there, its memory freed), the command loop, and the way out.
     bool begin(SimEntry stat, const std::string& arg = {});

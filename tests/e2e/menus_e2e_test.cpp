@@ -41,7 +41,7 @@ struct MenusE2e : ::testing::Test {
     long long cycles() {
         std::smatch mt;
         const std::string p = tmux.pane();
-        return std::regex_search(p, mt, std::regex("([0-9]{9}) *║")) ? std::stoll(mt[1]) : -1;
+        return std::regex_search(p, mt, std::regex("([0-9]{9,}) *║")) ? std::stoll(mt[1]) : -1;
     }
 };
 
@@ -122,13 +122,20 @@ TEST_F(MenusE2e, TheExampleRunsFastWithItsInterruptMessagesAndStopsAtAKey) {
     tmux.keys("r");
     ASSERT_TRUE(tmux.wait_for("PC: FFFE")) << tmux.pane();
     tmux.keys("F4");
-    ASSERT_TRUE(tmux.wait_for("Program runnning...")) << tmux.pane();
-    EXPECT_TRUE(tmux.wait_for("TOC 2 interrupt executing")) << tmux.pane();
+    // The messages come one after another over the run's panel while the run goes on.
+    ASSERT_TRUE(tmux.wait_for("TOC 2 interrupt executing")) << tmux.pane();
     // Two seconds of the run: the register window is refreshed as it goes.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     tmux.keys("x");
-    ASSERT_TRUE(tmux.wait_gone("Program runnning...")) << tmux.pane();
-    EXPECT_GT(cycles(), 2'000'000) << tmux.pane();
+    // Stopped: the cycle count stands still.
+    long long before = -1, now = cycles();
+    for (int i = 0; i < 20 && now != before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        before = now;
+        now = cycles();
+    }
+    EXPECT_EQ(now, before) << tmux.pane();
+    EXPECT_GT(now, 2'000'000) << tmux.pane();
     // Where it stopped: the register window's PC is in the program, and the code window's
     // last line is the step executed last.
     std::smatch mt;

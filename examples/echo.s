@@ -1,5 +1,5 @@
 ; echo: sends back every byte the serial port (SCI) receives, a line feed after each carriage
-; return; Ctrl-D (4) ends it at `done`. 9600 baud (E = 2 MHz), 8 data bits, polled.
+; return; Ctrl-D (4) ends it at `done` once the last echo is out. 9600 baud (E = 2 MHz), 8 data bits, polled.
 ; Start through the reset vector.
 ; Assembled with m68hc11-as, linked with .text at $E000 and the vectors at $FFD6.
 
@@ -22,13 +22,14 @@ _start: lds   #0x00ff
 wait:   brclr SCSR,x #0x20 wait ; RDRF
         ldaa  SCDR,x            ; (after the SCSR read) clears RDRF
         cmpa  #4
-        beq   done
+        beq   flush
         bsr   putc
         cmpa  #13
         bne   wait
         ldaa  #10
         bsr   putc
         bra   wait
+flush:  brclr SCSR,x #0x40 flush ; TC
 done:   bra   done
 
 putc:   brclr SCSR,x #0x80 putc ; TDRE

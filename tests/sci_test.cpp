@@ -251,7 +251,6 @@ TEST_F(SciProgram, EchoSendsBackWhatItReceives) {
     load("echo");
     for (char c : std::string("hi\rok\x04")) host.sci_in.push_back(uint8_t(c));
     run_to_done(2'000'000);
-    for (int64_t end = m.cycles + 2 * 2080; m.cycles < end;) m.step();  // the last echo goes out
     EXPECT_EQ(host.sci_out, "hi\r\nok");
     EXPECT_TRUE(host.sci_in.empty());
     EXPECT_TRUE(host.panels(PanelKind::warning).empty());

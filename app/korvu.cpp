@@ -45,13 +45,13 @@ int main(int argc, char** argv) {
 
     Korvu::Result result;
     try {
-        // The graphic logo needs a terminal that shows sixel graphics; asked only when the logo
-        // is to be shown, before the terminal is set up for the text screen.
-        const bool logo = !cmd.no_logo && !cmd.load_SAV_file && !cmd.load_S19_file && !cmd.run_assembler;
-        const bool display_adapter_ok = logo && !cmd.disable_graphics && check_monitor_type();
+        // Whether the terminal shows sixel graphics (the graphic logo, the graphics entries of
+        // External Events): asked unless -g, before the terminal is set up for the text screen.
+        const bool display_adapter_ok = !cmd.disable_graphics && check_monitor_type();
         platform::TtyBackend tty;
         platform::Platform plat(tty);
         Korvu korvu(plat, cmd, executable_dir());
+        korvu.display_adapter_ok = display_adapter_ok;
         korvu.graphic_logo = [&plat, display_adapter_ok] {
             return display_adapter_ok ? show_graphic_logo(plat) : LogoShown::unavailable;
         };

@@ -100,6 +100,7 @@ Korvu::Result Korvu::run() {
     con.quiet_mode = cmd.quiet_mode;
     machine.disable_interrupt_screens = cmd.disable_interrupt_screens;
     session.pe_mode = cmd.pe_mode;
+    session.display_adapter_ok = display_adapter_ok;
     const uint8_t start_attr = con.text_attribute();
 
     // The mouse is there when the terminal reports one (and -m did not switch it off); there

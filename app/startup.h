@@ -35,6 +35,9 @@ public:
     MainMenu main_menu;
     // Shows the graphic logo where the terminal can; unset or `unavailable`: the text logo.
     std::function<LogoShown()> graphic_logo;
+    // The terminal shows graphics (found at start-up unless -g): the sessions list the
+    // graphics entries of the External Events menu.
+    bool display_adapter_ok = false;
 
 
     struct Result {

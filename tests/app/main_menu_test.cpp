@@ -26,6 +26,7 @@ struct StartupTest : ::testing::Test {
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path old_dir = fs::current_path();
     CmdLine cmd;
+    bool display_adapter_ok = false;  // what start-up found of the terminal's graphics
     std::vector<std::string> said;
     std::vector<platform::Screen> at_message;  // the screen as each message came
 
@@ -47,6 +48,7 @@ struct StartupTest : ::testing::Test {
     // korvu started in `dir` with the command line `cmd`, run to its end.
     Korvu::Result run(std::unique_ptr<Korvu>* keep = nullptr) {
         auto k = std::make_unique<Korvu>(plat, cmd, (dir / "exe").string());
+        k->display_adapter_ok = display_adapter_ok;
         k->screen.end.exit = [](int status) { throw ui::ProgramEnded{status}; };
         k->screen.observe = [this](std::string_view t, int) {
             said.emplace_back(t);
@@ -166,6 +168,42 @@ TEST_F(StartupTest, CommandLineSessionThenTheMainMenu) {
     // The main menu turned both off.
     EXPECT_FALSE(k->screen.clock_enabled);
     EXPECT_TRUE(k->screen.halt_clock_flag);
+}
+
+// The graphics start-up found reaches the session: its External Events menu lists the two
+// graphics entries only then.
+TEST_F(StartupTest, GraphicsFoundAtStartUpListTheExternalEventsGraphicsEntries) {
+    write_cfg(default_config());
+    cmd.load_S19_file = true;
+    cmd.S19_filename = "demo";
+    for (const bool graphics : {false, true}) {
+        SCOPED_TRACE(graphics);
+        display_adapter_ok = graphics;
+        said.clear();
+        at_message.clear();
+        be.push_text("\r");
+        be.push_key(key::ctrl('X'));
+        be.push_text("1");  // the PACC count, said with the menu up
+        be.push_key(key::esc);
+        be.push_key(key::f(10));
+        be.push_text("n");
+        be.push_text("6");
+        EXPECT_EQ(run().status, 0);
+        EXPECT_TRUE(be.script_empty());
+        size_t at = said.size();
+        for (size_t i = 0; i < said.size(); ++i)
+            if (said[i].rfind("PACC count=", 0) == 0) at = i;
+        ASSERT_LT(at, said.size());
+        auto row = [&](int r) {
+            std::string line;
+            for (int c = 0; c < 80; ++c) line += char(at_message[at].visible(r - 1, c).ch);
+            return line;
+        };
+        EXPECT_NE(row(9).find("2) Display timer data"), std::string::npos);
+        EXPECT_EQ(row(10).find("3) Show A/D & D/A analog values") != std::string::npos, graphics);
+        EXPECT_EQ(row(11).find("4) Display User I/O device") != std::string::npos, graphics);
+        EXPECT_EQ(row(11).find("Press [ESC] to exit") != std::string::npos, !graphics);
+    }
 }
 
 // The pointer's row picks the choice: the row of "[3]" runs it, the rows around the six say

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "platform/keys.h"
+#include "ui/change_dir.h"
+#include "ui/launcher.h"
 #include "ui/frame.h"
 
 namespace korvu {
@@ -124,24 +126,11 @@ void MainMenu::run() {
             session.m.clear_eeprom_times();
             break;
         case '2':
-            if (change_to_new_dir) change_to_new_dir();
-            else con.bloop();
+            ui::change_to_new_dir(scr);
             con.m_showcur();
             break;
-        case '3':
-            if (session.config.editor.empty()) {
-                con.bloop();
-                scr.stat_write("No editor specified, use option 5 to define the editor!");
-            } else if (run_editor) {
-                run_editor();
-            } else {
-                con.bloop();
-            }
-            break;
-        case '4':
-            if (spawn_assembler) spawn_assembler();
-            else con.bloop();
-            break;
+        case '3': ui::spawn_editor(scr, session.config); break;
+        case '4': ui::spawn_assembler(scr, session.config); break;
         case '5':
             config_menu.config_parameters(false);
             break;

@@ -2,8 +2,6 @@
 // editor and assembler, the configuration menu, leaving), drawn again after each choice.
 #pragma once
 
-#include <functional>
-
 #include "session/session.h"
 #include "ui/config_menu.h"
 
@@ -17,12 +15,6 @@ public:
     ui::Console& con;
     Session& session;
     ui::ConfigMenu& config_menu;
-
-    // Choices 2 to 4: the folder change, and the editor and assembler started with the
-    // user's options. Without one the choice beeps.
-    std::function<void()> change_to_new_dir;
-    std::function<void()> run_editor;
-    std::function<void()> spawn_assembler;
 
     // Runs the menu until the user chooses to leave.
     void run();

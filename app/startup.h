@@ -36,6 +36,7 @@ public:
     // Shows the graphic logo where the terminal can; unset or `unavailable`: the text logo.
     std::function<LogoShown()> graphic_logo;
 
+
     struct Result {
         int status = 0;
         std::string message;  // for the terminal, once it is back as it was

@@ -6,34 +6,42 @@
 
 namespace korvu::ui {
 
-std::optional<std::string_view> change_directory(const std::string& text) {
+DirChange enter_directory(const std::string& text) {
     std::string rest = text;
     if (text.size() >= 2 && text[1] == ':') {
-        if (text[0] != 'c' && text[0] != 'C') return "The specified disk drive does not exist!";
+        if (text[0] != 'c' && text[0] != 'C') return DirChange::no_drive;
         rest = text.substr(2);
-        if (rest.empty()) return std::nullopt;  // the drive alone: it is current already
+        if (rest.empty()) return DirChange::ok;  // the drive alone: it is current already
     }
-    if (rest.empty()) return "Error, the directory does not exist!";
+    if (rest.empty()) return DirChange::no_directory;
     if (rest[0] == '~' && (rest.size() == 1 || rest[1] == '/')) {
         const char* home = std::getenv("HOME");
         if (home && *home) rest = home + rest.substr(1);
     }
-    if (::chdir(rest.c_str()) != 0) return "Error, the directory does not exist!";
+    return ::chdir(rest.c_str()) == 0 ? DirChange::ok : DirChange::no_directory;
+}
+
+std::optional<std::string_view> change_directory(const std::string& text) {
+    switch (enter_directory(text)) {
+    case DirChange::no_drive: return "The specified disk drive does not exist!";
+    case DirChange::no_directory: return "Error, the directory does not exist!";
+    case DirChange::ok: break;
+    }
     return std::nullopt;
 }
 
-void change_to_new_dir(SimScreen& scr) {
+std::optional<std::string> ask_directory(SimScreen& scr, std::string_view title, int hint_col) {
     Console& con = scr.con;
-    scr.help.set_help_id(17);
     const DialogState before(con);
     con.m_hidecur();
     con.textattr(scr.colors.window_frame);
     const int w = scr.dialog(13, 3, 18, 58, true, "Error opening change directory window");
     con.attr = scr.colors.window_frame;
     con.locate(13, 3 + 13);
-    con.qprintf("<KORVU: Change to a new directory>");
-    con.locate(18, 14);
+    con.qprintf(title);
+    con.locate(18, hint_col);
     con.qprintf("<Press [RETURN] to abort command>");
+    std::optional<std::string> entered;
     for (;;) {
         scr.wm.cls_window(w);
         scr.wm.locate_window(w, 2, 5);
@@ -45,13 +53,19 @@ void change_to_new_dir(SimScreen& scr) {
             scr.stat_write(*problem);
             continue;
         }
-        ++scr.changed_dir;
+        entered = text;
         break;
     }
     con.hide_cursor();
     scr.wm.close_window(w);
     before.restore();
     con.hide_cursor();
+    return entered;
+}
+
+void change_to_new_dir(SimScreen& scr) {
+    scr.help.set_help_id(17);
+    if (ask_directory(scr, "<KORVU: Change to a new directory>", 14)) ++scr.changed_dir;
     scr.help.reset_help_id();
 }
 

@@ -9,6 +9,7 @@
 
 #include "loader/file_names.h"
 #include "platform/atomic_file.h"
+#include "ui/change_dir.h"
 
 namespace korvu {
 
@@ -129,23 +130,12 @@ ui::Colors colors_of(const Config& c) {
     return colors;
 }
 
-DirChange change_directory(const std::string& text) {
-    std::string rest = text;
-    if (text.size() >= 2 && text[1] == ':') {
-        // There are no drive letters here: C: is the one drive there is.
-        if (text[0] != 'c' && text[0] != 'C') return DirChange::no_drive;
-        rest = text.substr(2);
-        if (rest.empty()) return DirChange::ok;
-    }
-    return ::chdir(rest.c_str()) == 0 ? DirChange::ok : DirChange::no_directory;
-}
-
 std::optional<std::string_view> apply_config_dir(const std::string& dir) {
     if (dir.empty()) return std::nullopt;
-    switch (change_directory(dir)) {
-    case DirChange::no_drive: return config_no_disk;
-    case DirChange::no_directory: return config_no_directory;
-    case DirChange::ok: break;
+    switch (ui::enter_directory(dir)) {
+    case ui::DirChange::no_drive: return config_no_disk;
+    case ui::DirChange::no_directory: return config_no_directory;
+    case ui::DirChange::ok: break;
     }
     return std::nullopt;
 }

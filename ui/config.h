@@ -82,13 +82,6 @@ std::optional<std::string> find_config(const std::string& work_dir, const std::s
 // The six colours of the record, as the screens are drawn in them.
 ui::Colors colors_of(const Config& config);
 
-// How a change of working directory went.
-enum class DirChange { ok, no_drive, no_directory };
-// Changes to the directory `text` names: "C:" in front is the one drive there is (any other
-// letter is a drive that does not exist), the rest (or the whole text) is the directory; "C:"
-// alone stays where it is.
-DirChange change_directory(const std::string& text);
-
 // Changes to the configured working directory. Returns the status message for a failure
 // (a drive other than C:, a directory that cannot be entered), nothing on success or when no
 // directory is configured.

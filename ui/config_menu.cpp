@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/keys.h"
+#include "ui/change_dir.h"
 #include "ui/frame.h"
 
 namespace korvu::ui {
@@ -160,39 +161,14 @@ bool ConfigMenu::config_parameters(bool new_config) {
 
 void ConfigMenu::get_dir() {
     scr.help.set_help_id(18);
-    const DialogState before(con);
-    const int w = scr.dialog(13, 3, 18, 58, true, "Error opening Set Directory window");
-    con.locate(13, 3 + 13);
-    con.qprintf("<KORVU: Set working directory>");
-    con.locate(18, 11);
-    con.qprintf("<Press [RETURN] to abort command>");
-    for (;;) {
-        wm.cls_window(w);
-        wm.locate_window(w, 2, 5);
-        wm.print_window(w, "Enter the new directory path");
-        std::string text;
-        if (scr.ask(w, 3, 5, "> ", text, 60) == Console::Line::escape || text.empty()) break;
-        const DirChange how = change_directory(text);
-        if (how == DirChange::no_drive) {
-            con.bloop();
-            scr.stat_write("The specified disk drive does not exist!");
-            continue;
-        }
-        if (how == DirChange::no_directory) {
-            con.bloop();
-            scr.stat_write("Error, the directory does not exist!");
-            continue;
-        }
+    if (const auto text = ask_directory(scr, "<KORVU: Set working directory>", 11)) {
         // A relative path is kept as the folder it reached, so the next start, which begins
-        // in another folder, finds the same one.
-        const std::string rest = text.size() >= 2 && text[1] == ':' ? text.substr(2) : text;
+        // in the start folder, finds the same one.
+        const std::string rest = text->size() >= 2 && (*text)[1] == ':' ? text->substr(2) : *text;
         std::error_code ec;
         const std::filesystem::path here = std::filesystem::current_path(ec);
-        config.dir = !rest.empty() && rest[0] != '/' && !ec ? here.string() : text;
-        break;
+        config.dir = !rest.empty() && rest[0] != '/' && !ec ? here.string() : *text;
     }
-    wm.close_window(w);
-    before.restore();
     scr.help.reset_help_id();
 }
 

@@ -1,0 +1,43 @@
+// korvu started without arguments in a real terminal: the logo, the main menu, a session on
+// the example program and back, and leaving from the menu with the terminal put back.
+#include <filesystem>
+
+#include "../tmux_harness.h"
+
+namespace korvu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(KorvuMainMenuE2e, SessionFromTheMainMenuAndLeave) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane tmux{"korvu_menu_e2e"};
+    const fs::path dir = fs::temp_directory_path() / ("korvu-menu-e2e-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* f : {"demo.s19", "demo.lst"}) fs::copy_file(fs::path(KORVU_SOURCE_DIR) / "examples" / f, dir / f);
+
+    tmux.start("cd " + dir.string() + " && " + KORVU_BIN + TmuxPane::then_report());
+    ASSERT_TRUE(tmux.wait_for("Press a key to start KORVU")) << tmux.pane();
+    tmux.keys("Space");
+    ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("Enter 1-6 from the above selections >")) << tmux.pane();
+    tmux.keys("1");
+    ASSERT_TRUE(tmux.wait_for("Enter the name of the 'S19' file to simulate")) << tmux.pane();
+    tmux.keys("demo Enter");
+    ASSERT_TRUE(tmux.wait_for("Enter starting address, or press [RETURN] for $FFFE >")) << tmux.pane();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
+    tmux.keys("n");
+    ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
+    tmux.keys("6");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("KORVU: Thank you for using the KORVU 68HC11 simulator")) << tmux.pane();
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korvu::test

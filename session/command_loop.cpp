@@ -2,6 +2,7 @@
 // the command loop that dispatches every key, and the way out.
 #include <cctype>
 
+#include "assembler/assemble.h"
 #include "loader/file_names.h"
 #include "loader/srecord.h"
 #include "platform/keys.h"
@@ -124,13 +125,18 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         pwr_reset();
         if (!restore_session(arg, true)) return give_up();
         break;
-    case SimEntry::assembler:
+    case SimEntry::assembler:  // the power-on state of the other entries, started at $FFFE
+        pwr_reset();
+        start_add_text = "FFFE";
+        m.pc = m.qq = 0xFFFE;
         draw_back_ground();
+        load_image(true, false);
         break;
     }
 
     scr.help.set_help_id(26);
     work_window();
+    if (stat == SimEntry::assembler) assemble(m, scr);
     const bool mouse = con.mouse_present != 0;
     if (mouse) {
         confine_to_menu_bar();
@@ -269,7 +275,7 @@ bool Session::run_command(ui::Command c) {
     switch (c) {
     case C::none: break;
     case C::spawn_assembler: ui::spawn_assembler_keeping_screen(scr, config); break;
-    case C::assemble: not_available(); break;
+    case C::assemble: assemble(m, scr); break;
     case C::brk_pts: brk_pts(); break;
     case C::display_breakpoints: display_breakpoints(); break;
     case C::reset_all_breakpoints: reset_all_breakpoints(); break;

@@ -37,11 +37,13 @@ Korvu::Korvu(platform::Platform& p, const CmdLine& c, const std::string& exe_dir
       session(machine, screen, config),
       config_menu(screen, config, colors),
       main_menu(screen, session, config_menu) {
-    // Saving writes where the next start reads: the file found, else one in the start folder.
+    // Saving writes where the next start in this folder reads first: the start folder's own
+    // file. The default beside the executable, shared by every folder, is only read.
+    const std::filesystem::path own = std::filesystem::path(start_dir) / std::string(config_file_name);
     const auto found = find_config(start_dir, exe_dir);
-    config_path = found ? std::filesystem::absolute(*found).string()
-                        : (std::filesystem::path(start_dir) / std::string(config_file_name)).string();
-    config_menu.path = config_path;
+    config_path = found ? std::filesystem::absolute(*found).string() : own.string();
+    const bool found_here = found && std::filesystem::path(config_path).parent_path() == std::filesystem::path(start_dir);
+    config_menu.path = found_here ? config_path : own.string();
     config_menu.logging_dialog = [this] {
         session.session_log();
         return session.printer;
@@ -72,7 +74,7 @@ bool Korvu::take_config(Result& failed) {
             return false;
         }
         config_menu.config_parameters(true);
-        read = read_config(config_path);
+        read = read_config(config_menu.path);
     }
     if (read.status == ConfigRead::unreadable) {
         show_two_lines(con, config_read_error_text);

@@ -25,7 +25,7 @@ public:
     platform::Platform& plat;
     const CmdLine cmd;
     std::string start_dir;    // where the program started, absolute
-    std::string config_path;  // where the configuration is read and saved, absolute
+    std::string config_path;  // where the configuration is read, absolute (saved: config_menu.path)
     ui::Colors colors;        // every screen is drawn in these
     Config config;
     ui::SimScreen screen;

@@ -1,5 +1,7 @@
 #include "assembler/assemble.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -49,6 +51,15 @@ bool replace_ok(ui::SimScreen& scr) {
     return answer == 1;
 }
 
+// Whether "interp.asm" can be written here: the folder takes new files, and nothing but a file
+// has that name. Asked before the user types anything that could not be kept.
+bool file_writable() {
+    std::error_code ec;
+    if (std::filesystem::exists(kFileName, ec) && !std::filesystem::is_regular_file(kFileName, ec))
+        return false;
+    return ::access(".", W_OK) == 0;
+}
+
 // Scrolls window `w` up one line and prints `text` on its first row.
 void pwin(ui::WindowManager& wm, int w, std::string_view text) {
     wm.scroll_window(w, 1, 0);
@@ -62,6 +73,12 @@ void assemble(Machine& m, ui::SimScreen& scr) {
     ui::Console& con = scr.con;
     ui::WindowManager& wm = scr.wm;
     const ui::DialogState saved(con);
+    if (!file_writable()) {
+        con.bloop();
+        scr.stat_write("Error opening 'interp.asm'");
+        saved.restore();
+        return;
+    }
     std::error_code ec;
     if (std::filesystem::exists(kFileName, ec) && !replace_ok(scr)) {
         saved.restore();
@@ -95,7 +112,7 @@ void assemble(Machine& m, ui::SimScreen& scr) {
             escaped = true;
             break;
         }
-        if (line.empty()) continue;
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
         if (line == "x" || line == "X") break;
         const assembler::LineResult r = lines.assemble(line);
         for (const std::string& text : r.messages) pwin(wm, msg, text);

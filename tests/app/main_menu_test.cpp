@@ -249,6 +249,25 @@ TEST_F(StartupTest, ConfigOptionStartsFromTheStoredValues) {
     EXPECT_EQ(back.config, c);
 }
 
+// The default beside the executable is read, and saving puts the start folder's own file
+// (found there first at the next start), leaving the default as it was.
+TEST_F(StartupTest, SavingBesideTheDefaultWritesTheStartFolder) {
+    Config c = default_config();
+    c.editor = "vi";
+    ASSERT_TRUE(write_config((dir / "exe" / "KORVU.CFG").string(), c));
+    cmd.do_config_menu = true;
+    be.push_text("b");
+    be.push_key(key::down);
+    be.push_key(key::end);
+    be.push_text("d6");
+    EXPECT_EQ(run().status, 0);
+    EXPECT_EQ(read_config((dir / "exe" / "KORVU.CFG").string()).config, c);
+    const ConfigRead own = read_config((dir / "KORVU.CFG").string());
+    ASSERT_EQ(own.status, ConfigRead::ok);
+    EXPECT_EQ(own.config.editor, "vi");
+    EXPECT_EQ(own.config.config_register, 0x0D);
+}
+
 TEST_F(StartupTest, UnreadableConfiguration) {
     std::ofstream(dir / "korvu.cfg", std::ios::binary) << "short";
     const Korvu::Result r = run();

@@ -44,7 +44,7 @@ TEST_F(AssembleTest, BeforeAnOriginThePromptHasNone) {
 }
 
 TEST_F(AssembleTest, TheLinesThatAssembledAreKeptIndentedInInterpAsm) {
-    type_lines({"org $c000", "ldaa #$41", "frob", "  staa $1000", "fcc /Hi/", "x"});
+    type_lines({"org $c000", "ldaa #$41", "frob", "   ", "  staa $1000", "fcc /Hi/", "x"});
     assemble(m, ui);
     EXPECT_EQ(read_file("interp.asm"), "\torg $c000\n\tldaa #$41\n  staa $1000\n\tfcc /Hi/\n");
     const uint8_t want[] = {0x86, 0x41, 0xB7, 0x10, 0x00, 'H', 'i'};
@@ -87,10 +87,29 @@ TEST_F(AssembleTest, EscEndsTheRunWithoutWritingTheFile) {
     EXPECT_EQ(m.peek(0xC000), 0x4C) << "what was assembled stays in memory";
 }
 
-TEST_F(AssembleTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
-    fs::create_directory(dir / "interp.asm");  // in the way of the rename
+TEST_F(AssembleTest, AFileThatCannotBeWrittenIsReportedBeforeAnythingIsTyped) {
+    fs::create_directory(dir / "interp.asm");
+    const std::string before = platform::dump_screen(plat.screen());
+    assemble(m, ui);
+    EXPECT_TRUE(said("Error opening 'interp.asm'"));
+    EXPECT_EQ(platform::dump_screen(plat.screen()), before);
+}
+
+TEST_F(AssembleTest, AWriteThatFailsAtTheEndIsReportedAndLeavesNoTemporaryFile) {
+    write_file("interp.asm", "old\n");
     be.push_key(uint16_t('y'));
-    type_lines({"org $c000", "inca", "x"});
+    type_lines({"org $c000", "inca"});
+    // Something takes the name while the user types (shown here when a line is too long).
+    be.push_text(std::string(59, '1'));
+    type("x");
+    auto observe = ui.observe;
+    ui.observe = [&](std::string_view t, int kind) {
+        if (t == "Too many characters entered!") {
+            fs::remove(dir / "interp.asm");
+            fs::create_directory(dir / "interp.asm");
+        }
+        observe(t, kind);
+    };
     assemble(m, ui);
     EXPECT_TRUE(said("Error writing 'interp.asm': Is a directory"));
     EXPECT_TRUE(fs::is_directory(dir / "interp.asm"));

@@ -1,6 +1,7 @@
 // Typed lines to bytes at the origin, with the message each one shows.
 #include <algorithm>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,37 @@ TEST_F(LineAssemblerTest, AssembledBytesObeyTheRegisterAndEepromRules) {
     const uint8_t before = m.peek(0xB600);
     ASSERT_EQ(a.assemble("fcb $12").done, LineResult::assembled);
     EXPECT_EQ(m.peek(0xB600), before) << "a plain write does not program the EEPROM";
+}
+
+// Lines made of mnemonics and operand characters in random order: an error writes nothing and
+// keeps the origin; a line that assembles writes exactly its bytes and moves the origin on.
+TEST_F(LineAssemblerTest, AnyLineWritesAllOfItsBytesOrNone) {
+    const char* pieces[] = {"ldaa", "bset", "brclr", "fcc", "fcb", "org", "bra", "inca", "ldy", "x",
+                            "y", "#", "$", "%", ",", " ", "\t", "/", "0", "1", "7", "f", "ff",
+                            "100", "12345", "c0", "z"};
+    std::mt19937 rng(11);
+    LineAssembler a(m);
+    for (int n = 0; n < 20000; ++n) {
+        std::string line;
+        const int parts = int(rng() % 8);
+        for (int i = 0; i < parts; ++i) line += pieces[rng() % std::size(pieces)];
+        a.org_address = n % 3 ? 0xC000 : (n % 2 ? -1 : 0xFFFE);
+        const int before = a.org_address;
+        const uint16_t at = uint16_t(before < 0 ? 0xC000 : before);
+        for (int i = 0; i < 64; ++i) m.poke(uint16_t(at + i), kUntouched);
+        const LineResult r = a.assemble(line);
+        if (r.done != LineResult::assembled) {
+            ASSERT_EQ(a.org_address, before) << line;
+            ASSERT_EQ(r.messages.size(), 1u) << line;
+            for (int i = 0; i < 64; ++i) ASSERT_EQ(m.peek(uint16_t(at + i)), kUntouched) << line;
+            continue;
+        }
+        for (std::size_t i = 0; i < r.bytes.size(); ++i) ASSERT_EQ(m.peek(uint16_t(at + i)), r.bytes[i]) << line;
+        ASSERT_EQ(m.peek(uint16_t(at + r.bytes.size())), kUntouched) << line;
+        if (!r.bytes.empty()) {
+            ASSERT_EQ(a.org_address, (at + int(r.bytes.size())) & 0xFFFF) << line;
+        }
+    }
 }
 
 TEST(AsmTable, HoldsTheMnemonicsOnceEachAndEndsWithTheMarker) {

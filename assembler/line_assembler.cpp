@@ -101,11 +101,8 @@ std::string operand_field(std::string_view s, bool& extra) {
             while (j < s.size() && blank(s[j])) ++j;
             const bool joins = (!f.empty() && (f.back() == ',' || f.back() == '#')) ||
                                (j < s.size() && s[j] == ',');
-            if (!joins) {
-                i = j;
-                break;
-            }
             i = j;
+            if (!joins) break;
             continue;
         }
         f += lower(s[i++]);

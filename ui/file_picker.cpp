@@ -7,6 +7,7 @@
 #include "platform/keys.h"
 #include "ui/config.h"
 #include "ui/pointer.h"
+#include "ui/put_text.h"
 
 namespace korvu::ui {
 
@@ -85,9 +86,7 @@ public:
 
 private:
     void put(int top, int left, int row, int col, std::string_view text, uint8_t attr) {
-        con.attr = attr;
-        con.locate(top + row, left + col);
-        con.qprintf(text);
+        put_text(con, top + row, left + col, text, attr);
     }
 
     void prompt_screen() {

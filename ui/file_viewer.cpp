@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/keys.h"
+#include "ui/put_text.h"
 
 namespace korvu::ui {
 
@@ -101,9 +102,7 @@ public:
 
 private:
     void put(int row, int col, std::string_view text, uint8_t attr) {
-        con.attr = attr;
-        con.locate(kViewTop + row, kViewLeft + col);
-        con.qprintf(text);
+        put_text(con, kViewTop + row, kViewLeft + col, text, attr);
     }
 
     void show(TextFile& file, const std::string& name) {
@@ -140,9 +139,7 @@ private:
         scr.help.set_help_id(12);
         const int g = scr.dialog(10, 22, 16, 58, true, "Window manager: grep");
         const auto at = [&](int row, int col, std::string_view text, uint8_t attr) {
-            con.attr = attr;
-            con.locate(10 + row, 22 + col);
-            con.qprintf(text);
+            put_text(con, 10 + row, 22 + col, text, attr);
         };
         at(1, 1, " Enter string to search for below: ", c.window_hi_lite);
         at(2, 1, std::string(35, char(196)), c.window_character_colors);

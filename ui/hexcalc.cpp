@@ -8,6 +8,7 @@
 
 #include "ui/frame.h"
 #include "ui/pointer.h"
+#include "ui/put_text.h"
 
 namespace korvu::ui {
 
@@ -208,9 +209,7 @@ public:
 
 private:
     void put(int row, int col, std::string_view text, uint8_t attr) {
-        con.attr = attr;
-        con.locate(kTop + row, kLeft + col);
-        con.qprintf(text);
+        put_text(con, kTop + row, kLeft + col, text, attr);
     }
 
     void key_frame(int x, int y) {

@@ -95,22 +95,26 @@ int do_spawn(SimScreen& scr, const std::string& path, const std::string& program
     return status;
 }
 
-int spawn_editor(SimScreen& scr, const Config& config) {
-    if (config.editor.empty()) {
+namespace {
+// The program of the configuration, or a beep and `missing` when there is none.
+int spawn_configured(SimScreen& scr, const std::string& path, const std::string& program, std::string_view missing) {
+    if (program.empty()) {
         scr.con.bloop();
-        scr.stat_write("No editor specified, use option 5 to define the editor!");
+        scr.stat_write(missing);
         return -1;
     }
-    return do_spawn(scr, config.edit_path, config.editor);
+    return do_spawn(scr, path, program);
+}
+}  // namespace
+
+int spawn_editor(SimScreen& scr, const Config& config) {
+    return spawn_configured(scr, config.edit_path, config.editor,
+                            "No editor specified, use option 5 to define the editor!");
 }
 
 int spawn_assembler(SimScreen& scr, const Config& config) {
-    if (config.assembler.empty()) {
-        scr.con.bloop();
-        scr.stat_write("No assembler specified, use option 5 to define it!");
-        return -1;
-    }
-    return do_spawn(scr, config.asm_path, config.assembler);
+    return spawn_configured(scr, config.asm_path, config.assembler,
+                            "No assembler specified, use option 5 to define it!");
 }
 
 int spawn_assembler_keeping_screen(SimScreen& scr, const Config& config) {

@@ -4,7 +4,8 @@
 // Two differences of notation are bridged for it: it has no absolute ORG (the code is placed
 // at a label instead), and it reads a number in a branch as the offset itself, so the branch
 // targets are written relative to that label. Direct addresses are not compared here (it picks
-// the extended form for them); the round trip over the opcode pages covers those.
+// the extended form for them); the round trip over the opcode pages covers those. FCC is left
+// out: the cross-assembler ends its text with a zero byte.
 #include <regex>
 #include <sstream>
 #include <string>

@@ -107,7 +107,7 @@ void MainMenu::run() {
     bool redraw = true;
     for (;;) {
         con.hide_cursor();
-        scr.help.set_help_id(2);
+        scr.help.change_help_id(2);  // each pass: the menu's own topic, no new level
         scr.clock_display_on = false;
         scr.clock_enabled = false;
         if (redraw) draw();

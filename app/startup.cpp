@@ -44,6 +44,9 @@ Korvu::Korvu(platform::Platform& p, const CmdLine& c, const std::string& exe_dir
     config_path = found ? std::filesystem::absolute(*found).string() : own.string();
     const bool found_here = found && std::filesystem::path(config_path).parent_path() == std::filesystem::path(start_dir);
     config_menu.path = found_here ? config_path : own.string();
+    // Help from the first screen on (the configuration menu of -c included); without a
+    // readable help file every topic says there is none.
+    if (const auto hlp = ui::HelpPanel::find(start_dir, exe_dir)) screen.help_panel.log_help_file(*hlp);
     config_menu.logging_dialog = [this] {
         session.session_log();
         return session.printer;

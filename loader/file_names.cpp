@@ -49,6 +49,16 @@ std::optional<std::string> find_case_insensitive(const std::string& path) {
     return dir + matches.front();
 }
 
+std::optional<std::string> find_in_folders(std::initializer_list<std::string> folders,
+                                           std::string_view name) {
+    for (const std::string& dir : folders) {
+        if (dir.empty()) continue;
+        if (auto found = find_case_insensitive((dir.back() == '/' ? dir : dir + "/") + std::string(name)))
+            return found;
+    }
+    return std::nullopt;
+}
+
 std::string listing_name(std::string_view s19_name) {
     std::string name(s19_name);
     if (name.size() >= 4 && name[name.size() - 4] == '.') name.resize(name.size() - 4);

@@ -2,6 +2,7 @@
 // session file) and the case-insensitive look-up that finds them on a case-sensitive file system.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@ namespace korvu {
 // case (the exact spelling wins; otherwise the first match in name order). Empty when neither
 // exists. Directory parts are taken as written.
 std::optional<std::string> find_case_insensitive(const std::string& path);
+
+// `name` (any case, as find_case_insensitive) in the first of `folders` that holds it; empty
+// folder names are skipped.
+std::optional<std::string> find_in_folders(std::initializer_list<std::string> folders,
+                                           std::string_view name);
 
 // The listing beside an S-record file: a four-character extension ("prog.s19") is replaced by
 // ".lst"; a name without one keeps its whole name and gets ".lst" appended.

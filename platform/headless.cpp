@@ -45,6 +45,7 @@ void HeadlessBackend::push_click(int row, int col, int button, int64_t at_ms) {
 void HeadlessBackend::present(const Screen& screen) {
     shown = screen;
     ++presents;
+    if (on_present) on_present(screen);
 }
 
 void HeadlessBackend::pump(std::vector<InputEvent>& out, int timeout_ms) {

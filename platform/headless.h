@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ public:
     int presents = 0;
     int suspended = 0, resumed = 0;  // the terminal handed to a child and taken back
     Screen shown;  // the screen as last presented
+    // Sees every screen as it is presented (what was shown while a panel waited for a key).
+    std::function<void(const Screen&)> on_present;
     VirtualClock& vclock() { return clock_; }
 
 private:

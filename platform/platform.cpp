@@ -41,8 +41,10 @@ void Platform::take(const std::vector<InputEvent>& events) {
             continue;
         }
         if (hot_keys_enabled) {
-            if (e.code == key::f(1)) {
+            // An F1 after the one that opens the panel is read by the panel, as a key.
+            if (e.code == key::f(1) && !in_help_ && !(help_request && hot_.help)) {
                 hot_.help = true;
+                help_split_ = keys_.size();
                 continue;
             }
             if (e.code == key::ctrl_f(1)) {
@@ -62,6 +64,23 @@ void Platform::pump(int timeout_ms) {
     std::vector<InputEvent> events;
     backend_.pump(events, timeout_ms);
     take(events);
+    serve_help();
+}
+
+void Platform::serve_help() {
+    if (!hot_.help || !help_request || in_help_) return;
+    hot_.help = false;
+    // Keys typed before F1 wait for the program; the panel reads only what came after.
+    const auto split = keys_.begin() + long(std::min(help_split_, keys_.size()));
+    const std::deque<uint16_t> before(keys_.begin(), split);
+    keys_.erase(keys_.begin(), split);
+    struct Open {
+        bool& flag;
+        explicit Open(bool& f) : flag(f) { flag = true; }
+        ~Open() { flag = false; }
+    } open(in_help_);
+    help_request();
+    keys_.insert(keys_.begin(), before.begin(), before.end());
 }
 
 uint16_t Platform::read_key() {
@@ -92,6 +111,7 @@ bool Platform::wait_input(int ms) {
     std::vector<InputEvent> events;
     backend_.pump(events, ms);
     take(events);
+    serve_help();
     return keys_.size() != before || clicked_ != clicks || !events.empty();
 }
 

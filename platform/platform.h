@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/backend.h"
@@ -46,6 +47,10 @@ public:
     bool wait_input(int ms);
     HotKeys take_hot_keys();
     bool hot_keys_enabled = true;
+    // Opens the help panel: called from every look at the input (waiting for a key, the polls
+    // between steps) once F1 has come, so help opens wherever the program waits or runs.
+    // While it is open, F1 is an ordinary key and the panel reads its keys as usual.
+    std::function<void()> help_request;
     // Puts a key at the end of the keyboard buffer (the BIOS allowed programs this).
     void push_key(uint16_t code) { keys_.push_back(code); }
 
@@ -66,11 +71,14 @@ private:
     void take(const std::vector<InputEvent>& events);
     void pump(int timeout_ms);
     void place_pointer(int x, int y);
+    void serve_help();
 
     Backend& backend_;
     Screen screen_;
     std::deque<uint16_t> keys_;
     HotKeys hot_;
+    bool in_help_ = false;
+    std::size_t help_split_ = 0;  // keys that were waiting when F1 came
     int64_t last_frame_ms_ = -1000;
     int px_ = 0, py_ = 0;
     int xmin_ = 0, xmax_ = 639, ymin_ = 0, ymax_ = 199;

@@ -56,6 +56,7 @@ void Session::sim(SimEntry stat, const std::string& arg) {
 bool Session::begin(SimEntry stat, const std::string& arg) {
     auto give_up = [&] {
         release();
+        scr.help.reset_help_id();
         return false;
     };
     clear_timing_marks();
@@ -134,7 +135,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         break;
     }
 
-    scr.help.set_help_id(26);
+    scr.help.change_help_id(26);  // the dialogs of the entry gave back theirs
     work_window();
     if (stat == SimEntry::assembler) assemble(m, scr);
     const bool mouse = con.mouse_present != 0;
@@ -178,9 +179,9 @@ void Session::command_loop() {
     for (;;) {
         poll_hot_keys();
         if (con.peek_key() != 0 || !mouse) {
-            scr.help.set_help_id(26);
+            scr.help.change_help_id(26);
             if (!command(con.read_key())) break;
-            scr.help.set_help_id(26);
+            scr.help.change_help_id(26);
             continue;
         }
         if (!poll_mouse()) break;
@@ -262,6 +263,7 @@ void Session::leave_session() {
     scr.clock_display_on = false;
     sync_watchpoints();
     con.show_cursor();
+    scr.help.reset_help_id();  // the topic the session began in
 }
 
 bool Session::command(uint16_t k) {

@@ -124,19 +124,23 @@ int Session::trace_mode() {
                              ui::Console::Accept::decimal);
     con.hide_cursor();
     wm.close_window(w);
-    scr.help.reset_help_id();
-    if (how == ui::Console::Line::escape || text.empty()) return -1;
+    // The trace's topic stays while it steps: F1 between steps explains the trace.
+    const auto done = [this](int result) {
+        scr.help.reset_help_id();
+        return result;
+    };
+    if (how == ui::Console::Line::escape || text.empty()) return done(-1);
     const long count = std::strtol(text.c_str(), nullptr, 10);
     for (long i = 0; i < count; ++i) {
         poll_hot_keys();
         if (const uint16_t k = con.peek_key(); k != 0 && key::chr(k) != 0) {
             con.read_key();
-            if (key::chr(k) == 13 || key::chr(k) == 27) return -1;
+            if (key::chr(k) == 13 || key::chr(k) == 27) return done(-1);
         }
-        if (step() == 9) return -1;
+        if (step() == 9) return done(-1);
         if (trace_delay) con.delay(trace_delay * 10);
     }
-    return 0;
+    return done(0);
 }
 
 namespace {
@@ -295,7 +299,7 @@ void Session::cpu_clock_freq() {
     uint8_t answer = 0;
     for (bool first = true; answer != 'Y' && answer != 'N'; first = false) {
         answer = uint8_t(std::toupper(key::chr(con.read_key())));
-        if (first) scr.help.set_help_id(40);
+        if (first) scr.help.change_help_id(40);  // the same dialog's second question
     }
     if (answer == 'Y') {
         for (;;) {

@@ -111,12 +111,7 @@ bool write_config(const std::string& path, const Config& config) {
 }
 
 std::optional<std::string> find_config(const std::string& work_dir, const std::string& exe_dir) {
-    for (const std::string& dir : {work_dir, exe_dir}) {
-        if (dir.empty()) continue;
-        std::string prefix = dir.back() == '/' ? dir : dir + "/";
-        if (auto found = find_case_insensitive(prefix + std::string(config_file_name))) return found;
-    }
-    return std::nullopt;
+    return find_in_folders({work_dir, exe_dir}, config_file_name);
 }
 
 ui::Colors colors_of(const Config& c) {

@@ -42,7 +42,7 @@ void show_mem(SimScreen& scr, Machine& m) {
     }
     uint16_t start = scr.convert(text);
     con.hide_cursor();
-    scr.help.set_help_id(kHelpPage);
+    scr.help.change_help_id(kHelpPage);  // the same dialog, its pages
     const uint8_t normal = scr.colors.window_character_colors;
     for (;;) {
         wm.cls_window(w);

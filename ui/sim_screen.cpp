@@ -11,10 +11,13 @@
 namespace korvu::ui {
 
 SimScreen::SimScreen(platform::Platform& p, const Colors& c)
-    : con(p), wm(con, c), colors(c) {
+    : con(p), wm(con, c), colors(c), help_panel(p, c) {
     con.message = [this](std::string_view s) { stat_write(s); };
     wm.fatal = [this](std::string_view s) { fatal(s); };
+    p.help_request = [this] { help_panel.open_help_panel(help.help_id); };
 }
+
+SimScreen::~SimScreen() { con.platform.help_request = nullptr; }
 
 int SimScreen::dialog(int top, int left, int bottom, int right, bool shadow, std::string_view failure) {
     con.attr = colors.window_frame;

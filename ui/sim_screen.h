@@ -17,6 +17,7 @@
 #include "ui/colors.h"
 #include "ui/console.h"
 #include "ui/help_context.h"
+#include "ui/help_panel.h"
 #include "ui/windows.h"
 
 namespace korvu {
@@ -35,11 +36,15 @@ struct ProgramEnded {
 class SimScreen : public Host {
 public:
     SimScreen(platform::Platform& p, const Colors& colors);
+    ~SimScreen() override;
+    SimScreen(const SimScreen&) = delete;
+    SimScreen& operator=(const SimScreen&) = delete;
 
     Console con;
     WindowManager wm;
     const Colors& colors;
     HelpContext help;
+    HelpPanel help_panel;  // F1 shows `help`'s topic in it, wherever the program looks at input
     int changed_dir = 0;  // directory changes made in this run (the picker's start folder)
     Machine* machine = nullptr;  // the simulated chip, while a session has one
 

@@ -340,10 +340,7 @@ int main(int argc, char** argv) {
     uint64_t n = 0;
     LineWriter out;
     if (o.quiet) {
-        while (n < limit && m.pc != until) {
-            m.step();
-            ++n;
-        }
+        if (m.pc != until) n = m.run(limit, [until](uint16_t at) { return at == until; });
     } else {
         out.text("# pc a b x y sp ccr cycles\n");
         out.state(m);

@@ -1,7 +1,12 @@
 // Run-mode speed of the simulated machine, with the timer, RTI and pulse accumulator exact.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "cpu/machine.h"
 #include "loader/srecord.h"
@@ -29,10 +34,7 @@ void BM_RunLoop(benchmark::State& state) {
     for (auto _ : state) {
         m.pc = 0x8000;
         int64_t start = m.cycles;
-        while (m.pc != 0x800E) {
-            m.step();
-            ++insns;
-        }
+        insns += int64_t(m.run(UINT64_MAX, [](uint16_t at) { return at == 0x800E; }));
         ecycles += m.cycles - start;
     }
     state.counters["insns"] = benchmark::Counter(double(insns), benchmark::Counter::kIsRate);
@@ -66,11 +68,10 @@ void BM_RunWithInterrupts(benchmark::State& state) {
     uint16_t entered = 0;
     for (auto _ : state) {
         int64_t start = m.cycles;
-        for (int i = 0; i < 10'000'000; ++i) {
-            m.step();
-            if (m.pc == 0x8100 || m.pc == 0x8120) ++entered;
-        }
-        insns += 10'000'000;
+        insns += int64_t(m.run(10'000'000, [&entered](uint16_t at) {
+            entered += at == 0x8100 || at == 0x8120;
+            return false;
+        }));
         ecycles += m.cycles - start;
     }
     if (entered == 0) state.SkipWithError("no interrupt was entered");
@@ -78,6 +79,56 @@ void BM_RunWithInterrupts(benchmark::State& state) {
     state.counters["ecycles"] = benchmark::Counter(double(ecycles), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RunWithInterrupts)->Unit(benchmark::kMillisecond);
+
+// The real programs of the conformance set (the random instruction streams and the prebyte
+// program, every page and mode), each in a machine of its own, run one after the other from
+// $E000 to their stop address, again and again.
+void BM_RunConformancePrograms(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(KORVU_SHARED_DIR) / "conformance";
+    struct Program {
+        std::unique_ptr<Machine> m;
+        uint16_t stop = 0;
+    };
+    QuietHost host;
+    std::vector<Program> programs;
+    std::vector<fs::path> traces;
+    if (fs::is_directory(dir))
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string stem = entry.path().stem().string();
+            if (entry.path().extension() == ".trace" && (stem.rfind("rnd", 0) == 0 || stem == "14_prebyte"))
+                traces.push_back(entry.path());
+        }
+    for (const fs::path& trace : traces) {
+        // The stop address is the pc of the last state line.
+        std::ifstream in(trace);
+        std::string line, last;
+        while (std::getline(in, line))
+            if (!line.empty() && line[0] != '#') last = line;
+        Program p{std::make_unique<Machine>(host), uint16_t(std::stoul(last.substr(0, 4), nullptr, 16))};
+        fresh(*p.m);
+        fs::path s19 = trace;
+        if (!load_srecord_file(*p.m, s19.replace_extension(".s19").string(), true)) continue;
+        programs.push_back(std::move(p));
+    }
+    if (programs.empty()) return state.SkipWithError("no conformance programs found");
+    int64_t insns = 0, ecycles = 0;
+    for (auto _ : state) {
+        for (Program& p : programs) {
+            Machine& m = *p.m;
+            m.pc = 0xE000, m.sp = 0, m.cc = 0xD0, m.a = m.b = 0, m.x = m.y = 0;
+            const int64_t start = m.cycles;
+            // The programs only branch forwards; the bound keeps a fault from looping forever.
+            const uint16_t stop = p.stop;
+            insns += int64_t(m.run(100'000, [stop](uint16_t at) { return at == stop; }));
+            ecycles += m.cycles - start;
+        }
+    }
+    state.counters["insns"] = benchmark::Counter(double(insns), benchmark::Counter::kIsRate);
+    state.counters["ecycles"] = benchmark::Counter(double(ecycles), benchmark::Counter::kIsRate);
+    state.counters["programs"] = double(programs.size());
+}
+BENCHMARK(BM_RunConformancePrograms)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvu

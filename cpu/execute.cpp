@@ -1,4 +1,4 @@
-// One instruction (fetch), one step (dinst) and the instruction text.
+// One step (dinst) beyond the cached instruction, and the instruction text.
 
 #include "cpu/format.h"
 #include "cpu/handlers.h"
@@ -23,7 +23,8 @@ void Machine::finish_int() {
 
 std::string Machine::string() const {
     switch (text.kind) {
-        case InsnText::none: return "";
+        case InsnText::none:
+        case InsnText::kept: return "";
         case InsnText::test: return "Error: not TEST mode";
         case InsnText::stop_disabled: return "STOP disabled -> NOP";
         case InsnText::stop: return "Processor <STOP>";

@@ -5,44 +5,43 @@ namespace korvu::cpu {
 
 using namespace ccr;
 
-void nop(Machine& m, const Op&) { next_insn(m); }
+const Decoded* nop(Machine& m, const Decoded& d) { return next_insn(m, d); }
 
-void test(Machine& m, const Op&) {
+const Decoded* test(Machine& m, const Decoded& d) {
     m.text.kind = InsnText::test;
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void unknown(Machine& m, const Op&) {
+const Decoded* unknown(Machine& m, const Decoded& d) {  // the decoder recorded the opcode
     m.text.kind = InsnText::unknown;
-    m.text.opcode = m.read(m.pc);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void idiv(Machine& m, const Op&) {
-    uint16_t d = m.d();
+const Decoded* idiv(Machine& m, const Decoded& d) {
+    uint16_t acc = m.d();
     if (m.x == 0) {
         m.x = 0xFFFF;
         m.cc |= C;
     } else {
-        uint16_t q = uint16_t(d / m.x), r = uint16_t(d % m.x);
+        uint16_t q = uint16_t(acc / m.x), r = uint16_t(acc % m.x);
         m.x = q;
         m.set_d(r);
         m.cc &= uint8_t(~C);
     }
     put(m.cc, Z, m.x == 0);
     m.cc &= uint8_t(~V);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void fdiv(Machine& m, const Op&) {
-    uint16_t d = m.d();
+const Decoded* fdiv(Machine& m, const Decoded& d) {
+    uint16_t acc = m.d();
     bool by_zero = m.x == 0;
-    if (by_zero || m.x <= d) {
+    if (by_zero || m.x <= acc) {
         m.x = 0xFFFF;
         m.set_d(0);
         m.cc |= V;
     } else {
-        uint32_t n = uint32_t(d) << 16;
+        uint32_t n = uint32_t(acc) << 16;
         uint16_t q = uint16_t(n / m.x), r = uint16_t(n % m.x);
         m.x = q;
         m.set_d(r);
@@ -50,72 +49,72 @@ void fdiv(Machine& m, const Op&) {
     }
     put(m.cc, Z, m.x == 0);
     put(m.cc, C, by_zero);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void lsrd(Machine& m, const Op&) {
-    uint16_t d = m.d();
-    uint16_t r = uint16_t(d >> 1);
+const Decoded* lsrd(Machine& m, const Decoded& d) {
+    uint16_t acc = m.d();
+    uint16_t r = uint16_t(acc >> 1);
     m.set_d(r);
     m.cc &= uint8_t(~N);
     put(m.cc, Z, r == 0);
-    put(m.cc, C, d & 1);
+    put(m.cc, C, acc & 1);
     flags::v_from_nc(m.cc);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void asld(Machine& m, const Op&) {
-    uint16_t d = m.d();
-    uint16_t r = uint16_t(d << 1);
+const Decoded* asld(Machine& m, const Decoded& d) {
+    uint16_t acc = m.d();
+    uint16_t r = uint16_t(acc << 1);
     m.set_d(r);
     put(m.cc, N, r & 0x8000);
     put(m.cc, Z, r == 0);
-    put(m.cc, C, d & 0x8000);
+    put(m.cc, C, acc & 0x8000);
     flags::v_from_nc(m.cc);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
 // As on the chip, TAP (like RTI) can clear X but cannot set it once it is clear.
-void tap(Machine& m, const Op&) {
+const Decoded* tap(Machine& m, const Decoded& d) {
     m.cc = (m.cc & X) ? m.a : uint8_t(m.a & ~X);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void tpa(Machine& m, const Op&) {
+const Decoded* tpa(Machine& m, const Decoded& d) {
     m.a = m.cc;
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void sba(Machine& m, const Op&) {
+const Decoded* sba(Machine& m, const Decoded& d) {
     m.a = flags::sub8(m.cc, m.a, m.b, 0);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void cba(Machine& m, const Op&) {
+const Decoded* cba(Machine& m, const Decoded& d) {
     flags::sub8(m.cc, m.a, m.b, 0);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void aba(Machine& m, const Op&) {
+const Decoded* aba(Machine& m, const Decoded& d) {
     m.a = flags::add8(m.cc, m.a, m.b, 0);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void tab(Machine& m, const Op&) {
+const Decoded* tab(Machine& m, const Decoded& d) {
     m.b = m.a;
     flags::nzv0_8(m.cc, m.b);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void tba(Machine& m, const Op&) {
+const Decoded* tba(Machine& m, const Decoded& d) {
     m.a = m.b;
     flags::nzv0_8(m.cc, m.a);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
 // Decimal adjust by the reference manual's table. A combination the table does not list
 // (one that cannot follow a BCD addition) gets no correction and keeps C.
-void daa(Machine& m, const Op&) {
+const Decoded* daa(Machine& m, const Decoded& d) {
     unsigned hi = m.a >> 4, lo = m.a & 0x0F;
     bool c = m.cc & C, h = m.cc & H;
     int add = -1;
@@ -137,12 +136,12 @@ void daa(Machine& m, const Op&) {
         put(m.cc, C, carry);
     }
     flags::nz8(m.cc, m.a);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void rts(Machine& m, const Op&) { m.pc = m.pull16(); }
+const Decoded* rts(Machine& m, const Decoded&) { return go(m, m.pull16()); }
 
-void rti(Machine& m, const Op&) {
+const Decoded* rti(Machine& m, const Decoded&) {
     uint8_t before = m.cc;
     m.INT = false;
     m.SWI_in_progress = false;
@@ -153,59 +152,37 @@ void rti(Machine& m, const Op&) {
     m.a = m.pull8();
     m.x = m.pull16();
     m.y = m.pull16();
-    m.pc = m.pull16();
+    const uint16_t to = m.pull16();
     // RTI may clear X but cannot set it.
     if (!(before & X)) pulled &= uint8_t(~X);
     m.cc = pulled;
+    return go(m, to);
 }
 
-void mul(Machine& m, const Op&) {
+const Decoded* mul(Machine& m, const Decoded& d) {
     m.set_d(uint16_t(m.a * m.b));
     put(m.cc, C, m.b & 0x80);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void wai(Machine& m, const Op&) {
+const Decoded* wai(Machine& m, const Decoded& d) {
     m.INT = true;
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-void swi(Machine& m, const Op&) {
+const Decoded* swi(Machine& m, const Decoded& d) {
     m.INT = true;
-    next_insn(m);
+    next_insn(m, d);
     m.push_frame();
     m.cc |= I;
+    return d.next_slot;
 }
 
-void stop(Machine& m, const Op&) {
+const Decoded* stop(Machine& m, const Decoded& d) {
     m.text.kind = (m.cc & S) ? InsnText::stop_disabled : InsnText::stop;
-    next_insn(m);
+    return next_insn(m, d);
 }
 
-// $18 page: an unknown second byte consumes both bytes and reports nothing.
-void y_fetch(Machine& m, const Op&) {
-    ++m.pc;
-    const Op& row = page_18[m.read(m.pc)];
-    if (row.mode == Mode::illegal) {
-        m.text = InsnText{InsnText::bad_y};
-        next_insn(m);
-        return;
-    }
-    m.text = InsnText{InsnText::op, &row};
-    row.handler(m, row);
-    m.cycle_compute(row.cycles);
-}
-
-// $1A and $CD pages: an unknown second byte leaves pc on it, to run as an opcode of its own,
-// and keeps the previous instruction text.
-void cpd(Machine& m, const Op& prebyte) {
-    const auto& page = &prebyte == &page_main[0x1A] ? page_1a : page_cd;
-    ++m.pc;
-    const Op& row = page[m.read(m.pc)];
-    if (row.mode == Mode::illegal) return;
-    m.text = InsnText{InsnText::op, &row};
-    row.handler(m, row);
-    m.cycle_compute(row.cycles);
-}
+const Decoded* skip(Machine& m, const Decoded& d) { return next_insn(m, d); }
 
 }  // namespace korvu::cpu

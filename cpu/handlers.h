@@ -1,8 +1,9 @@
 // Instruction handlers: one resolver per addressing mode, one function per operation.
 //
-// On entry pc addresses the opcode (the second opcode byte on a prebyte page); operand bytes
-// are read by stepping pc first (Machine::next8), and each handler ends with pc on the next
-// instruction or on its target. The cycle count of the row is reported by the caller.
+// Each handler executes a Decoded instruction (cpu/decode.cpp): its operands are in the
+// Decoded, and it ends with pc on the next instruction or on its target, and returns the cache
+// slot of that pc (so that a run goes on to the next instruction without looking pc up). The cycle count is
+// reported by the caller (Machine::execute).
 #pragma once
 
 #include "cpu/flags.h"
@@ -15,37 +16,43 @@ using flags::put;
 // --- Operand resolvers ---------------------------------------------------------------------
 
 template <Mode M>
-inline uint16_t ea(Machine& m) {
-    if constexpr (M == Mode::dir || M == Mode::bit_dir || M == Mode::brbit_dir)
-        return m.next8();
+inline uint16_t ea(const Machine& m, const Decoded& d) {
+    if constexpr (M == Mode::dir || M == Mode::bit_dir || M == Mode::brbit_dir || M == Mode::ext)
+        return d.operand;
     else if constexpr (M == Mode::idx || M == Mode::bit_idx || M == Mode::brbit_idx)
-        return uint16_t(m.x + m.next8());
-    else if constexpr (M == Mode::idy || M == Mode::bit_idy || M == Mode::brbit_idy)
-        return uint16_t(m.y + m.next8());
+        return uint16_t(m.x + d.operand);
     else {
-        static_assert(M == Mode::ext);
-        return m.next16();
+        static_assert(M == Mode::idy || M == Mode::bit_idy || M == Mode::brbit_idy);
+        return uint16_t(m.y + d.operand);
     }
 }
 
 template <Mode M>
-inline uint8_t operand8(Machine& m) {
+inline uint8_t operand8(Machine& m, const Decoded& d) {
     if constexpr (M == Mode::imm8)
-        return m.next8();
+        return uint8_t(d.operand);
     else
-        return m.read(ea<M>(m));
+        return m.read(ea<M>(m, d));
 }
 
 template <Mode M>
-inline uint16_t operand16(Machine& m) {
+inline uint16_t operand16(Machine& m, const Decoded& d) {
     if constexpr (M == Mode::imm16)
-        return m.next16();
+        return d.operand;
     else
-        return m.read16(ea<M>(m));
+        return m.read16(ea<M>(m, d));
 }
 
-// Steps pc past the last byte of the instruction.
-inline void next_insn(Machine& m) { ++m.pc; }
+// Leaves pc on the next instruction.
+inline const Decoded* next_insn(Machine& m, const Decoded& d) {
+    m.pc = d.next;
+    return d.next_slot;
+}
+// Leaves pc on a computed address.
+inline const Decoded* go(Machine& m, uint16_t to) {
+    m.pc = to;
+    return m.slot(to);
+}
 
 // --- Registers ---------------------------------------------------------------------------
 
@@ -87,38 +94,38 @@ inline void set16(Machine& m, uint16_t v) {
 // --- Loads and stores --------------------------------------------------------------------
 
 template <R r, Mode M>
-void lda(Machine& m, const Op&) {
-    uint8_t v = operand8<M>(m);
+const Decoded* lda(Machine& m, const Decoded& d) {
+    uint8_t v = operand8<M>(m, d);
     acc<r>(m) = v;
-    next_insn(m);
     flags::nzv0_8(m.cc, v);
+    return next_insn(m, d);
 }
 
 template <R r, Mode M>
-void sta(Machine& m, const Op&) {
-    uint16_t loc = ea<M>(m);
+const Decoded* sta(Machine& m, const Decoded& d) {
+    uint16_t loc = ea<M>(m, d);
     uint8_t v = acc<r>(m);
     m.config_check(loc, v);
     m.write(loc, v);
-    next_insn(m);
     flags::nzv0_8(m.cc, v);
+    return next_insn(m, d);
 }
 
 template <R r, Mode M>
-void ld16(Machine& m, const Op&) {
-    uint16_t v = operand16<M>(m);
+const Decoded* ld16(Machine& m, const Decoded& d) {
+    uint16_t v = operand16<M>(m, d);
     set16<r>(m, v);
-    next_insn(m);
     flags::nzv0_16(m.cc, v);
+    return next_insn(m, d);
 }
 
 template <R r, Mode M>
-void st16(Machine& m, const Op&) {
-    uint16_t loc = ea<M>(m);
+const Decoded* st16(Machine& m, const Decoded& d) {
+    uint16_t loc = ea<M>(m, d);
     uint16_t v = get16<r>(m);
     m.write16(loc, v);
-    next_insn(m);
     flags::nzv0_16(m.cc, v);
+    return next_insn(m, d);
 }
 
 // --- Accumulator arithmetic and logic ----------------------------------------------------
@@ -126,9 +133,9 @@ void st16(Machine& m, const Op&) {
 enum class Alu { sub, cmp, sbc, and_, bit, eor, adc, ora, add };
 
 template <Alu op, R r, Mode M>
-void alu(Machine& m, const Op&) {
+const Decoded* alu(Machine& m, const Decoded& d) {
     uint8_t& acc_ref = acc<r>(m);
-    uint8_t v = operand8<M>(m);
+    uint8_t v = operand8<M>(m, d);
     uint8_t a = acc_ref;
     unsigned c = m.cc & ccr::C;
     if constexpr (op == Alu::sub)
@@ -149,15 +156,15 @@ void alu(Machine& m, const Op&) {
         flags::nzv0_8(m.cc, acc_ref = uint8_t(a ^ v));
     else if constexpr (op == Alu::ora)
         flags::nzv0_8(m.cc, acc_ref = uint8_t(a | v));
-    next_insn(m);
+    return next_insn(m, d);
 }
 
 // SUBD, ADDD, CPD, CPX, CPY.
 enum class Alu16 { sub, add, cmp };
 
 template <Alu16 op, R r, Mode M>
-void alu16(Machine& m, const Op&) {
-    uint16_t v = operand16<M>(m);
+const Decoded* alu16(Machine& m, const Decoded& d) {
+    uint16_t v = operand16<M>(m, d);
     uint16_t reg_value = get16<r>(m);
     if constexpr (op == Alu16::sub)
         set16<r>(m, flags::sub16(m.cc, reg_value, v));
@@ -165,7 +172,7 @@ void alu16(Machine& m, const Op&) {
         set16<r>(m, flags::add16(m.cc, reg_value, v));
     else
         flags::sub16(m.cc, reg_value, v);
-    next_insn(m);
+    return next_insn(m, d);
 }
 
 // --- Read-modify-write group -------------------------------------------------------------
@@ -217,16 +224,16 @@ inline uint8_t rmw_apply(uint8_t& cc, uint8_t v) {
 }
 
 template <Rmw op, R r>
-void rmw_acc(Machine& m, const Op&) {
+const Decoded* rmw_acc(Machine& m, const Decoded& d) {
     uint8_t& reg_ref = acc<r>(m);
     uint8_t result = rmw_apply<op>(m.cc, reg_ref);
     if constexpr (op != Rmw::tst) reg_ref = result;
-    next_insn(m);
+    return next_insn(m, d);
 }
 
 template <Rmw op, Mode M>
-void rmw_mem(Machine& m, const Op&) {
-    uint16_t loc = ea<M>(m);
+const Decoded* rmw_mem(Machine& m, const Decoded& d) {
+    uint16_t loc = ea<M>(m, d);
     if constexpr (op == Rmw::clr) {
         m.write(loc, 0);
         rmw_apply<op>(m.cc, 0);
@@ -237,36 +244,32 @@ void rmw_mem(Machine& m, const Op&) {
         uint8_t result = rmw_apply<op>(m.cc, v);
         m.write(loc, result);
     }
-    next_insn(m);
+    return next_insn(m, d);
 }
 
 // --- Jumps, calls, branches --------------------------------------------------------------
 
+// After a branch: +1 when pc moved forward of the branch's offset byte, else -1.
 inline void branch_predict(Machine& m) { m.branch_code = int16_t(m.pc) > int16_t(m.old_pc) ? 1 : -1; }
 
-// With pc at the offset byte: the address of the next instruction plus the signed offset.
-inline uint16_t branch_target(uint16_t pc_at_offset, uint8_t o) {
-    return uint16_t(pc_at_offset + 1 + int8_t(o));
+template <Mode M>
+const Decoded* jmp(Machine& m, const Decoded& d) {
+    return go(m, ea<M>(m, d));
 }
 
 template <Mode M>
-void jmp(Machine& m, const Op&) {
-    m.pc = ea<M>(m);
+const Decoded* jsr(Machine& m, const Decoded& d) {
+    uint16_t target = ea<M>(m, d);
+    m.push16(d.next);
+    return go(m, target);
 }
 
-template <Mode M>
-void jsr(Machine& m, const Op&) {
-    uint16_t target = ea<M>(m);
-    m.push16(uint16_t(m.pc + 1));
-    m.pc = target;
-}
-
-inline void bsr(Machine& m, const Op&) {
-    uint8_t o = m.next8();
-    m.push16(uint16_t(m.pc + 1));
-    m.old_pc = uint16_t(m.pc - 1);
-    m.pc = branch_target(m.pc, o);
+inline const Decoded* bsr(Machine& m, const Decoded& d) {
+    m.push16(d.next);
+    m.old_pc = uint16_t(d.next - 2);
+    m.pc = d.target;
     branch_predict(m);
+    return d.target_slot;
 }
 
 enum class Cond { ra, rn, hi, ls, cc, cs, ne, eq, vc, vs, pl, mi, ge, lt, gt, le };
@@ -297,128 +300,126 @@ inline bool taken(uint8_t cc) {
 }
 
 template <Cond c>
-void branch(Machine& m, const Op&) {
-    uint8_t o = m.next8();
+const Decoded* branch(Machine& m, const Decoded& d) {
     if constexpr (c == Cond::rn) {
-        next_insn(m);  // BRN never branches and leaves branch_code at 0
+        return next_insn(m, d);  // BRN never branches and leaves branch_code at 0
     } else {
-        m.old_pc = m.pc;
-        m.pc = taken<c>(m.cc) ? branch_target(m.pc, o) : uint16_t(m.pc + 1);
+        m.old_pc = uint16_t(d.next - 1);
+        const bool jump = taken<c>(m.cc);
+        m.pc = jump ? d.target : d.next;
         branch_predict(m);
+        return jump ? d.target_slot : d.next_slot;
     }
 }
 
 // --- Bit manipulation --------------------------------------------------------------------
 
 template <bool set, Mode M>
-void bset_bclr(Machine& m, const Op&) {
-    uint16_t loc = ea<M>(m);
-    uint8_t mask = m.next8();
+const Decoded* bset_bclr(Machine& m, const Decoded& d) {
+    uint16_t loc = ea<M>(m, d);
     uint8_t v = m.read(loc);
-    uint8_t r = set ? uint8_t(v | mask) : uint8_t(v & ~mask);
+    uint8_t r = set ? uint8_t(v | d.mask) : uint8_t(v & ~d.mask);
     m.write(loc, r);
-    next_insn(m);
     flags::nzv0_8(m.cc, r);
+    return next_insn(m, d);
 }
 
 // BRSET branches when every mask bit is set, BRCLR when every mask bit is clear.
 template <bool on_set, Mode M>
-void brset_brclr(Machine& m, const Op&) {
-    uint16_t loc = ea<M>(m);
-    uint8_t mask = m.next8();
-    uint8_t v = m.read(loc);
-    uint8_t o = m.next8();
-    m.old_pc = m.pc;
+const Decoded* brset_brclr(Machine& m, const Decoded& d) {
+    uint8_t v = m.read(ea<M>(m, d));
+    m.old_pc = uint16_t(d.next - 1);
     uint8_t tested = on_set ? uint8_t(~v) : v;
-    m.pc = (tested & mask) ? uint16_t(m.pc + 1) : branch_target(m.pc, o);
+    const bool jump = !(tested & d.mask);
+    m.pc = jump ? d.target : d.next;
     branch_predict(m);
+    return jump ? d.target_slot : d.next_slot;
 }
 
 // --- Inherent instructions ---------------------------------------------------------------
 
-void nop(Machine& m, const Op&);
-void test(Machine& m, const Op&);
-void unknown(Machine& m, const Op&);
-void idiv(Machine& m, const Op&);
-void fdiv(Machine& m, const Op&);
-void lsrd(Machine& m, const Op&);
-void asld(Machine& m, const Op&);
-void tap(Machine& m, const Op&);
-void tpa(Machine& m, const Op&);
+const Decoded* nop(Machine& m, const Decoded& d);
+const Decoded* test(Machine& m, const Decoded& d);
+const Decoded* unknown(Machine& m, const Decoded& d);
+const Decoded* idiv(Machine& m, const Decoded& d);
+const Decoded* fdiv(Machine& m, const Decoded& d);
+const Decoded* lsrd(Machine& m, const Decoded& d);
+const Decoded* asld(Machine& m, const Decoded& d);
+const Decoded* tap(Machine& m, const Decoded& d);
+const Decoded* tpa(Machine& m, const Decoded& d);
 template <R r, int delta>
-void inc16(Machine& m, const Op&) {  // INX DEX INY DEY: Z only
+const Decoded* inc16(Machine& m, const Decoded& d) {  // INX DEX INY DEY: Z only
     uint16_t v = uint16_t(get16<r>(m) + delta);
     set16<r>(m, v);
     put(m.cc, ccr::Z, v == 0);
-    next_insn(m);
+    return next_insn(m, d);
 }
 template <int delta>
-void ins_des(Machine& m, const Op&) {
+const Decoded* ins_des(Machine& m, const Decoded& d) {
     m.sp = uint16_t(m.sp + delta);
-    next_insn(m);
+    return next_insn(m, d);
 }
 template <uint8_t mask, bool on>
-void flag_op(Machine& m, const Op&) {  // CLV SEV CLC SEC CLI SEI
+const Decoded* flag_op(Machine& m, const Decoded& d) {  // CLV SEV CLC SEC CLI SEI
     put(m.cc, mask, on);
-    next_insn(m);
+    return next_insn(m, d);
 }
-void sba(Machine& m, const Op&);
-void cba(Machine& m, const Op&);
-void aba(Machine& m, const Op&);
-void tab(Machine& m, const Op&);
-void tba(Machine& m, const Op&);
-void daa(Machine& m, const Op&);
+const Decoded* sba(Machine& m, const Decoded& d);
+const Decoded* cba(Machine& m, const Decoded& d);
+const Decoded* aba(Machine& m, const Decoded& d);
+const Decoded* tab(Machine& m, const Decoded& d);
+const Decoded* tba(Machine& m, const Decoded& d);
+const Decoded* daa(Machine& m, const Decoded& d);
 template <R r>
-void tsr(Machine& m, const Op&) {  // TSX TSY
+const Decoded* tsr(Machine& m, const Decoded& d) {  // TSX TSY
     set16<r>(m, uint16_t(m.sp + 1));
-    next_insn(m);
+    return next_insn(m, d);
 }
 template <R r>
-void trs(Machine& m, const Op&) {  // TXS TYS
+const Decoded* trs(Machine& m, const Decoded& d) {  // TXS TYS
     m.sp = uint16_t(get16<r>(m) - 1);
-    next_insn(m);
+    return next_insn(m, d);
 }
 template <R r>
-void pul8(Machine& m, const Op&) {
+const Decoded* pul8(Machine& m, const Decoded& d) {
     acc<r>(m) = m.pull8();
-    next_insn(m);
+    return next_insn(m, d);
 }
 template <R r>
-void psh8(Machine& m, const Op&) {
+const Decoded* psh8(Machine& m, const Decoded& d) {
     m.push8(acc<r>(m));
-    next_insn(m);
+    return next_insn(m, d);
 }
 template <R r>
-void pul16(Machine& m, const Op&) {
+const Decoded* pul16(Machine& m, const Decoded& d) {
     set16<r>(m, m.pull16());
-    next_insn(m);
+    return next_insn(m, d);
 }
 template <R r>
-void psh16(Machine& m, const Op&) {
+const Decoded* psh16(Machine& m, const Decoded& d) {
     m.push16(get16<r>(m));
-    next_insn(m);
+    return next_insn(m, d);
 }
 template <R r>
-void abr(Machine& m, const Op&) {  // ABX ABY
+const Decoded* abr(Machine& m, const Decoded& d) {  // ABX ABY
     set16<r>(m, uint16_t(get16<r>(m) + m.b));
-    next_insn(m);
+    return next_insn(m, d);
 }
 template <R r>
-void xgd(Machine& m, const Op&) {  // XGDX XGDY
+const Decoded* xgd(Machine& m, const Decoded& d) {  // XGDX XGDY
     uint16_t t = get16<r>(m);
     set16<r>(m, m.d());
     m.set_d(t);
-    next_insn(m);
+    return next_insn(m, d);
 }
-void rts(Machine& m, const Op&);
-void rti(Machine& m, const Op&);
-void mul(Machine& m, const Op&);
-void wai(Machine& m, const Op&);
-void swi(Machine& m, const Op&);
-void stop(Machine& m, const Op&);
+const Decoded* rts(Machine& m, const Decoded& d);
+const Decoded* rti(Machine& m, const Decoded& d);
+const Decoded* mul(Machine& m, const Decoded& d);
+const Decoded* wai(Machine& m, const Decoded& d);
+const Decoded* swi(Machine& m, const Decoded& d);
+const Decoded* stop(Machine& m, const Decoded& d);
 
-// Prebyte pages.
-void y_fetch(Machine& m, const Op&);
-void cpd(Machine& m, const Op&);
+// A prebyte with a second byte its page does not know: only pc moves.
+const Decoded* skip(Machine& m, const Decoded& d);
 
 }  // namespace korvu::cpu

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,15 +52,16 @@ enum class Mode : uint8_t {
 };
 
 class Machine;
-struct Op;
-using Handler = void (*)(Machine&, const Op&);
+struct Decoded;
+// Returns the cache slot of the new pc (Machine::slot), where a run finds the next instruction.
+using Handler = const Decoded* (*)(Machine&, const Decoded&);
 
 // One row of an opcode page.
 struct Op {
     const char* mnemonic;  // as written in assembler source ("LDAA"); nullptr in a gap
     Mode mode;
     uint8_t cycles;  // E-cycles reported to cycle_compute; 0 reports nothing
-    Handler handler;
+    Handler handler; // nullptr for a prebyte: the decoder follows it to its page
 };
 
 // The four pages: unprefixed, $18, $1A and $CD. Defined in cpu/opcodes.cpp.
@@ -71,13 +73,29 @@ extern const std::array<Op, 256> page_cd;
 // What the last instruction wrote as its text, kept as data and formatted on demand so that a
 // run does not pay for text it never shows.
 struct InsnText {
-    enum Kind : uint8_t { none, op, test, stop_disabled, stop, unknown, bad_y, vector };
-    Kind kind = none;
-    const Op* row = nullptr;  // for kind op
-    uint8_t opcode = 0;       // for kind unknown
-    uint8_t n = 0;            // operand bytes recorded
-    std::array<uint8_t, 3> bytes{};
+    // kept: the instruction leaves the previous text standing (never stored as the text itself).
+    enum Kind : uint8_t { none, op, test, stop_disabled, stop, unknown, bad_y, vector, kept };
+    const Op* row = nullptr;     // for kind op
     uint16_t vector_target = 0;  // for kind vector
+    Kind kind = none;
+    uint8_t opcode = 0;          // for kind unknown
+    uint8_t n = 0;               // operand bytes recorded
+    std::array<uint8_t, 3> bytes{};
+};
+
+// One instruction as the decoder (cpu/decode.cpp) reads it from memory: the operation, its
+// operands, its text and its E-cycles. The handlers execute it from here and never read their
+// operand bytes themselves.
+struct Decoded {
+    Handler exec = nullptr;  // in the cache of decoded instructions, nullptr: not decoded
+    InsnText text;
+    uint16_t operand = 0;  // immediate value, direct or extended address, or index offset
+    uint16_t next = 0;     // address of the following instruction
+    uint16_t target = 0;   // branch target
+    uint8_t mask = 0;      // bit instructions
+    uint8_t cycles = 0;    // E-cycles; 0 accounts none
+    const Decoded* next_slot = nullptr;    // the cache slots of next and target
+    const Decoded* target_slot = nullptr;
 };
 
 // The pending EEPROM write latch.
@@ -115,17 +133,28 @@ public:
     std::string string() const;  // that text, formatted ("LDAA      #$12")
 
     // --- Execution -----------------------------------------------------------------------
+    // Decodes the instruction at `at` whose opcode byte (already read) is `opcode`, reading the
+    // bytes after it through read().
+    Decoded decode(uint16_t at, uint8_t opcode);
+    // Executes a decoded instruction with pc on its first byte, accounts its cycles and
+    // returns the cache slot of the new pc (which the cycles' timer events do not move). An
+    // instruction from the cache (`cached`) always writes its text and accounts cycles.
+    template <bool cached = false>
+    const Decoded* execute(const Decoded& d) {
+        if (cached || d.text.kind != InsnText::kept) text = d.text;
+        const Decoded* next = d.exec(*this, d);  // the handler leaves pc there too
+        if (cached || d.cycles) cycle_compute(d.cycles);
+        return next;
+    }
+    // The slot of the cache of decoded instructions for an address.
+    const Decoded* slot(uint16_t at) const { return &decoded_[at]; }
     // Executes the instruction whose opcode byte (already read at pc) is `opcode`.
     void fetch(uint8_t opcode) {
-        const Op& row = page_main[opcode];
-        // A prebyte page writes its own text; an unknown $1A/$CD second byte keeps the old one.
-        if (row.mode != Mode::prebyte) {
-            text.kind = InsnText::op;
-            text.row = &row;
-            text.n = 0;
-        }
-        row.handler(*this, row);
-        if (row.cycles) cycle_compute(row.cycles);
+        const Decoded& d = decoded_[pc];
+        if (d.exec) [[likely]]
+            execute<true>(d);
+        else
+            fetch_uncached(opcode);
     }
     // The machine part of one step: interrupt service, then the vector fetch or one
     // instruction (which accounts its cycles). `opcode` is the byte read at pc by the caller.
@@ -142,23 +171,50 @@ public:
         if (INT) [[unlikely]]
             finish_int();
     }
-    // Reads the opcode at pc and runs one whole step.
+    // Reads the opcode at pc and runs one whole step. An instruction already decoded runs from
+    // the cache, whose entries hold only bytes of pages without access rules, so that reading
+    // them again could not have changed anything.
     void step() {
-        uint8_t opcode = read(pc);
-        dinst_execute(opcode);
+        const Decoded& d = decoded_[pc];
+        if (d.exec && interrupt_queue[0] == 0) [[likely]] {
+            branch_code = 0;
+            qq = pc;
+            execute<true>(d);
+        } else {
+            dinst_execute(read(pc));
+        }
         dinst_finish();
     }
-    // Runs up to `steps` whole steps and stops early after one that leaves pc on an address
-    // marked in `stops` (65536 flags), sp at 0, or `watched` changed from `seen` (the host's
-    // count of messages shown): the run loop of a session, which looks at those cases itself.
-    // Returns the steps run.
-    int run_steps(int steps, const uint8_t* stops, const uint64_t& watched, uint64_t seen) {
-        for (int i = 0; i < steps; ++i) {
-            step();
-            if ((stops[pc] != 0) | (sp == 0) | (watched != seen)) [[unlikely]]
-                return i + 1;
+    // Runs up to `steps` whole steps and stops early after one for which `stop(pc)` holds;
+    // returns the steps run. The loop of every run: a session's, korvu-trace's, the benches'.
+    // It goes from one cached instruction to the next by the slot each handler returns.
+    template <class Stop>
+    uint64_t run(uint64_t steps, Stop&& stop) {
+        const Decoded* d = slot(pc);
+        for (uint64_t i = 1; i <= steps; ++i) {
+            if (d->exec && interrupt_queue[0] == 0) [[likely]] {
+                branch_code = 0;
+                qq = pc;
+                d = execute<true>(*d);
+                if (INT) [[unlikely]] {
+                    finish_int();
+                    d = slot(pc);
+                }
+            } else {
+                step();
+                d = slot(pc);
+            }
+            if (stop(pc)) [[unlikely]]
+                return i;
         }
         return steps;
+    }
+    // The run loop of a session, which looks at these cases itself: stops early after a step
+    // that leaves pc on an address marked in `stops` (65536 flags), sp at 0, or `watched`
+    // changed from `seen` (the host's count of messages shown).
+    int run_steps(int steps, const uint8_t* stops, const uint64_t& watched, uint64_t seen) {
+        if (steps <= 0) return 0;
+        return int(run(uint64_t(steps), [&](uint16_t at) { return (stops[at] != 0) | (sp == 0) | (watched != seen); }));
     }
 
     // --- Memory --------------------------------------------------------------------------
@@ -173,6 +229,8 @@ public:
     void write(uint16_t loc, uint8_t v) {
         if (fast_page_[loc >> 8] && !watch_window_open) [[likely]] {
             mem_[loc] = v;
+            if (code_[loc]) [[unlikely]]
+                drop_decoded(loc);
             return;
         }
         write_slow(loc, v);
@@ -240,13 +298,13 @@ public:
     uint16_t PACC_edge = 0;      // gated-mode cycle counter (never reset)
     uint8_t foc_pending = 0;     // FOC bits written since the last timer tick
 
-    // Accounts the E-cycles of one instruction. While no timer event can fall inside them, only
-    // the count moves; TCNT and the prescaler catch up when something looks (sync_timer).
+    // Accounts the E-cycles of one instruction. Until the cycle at which some peripheral next
+    // has something to do (event_due_), only the count moves; TCNT and the prescaler catch up
+    // when something looks (sync_timer).
     void cycle_compute(int n) {
-        if (n <= quiet_budget_) [[likely]] {
-            quiet_budget_ -= n;
-            unsynced_ += n;
+        if (cycles + n <= event_due_) [[likely]] {
             cycles += n;
+            unsynced_ += n;
             return;
         }
         cycle_compute_slow(n);
@@ -268,7 +326,7 @@ public:
     void pacnt_down();
     void pacnt_up();
     // Something the timer depends on changed: work out the next event again.
-    void timer_changed() { quiet_budget_ = -1; }
+    void timer_changed() { event_due_ = INT64_MIN; }
 
     // --- Interrupts ----------------------------------------------------------------------
     std::array<uint16_t, 20> interrupt_queue{};  // descending, empty (0) slots last
@@ -311,27 +369,20 @@ public:
     }
     void push_frame();  // PC, Y, X, A, B, CC: the frame of SWI and every interrupt entry
 
-    // Operand fetch: steps pc, reads there and records the byte for the instruction text.
-    uint8_t next8() {
-        ++pc;
-        uint8_t v = read(pc);
-        if (text.n < 3) text.bytes[text.n++] = v;
-        return v;
-    }
-    uint16_t next16() {
-        uint16_t hi = next8();
-        return uint16_t(hi << 8 | next8());
-    }
-
 private:
     int read_slow(uint16_t loc);
     void write_slow(uint16_t loc, uint8_t v);
     void store(uint16_t loc, uint8_t v);
     void update_fast_pages();
     void cycle_compute_slow(int n);
+    // The one place where the peripherals report the first cycle they must see one by one.
+    void plan_events() { event_due_ = timer_due(); }
+    int64_t timer_due();
+    void fetch_uncached(uint8_t opcode);
+    void drop_decoded(uint16_t loc);
+    void drop_all_decoded();
     void dinst_interrupt_or_vector(uint8_t opcode);
     void finish_int();
-    void plan_timer();
     int allocate();
     void release();
     void fatal(const std::string& message);
@@ -339,8 +390,11 @@ private:
 
     std::unique_ptr<uint8_t[]> mem_;
     std::array<bool, 256> fast_page_{};  // pages the CPU may touch without a rule
-    int64_t quiet_budget_ = -1;  // cycles that may pass with no timer event but TCNT counting
-    int64_t unsynced_ = 0;       // cycles counted since TCNT was last brought up to date
+    // Decoded instructions by address, and for each byte whether a decoded one holds it.
+    std::unique_ptr<Decoded[]> decoded_ = std::make_unique<Decoded[]>(0x10000);
+    std::unique_ptr<uint8_t[]> code_ = std::make_unique<uint8_t[]>(0x10000);
+    int64_t event_due_ = INT64_MIN;  // up to this cycle only the count moves (plan_events)
+    int64_t unsynced_ = 0;           // cycles counted since TCNT was last brought up to date
     unsigned prescale_shift_ = 0;
 };
 

@@ -101,7 +101,8 @@ void Machine::vector_fetch() {
         host.bloop();
         host.stat_write(format("Possbily unintialised vector @ $%04X being executed", at));
     }
-    text = InsnText{InsnText::vector};
+    text = InsnText{};
+    text.kind = InsnText::vector;
     text.vector_target = target;
     cycle_compute(4);
     pc = target;

@@ -127,6 +127,7 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
 
 void Machine::store(uint16_t loc, uint8_t v) {
     mem_[loc] = v;
+    if (code_[loc]) drop_decoded(loc);
     if (in_regs(loc)) timer_changed();
     if (watch_window_open)
         for (int32_t w : watchpoints)
@@ -150,7 +151,9 @@ void Machine::poke(uint16_t loc, uint8_t v) {
 
 void Machine::set_watch_window_open(bool open) { watch_window_open = open; }
 
+// The cache of decoded instructions holds plain pages only: it starts again with the rules.
 void Machine::update_fast_pages() {
+    drop_all_decoded();
     for (unsigned page = 0; page < 256; ++page) {
         bool regs = page == unsigned(reg_base >> 8);
         bool eeprom_page = eep_present && page >= unsigned(eep_base >> 8) && page <= unsigned(eep_top >> 8);

@@ -5,7 +5,7 @@
 // cycle_compute (inline in the header) takes a fast path while no timer event can fall inside
 // the instruction's cycles: it only counts them, and TCNT catches up when anything looks at the
 // register block (sync_timer). Everything else runs here, cycle by
-// cycle, and plan_timer then works out how long the next quiet stretch lasts. The results are
+// cycle, and timer_due then works out where the next quiet stretch ends. The results are
 // the same cycle for cycle as stepping every cycle.
 #include <algorithm>
 #include <climits>
@@ -175,7 +175,7 @@ void Machine::cycle_compute_slow(int n) {
     R(reg::TFLG1) = tflg1;
     R(reg::TFLG2) = tflg2;
     R(reg::OC1M) = oc1m;
-    plan_timer();
+    plan_events();
 }
 
 void Machine::pacnt_down() {
@@ -201,19 +201,20 @@ void Machine::pacnt_up() {
     }
 }
 
-// How many cycles from now pass with nothing but TCNT counting.
-void Machine::plan_timer() {
+// The last cycle up to which nothing but TCNT counts; INT64_MIN when the next instruction's
+// cycles must be stepped one by one.
+int64_t Machine::timer_due() {
     auto R = [this](uint16_t offset) { return mem_[uint16_t(reg_base + offset)]; };
-    quiet_budget_ = -1;  // by default the next call goes cycle by cycle
-    if (!mem_ || cycles <= 64) return;
+    constexpr int64_t now = INT64_MIN;
+    if (!mem_ || cycles <= 64) return now;
 
     // A due time that lies behind the count is moved ahead by whole periods.
     if (RTI_cycles < cycles) RTI_cycles += (cycles - RTI_cycles + RTI_constant - 1) / RTI_constant * RTI_constant;
 
-    if (R(reg::TCTL2) || foc_pending || (R(reg::PACTL) & PA_GATED) == PA_GATED) return;
+    if (R(reg::TCTL2) || foc_pending || (R(reg::PACTL) & PA_GATED) == PA_GATED) return now;
     if (watch_window_open)
         for (int32_t w : watchpoints)
-            if (w == uint16_t(reg_base + reg::TCNT) || w == uint16_t(reg_base + reg::TCNT + 1)) return;
+            if (w == uint16_t(reg_base + reg::TCNT) || w == uint16_t(reg_base + reg::TCNT + 1)) return now;
 
     // Ticks until TCNT next equals a compare register or wraps to $0000.
     uint16_t t = uint16_t(R(reg::TCNT) << 8 | R(reg::TCNT + 1));
@@ -226,7 +227,7 @@ void Machine::plan_timer() {
         ticks = std::min(ticks, ticks_to(uint16_t(R(reg::TOC1 + 2 * k) << 8 | R(reg::TOC1 + 2 * k + 1))));
     int64_t first_tick = prescaler - (actual_TCNT & (prescaler - 1));  // cycles to the first tick
     int64_t tick_event = cycles + first_tick - 1 + (ticks - 1) * prescaler;
-    quiet_budget_ = std::min(tick_event, RTI_cycles) - cycles;
+    return std::min(tick_event, RTI_cycles);
 }
 
 }  // namespace korvu

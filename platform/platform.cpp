@@ -23,7 +23,10 @@ void Platform::refresh_if_due() {
 
 void Platform::delay(int64_t ms) {
     refresh();
-    backend_.clock().sleep_ms(ms);
+    // The pause looks at the input meanwhile (keys wait in the buffer), so F1 opens help
+    // during a message or a pause as well.
+    const int64_t until = now_ms() + ms;
+    for (int64_t left = ms; left > 0; left = until - now_ms()) pump(int(std::min<int64_t>(left, 1 << 30)));
 }
 
 void Platform::take(const std::vector<InputEvent>& events) {

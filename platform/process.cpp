@@ -77,7 +77,7 @@ ChildResult run_child(Backend& backend, const std::string& file, const std::vect
     }
     const IgnoreInterrupts quiet;
     backend.suspend();
-    if (!banner.empty()) write_all(STDOUT_FILENO, banner);
+    if (!banner.empty() && ::isatty(STDOUT_FILENO)) write_all(STDOUT_FILENO, banner);
     const pid_t pid = ::fork();
     if (pid == 0) exec_child(file.c_str(), cargs.data(), report[1]);
     ::close(report[1]);

@@ -20,8 +20,9 @@ struct ChildResult {
 
 // Runs `file` with the arguments `argv` (argv[0] is the name the program gets) and waits for
 // it. A file without a "/" is looked for along PATH. The terminal is handed over first (and
-// `banner`, when given, written to it) and taken back after. KORVU ignores SIGINT and SIGQUIT
-// while it waits; the child starts with the default handling of every signal.
+// `banner`, when given, written to it when the output is a terminal) and taken back after.
+// KORVU ignores SIGINT and SIGQUIT while it waits; the child starts with the default handling
+// of every signal.
 ChildResult run_child(Backend& backend, const std::string& file, const std::vector<std::string>& argv,
                       std::string_view banner = {});
 

@@ -93,7 +93,8 @@ void Session::reload() {
             listing.release();
             m.clear_eeprom_times();
             pwr_reset();
-            restore_session(pick.name, false);
+            // A missing program leaves the session without one, never naming the missing file.
+            if (!restore_session(pick.name, false)) s19_name.clear();
             display_upd();
             watch_upd();
             scr.global_block_refresh();

@@ -56,9 +56,11 @@ TEST(FileToolsE2e, PickViewSearchCalculateAndShell) {
     // The shell: Ctrl-C there does not reach KORVU; "exit" brings the session back.
     tmux.keys("!");
     ASSERT_TRUE(tmux.wait_for("Type exit to return to KORVU")) << tmux.pane();
-    tmux.keys("C-c");
     tmux.keys("'echo shell-here' Enter");
     ASSERT_TRUE(tmux.wait_for("shell-here\n")) << tmux.pane();
+    tmux.keys("C-c");
+    tmux.keys("'echo still-here' Enter");
+    ASSERT_TRUE(tmux.wait_for("still-here\n")) << tmux.pane();
     tmux.keys("exit Enter");
     ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
 

@@ -1,5 +1,5 @@
 // F1 in a session: the topic of the dialog in front of the user, however deeply dialogs are
-// nested, and during a run, a trace and a step over, which go on after the panel closes.
+// nested, and during a run, a trace or a message, which go on after the panel closes.
 #include "platform/keys.h"
 #include "session_fixture.h"
 #include "ui/help_file.h"
@@ -33,9 +33,10 @@ TEST_F(HelpSessionTest, F1AtANestedDialogAndAfterItClosesShowsTheRightTopic) {
     ui.help.set_help_id(26);
     be.push_text("Y9");
     be.push_key(key::enter);  // above the highest: a message, and the question again
-    be.push_key(key::f(1), 3000);  // after the message has gone
-    be.push_key(key::esc, 3000);   // closes the panel
-    be.push_key(key::esc, 3000);   // leaves the dialog
+    const int64_t after_message = be.vclock().now_ms() + 2500;
+    be.push_key(key::f(1), after_message);
+    be.push_key(key::esc, after_message);  // closes the panel
+    be.push_key(key::esc, after_message);  // leaves the dialog
     s->cpu_clock_freq();
     EXPECT_TRUE(said("Error: Clock speed must be > 0 and <= 2.0Mhz"));
     EXPECT_EQ(opened, (std::vector<int>{40}));
@@ -63,23 +64,25 @@ TEST_F(HelpSessionTest, F1DuringARunOpensHelpAndTheRunGoesOn) {
     EXPECT_TRUE(be.script_empty()) << "the run went on until the key that stops it";
 }
 
-TEST_F(HelpSessionTest, F1DuringATraceAndAStepOverShowsTheirTopics) {
+TEST_F(HelpSessionTest, F1DuringATraceShowsTheTraceAndAMessageItsOwnTopic) {
     ui.help.set_help_id(26);
+    s->trace_delay = 1;  // 10 ms between the traced steps
     be.push_text("3");
     be.push_key(key::enter);
-    be.push_key(key::f(1), 1);  // between the steps
-    be.push_key(key::esc, 1);   // closes the panel; the trace goes on
-    EXPECT_EQ(s->trace_mode(), 0);
+    be.push_key(key::f(1), be.vclock().now_ms() + 15);  // between the second and third steps
+    be.push_key(key::esc, be.vclock().now_ms() + 15);   // closes the panel; the trace goes on
+    EXPECT_EQ(s->trace_mode(), 0) << "all three steps ran";
     EXPECT_EQ(opened, (std::vector<int>{19}));
     EXPECT_EQ(ui.help.help_id, 26);
 
+    // A message shows for two seconds; F1 meanwhile explains the message, and the step over
+    // that showed it goes on to the end of the call.
     for (int i = 0; i < 1000 && m.pc != 0xE01E; ++i) s->step();  // bsr program_table
     ASSERT_EQ(m.pc, 0xE01E);
-    const int64_t now = be.vclock().now_ms();
-    be.push_key(key::f(1), now + 2100);  // after "Skipping JSR ..." has gone
-    be.push_key(key::esc, now + 2100);   // closes the panel, does not end the step over
+    be.push_key(key::f(1), be.vclock().now_ms() + 500);
+    be.push_key(key::esc, be.vclock().now_ms() + 500);
     s->skip();
-    EXPECT_EQ(opened, (std::vector<int>{19, 49}));
+    EXPECT_EQ(opened, (std::vector<int>{19, 21}));
     EXPECT_EQ(m.pc, 0xE020) << "the call ran to its end";
     EXPECT_EQ(ui.help.help_id, 26);
 }

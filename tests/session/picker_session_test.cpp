@@ -119,6 +119,7 @@ TEST_F(PickerSessionTest, KeysOfTheFileToolsAndTheCalculator) {
         EXPECT_TRUE(be.script_empty()) << c.k;
         EXPECT_EQ(c.message ? said(c.message) : messages.empty(), true) << c.k;
         EXPECT_EQ(platform::dump_screen(plat.screen()), screen_before) << c.k;
+        EXPECT_EQ(ui.help.help_id, 26) << c.k;
     }
     EXPECT_TRUE(std::filesystem::exists(dir / "shell-ran"));
     ::setenv("SHELL", old_shell.c_str(), 1);

@@ -72,6 +72,7 @@ TEST_F(DirTest, DialogAsksAgainUntilADirectoryOpens) {
     EXPECT_EQ(said, (std::vector<std::string>{"The specified disk drive does not exist!",
                                               "Error, the directory does not exist!"}));
     EXPECT_EQ(be.bells, 2);
+    EXPECT_EQ(ui.help.help_id, 26) << "given back after the messages it showed";
     EXPECT_EQ(ui.wm.window_active, 0);
 
     for (uint16_t k : {key::enter, key::esc}) {  // an empty line or Esc changes nothing

@@ -189,10 +189,13 @@ TEST_F(PickerTest, MouseChoosesFromTheListAndTheFooterPages) {
         {"keys", [&] { press(key::down); press(key::right); press(key::enter); }, "p07.s19"},
     };
     for (const Case& c : cases) {
+        ui.help = HelpContext{};
+        ui.help.set_help_id(26);
         keys("?");
         press(key::enter);
         c.script();
         const Pick p = get_filename(ui, ".");
+        EXPECT_EQ(ui.help.help_id, 26) << c.what;  // through the list's own topic
         EXPECT_EQ(p.kind, Pick::program) << c.what;
         EXPECT_EQ(p.name, c.chosen) << c.what;
         EXPECT_TRUE(be.script_empty()) << c.what;
@@ -208,6 +211,22 @@ TEST_F(PickerTest, MouseChoosesFromTheListAndTheFooterPages) {
         press(key::esc);
         EXPECT_EQ(get_filename(ui, ".").kind, Pick::cancelled);
     }
+}
+
+TEST_F(PickerTest, LongNamesAndLargeFilesKeepTheirColumn) {
+    file("a-very-long-program-name.s19", 5);
+    file("big.S19", 200000);
+    keys("?");
+    press(key::enter);
+    EXPECT_TRUE(pick_until_script_ends());
+    EXPECT_EQ(slot(0), "a-very-long-p~      5");
+    EXPECT_EQ(slot(1), "       big.S19   195K");
+    EXPECT_EQ(be.shown.at(15, 26).ch, 179);  // the column rule stays
+
+    keys("?");
+    press(key::enter);
+    click_slot(0);
+    EXPECT_EQ(get_filename(ui, ".").name, "a-very-long-program-name.s19") << "the whole name is chosen";
 }
 
 TEST_F(PickerTest, PointerMovesTheHighlight) {

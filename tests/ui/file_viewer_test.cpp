@@ -89,6 +89,12 @@ TEST(TextFile, DisplayLines) {
     fs::remove(p);
     TextFile d;
     EXPECT_FALSE(d.open(fs::temp_directory_path().string())) << "a directory is not a text file";
+    // A file whose reading fails (this process's memory at address 0): the end of the file.
+    TextFile bad;
+    ASSERT_TRUE(bad.open("/proc/self/mem"));
+    EXPECT_EQ(bad.next_line(76), std::nullopt);
+    EXPECT_TRUE(bad.at_end());
+    EXPECT_FALSE(bad.find("x"));
 }
 
 TEST(TextFile, FindPlacesTheFileAtTheMatchingLine) {
@@ -132,6 +138,7 @@ TEST_F(ViewerTest, PagesOfFourteenLines) {
 
 TEST_F(ViewerTest, EndOfFileOrEscGoesBackToTheNamePrompt) {
     file("n.txt", numbered(20));
+    ui.help.set_help_id(26);
     type("n.txt");
     be.push_key(key::esc);  // on the first page
     type("n.txt");
@@ -140,6 +147,7 @@ TEST_F(ViewerTest, EndOfFileOrEscGoesBackToTheNamePrompt) {
     be.push_key(key::enter);  // the empty name ends the viewer
     view_file(ui);
     EXPECT_TRUE(be.script_empty());
+    EXPECT_EQ(ui.help.help_id, 26);  // given back through the pages' topic
     EXPECT_EQ(ui.wm.window_active, 0);
 }
 
@@ -188,6 +196,8 @@ TEST_F(ViewerTest, SearchNotFound) {
     EXPECT_EQ(ui.help.help_id, 12);
 
     // A key leaves the message, and the viewer, at the end of the file, asks for a name.
+    ui.help = HelpContext{};
+    ui.help.set_help_id(26);
     type("n.txt");
     be.push_key(key::of_char('/'));
     type("Line");
@@ -195,6 +205,7 @@ TEST_F(ViewerTest, SearchNotFound) {
     be.push_key(key::enter);
     view_file(ui);
     EXPECT_TRUE(be.script_empty());
+    EXPECT_EQ(ui.help.help_id, 26);
 }
 
 TEST_F(ViewerTest, EscAtTheSearchKeepsThePlace) {

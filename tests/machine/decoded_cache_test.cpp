@@ -1,0 +1,148 @@
+// Code that changes under the running program: an instruction decoded once and run again must
+// run as memory holds it now, whichever path wrote the bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "loader/srecord.h"
+#include "tests/machine_fixture.h"
+
+namespace korvu {
+namespace {
+
+struct CodeChange : test::MachineFixture {
+    CodeChange() {
+        m.set_cycles(100);  // past the first 64 cycles
+        m.sp = 0x01FF;
+    }
+    void put(uint16_t at, std::vector<uint8_t> bytes) {
+        for (uint8_t b : bytes) m.poke(at++, b);
+    }
+    std::string line() const {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%04X %02X %02X %04X %04X %04X %02X", m.pc, m.a, m.b, m.x, m.y,
+                      m.sp, m.cc);
+        return buf;
+    }
+    // Steps from `from` until pc reaches `until`, recording pc and the text of every step.
+    std::vector<std::string> trace(uint16_t from, uint16_t until, int limit = 200) {
+        std::vector<std::string> steps;
+        m.pc = from;
+        for (int i = 0; i < limit && m.pc != until; ++i) {
+            char at[8];
+            std::snprintf(at, sizeof at, "%04X ", m.pc);
+            m.step();
+            steps.push_back(at + m.string());
+        }
+        return steps;
+    }
+};
+
+// A loop whose store rewrites the operand of the instruction it runs next, every pass.
+TEST_F(CodeChange, AStoreOverTheNextInstructionsOperandRunsTheNewValue) {
+    put(0x0100, {0x4F,              // 0100 CLRA
+                 0xC6, 0x03,        // 0101 LDAB #3
+                 0xF7, 0x01, 0x07,  // 0103 STAB $0107   the operand of the ADDA below
+                 0x8B, 0x00,        // 0106 ADDA #$00
+                 0x5A,              // 0108 DECB
+                 0x26, 0xF8,        // 0109 BNE  $0103
+                 0x01});            // 010B NOP
+    const std::vector<std::string> expected = {
+        "0100 CLRA",           "0101 LDAB      #$03", "0103 STAB      $0107", "0106 ADDA      #$03",
+        "0108 DECB",           "0109 BNE       $F8",  "0103 STAB      $0107", "0106 ADDA      #$02",
+        "0108 DECB",           "0109 BNE       $F8",  "0103 STAB      $0107", "0106 ADDA      #$01",
+        "0108 DECB",           "0109 BNE       $F8",
+    };
+    EXPECT_EQ(trace(0x0100, 0x010B), expected);
+    EXPECT_EQ(m.a, 3 + 2 + 1);
+}
+
+// The opcode itself replaced just before it runs: INCA on the first pass, then DECA.
+TEST_F(CodeChange, AStoreOverTheNextOpcodeRunsTheNewInstruction) {
+    put(0x0200, {0x4F,              // 0200 CLRA
+                 0xC6, 0x4C,        // 0201 LDAB #$4C    INCA
+                 0xF7, 0x02, 0x06,  // 0203 STAB $0206
+                 0x4C,              // 0206 INCA or DECA
+                 0xC6, 0x4A,        // 0207 LDAB #$4A    DECA
+                 0x81, 0x01,        // 0209 CMPA #1
+                 0x27, 0xF6,        // 020B BEQ  $0203
+                 0x01});            // 020D NOP
+    std::vector<std::string> steps = trace(0x0200, 0x020D);
+    ASSERT_EQ(steps.size(), 12u);
+    EXPECT_EQ(steps[3], "0206 INCA");
+    EXPECT_EQ(steps[8], "0206 DECA");
+    EXPECT_EQ(m.a, 0);
+    EXPECT_EQ(line(), "020D 00 4A 0000 0000 01FF 59");
+}
+
+// A routine copied into RAM by a loop and called, then a second routine copied over it and
+// called: the second call runs the second routine.
+TEST_F(CodeChange, CodeCopiedByALoopOverCodeAlreadyRunRunsAsCopied) {
+    put(0x8000, {0x3C,              // 8000 PSHX           X: source of the routine
+                 0x18, 0xCE, 0x01, 0x80,  // LDY #$0180
+                 0xC6, 0x03,        // 8005 LDAB #3        routine length
+                 0xA6, 0x00,        // 8007 LDAA 0,X
+                 0x18, 0xA7, 0x00,  // 8009 STAA 0,Y
+                 0x08,              // 800C INX
+                 0x18, 0x08,        // 800D INY
+                 0x5A,              // 800F DECB
+                 0x26, 0xF5,        // 8010 BNE  $8007
+                 0x38,              // 8012 PULX
+                 0xBD, 0x01, 0x80,  // 8013 JSR  $0180
+                 0x39});            // 8016 RTS
+    put(0x8100, {0x86, 0x11, 0x39});  // LDAA #$11; RTS
+    put(0x8110, {0xC6, 0x22, 0x39});  // LDAB #$22; RTS
+    put(0x9000, {0xCE, 0x81, 0x00,   // 9000 LDX #$8100
+                 0xBD, 0x80, 0x00,   // 9003 JSR $8000
+                 0xCE, 0x81, 0x10,   // 9006 LDX #$8110
+                 0xBD, 0x80, 0x00,   // 9009 JSR $8000
+                 0x01});             // 900C NOP
+    m.a = m.b = 0;
+    std::vector<std::string> steps = trace(0x9000, 0x900C, 500);
+    std::vector<std::string> routine;
+    for (const std::string& s : steps)
+        if (s.rfind("0180 ", 0) == 0) routine.push_back(s);
+    EXPECT_EQ(routine, (std::vector<std::string>{"0180 LDAA      #$11", "0180 LDAB      #$22"}));
+    EXPECT_EQ(m.a, 0x39);  // the last byte the second copy loaded
+    EXPECT_EQ(m.b, 0x22);
+}
+
+// Every way into memory from outside the program: the dialogs' pokes, the memory manager's
+// write, the loader, and moving the register block over the code.
+TEST_F(CodeChange, EveryWritePathReachesCodeAlreadyRun) {
+    struct Case {
+        const char* path;
+        std::function<void(Machine&)> write;  // puts LDAA #$77 at $3000
+    };
+    const std::vector<Case> cases = {
+        {"poke", [](Machine& mm) { mm.poke(0x3001, 0x77); }},
+        {"mm write", [](Machine& mm) { mm.mm(0x3001, 0x77, 1); }},
+        {"loader", [](Machine& mm) { load_srecord_text(mm, "S10430017753\n", true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        put(0x3000, {0x86, 0x55, 0x01});  // LDAA #$55; NOP
+        trace(0x3000, 0x3002);
+        trace(0x3000, 0x3002);  // run from the cache
+        ASSERT_EQ(m.a, 0x55);
+        c.write(m);
+        EXPECT_EQ(trace(0x3000, 0x3002), std::vector<std::string>{"3000 LDAA      #$77"});
+        EXPECT_EQ(m.a, 0x77);
+    }
+}
+
+// Code run from plain memory, then the register block moved over it: the opcode at TMSK2 now
+// reads through the register's mask ($86 as $82).
+TEST_F(CodeChange, TheRegisterBlockMovedOverCodeAlreadyRunIsReadAsRegisters) {
+    put(0x2024, {0x86, 0x55, 0x01});  // LDAA #$55; NOP
+    trace(0x2024, 0x2026);
+    trace(0x2024, 0x2026);
+    m.set_bases(0x2000, 0x0000);  // as a restored session places it
+    EXPECT_EQ(trace(0x2024, 0x2026), std::vector<std::string>{"2024 SBCA      #$50"});
+}
+
+}  // namespace
+}  // namespace korvu

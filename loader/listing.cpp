@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -154,7 +155,7 @@ SourceKind classify(std::string_view source) {
     std::size_t k = 0;
     if (k < w.size() && w[k].size() > 1 && w[k].back() == ':') ++k;  // label
     SourceKind s;
-    if (k < w.size() && w[k].front() == '.') {
+    if (k < w.size() && !w[k].empty() && w[k].front() == '.') {  // ",x" starts with an empty word
         s.directive = w[k];
         if (k + 1 < w.size()) s.argument = w[k + 1];
     }
@@ -204,12 +205,12 @@ private:
 struct SectionCode {
     std::string name;
     struct Byte {
-        uint32_t offset;
+        uint64_t offset;  // an 8-digit offset plus the bytes of its line must not wrap
         uint8_t value;
     };
     std::vector<Byte> all;      // every byte shown
     std::vector<Byte> opcodes;  // the opcode (and prebyte) of each instruction: never relocated
-    uint32_t end = 0;           // one past the highest offset
+    uint64_t end = 0;           // one past the highest offset
 };
 
 bool prebyte(uint8_t b) { return b == 0x18 || b == 0x1A || b == 0xCD; }
@@ -272,13 +273,13 @@ std::optional<uint16_t> word_value(std::string_view op, const std::map<std::stri
     };
     std::size_t split = op.find_first_of("+-", 1);
     std::string_view name = op.substr(0, split);
-    int32_t addend = 0;
+    uint32_t addend = 0;  // modulo 2^32, like the address arithmetic it feeds
     if (split != std::string_view::npos) {
         std::optional<uint32_t> a = number(op.substr(split + 1));
         if (!a) return std::nullopt;
-        addend = op[split] == '-' ? -int32_t(*a) : int32_t(*a);
+        addend = op[split] == '-' ? 0u - *a : *a;
     }
-    if (std::optional<uint32_t> n = number(name)) return uint16_t(*n + uint32_t(addend));
+    if (std::optional<uint32_t> n = number(name)) return uint16_t(*n + addend);
     auto sym = symbols.find(std::string(name));
     if (sym == symbols.end()) return std::nullopt;
     uint32_t base = 0;
@@ -287,54 +288,134 @@ std::optional<uint16_t> word_value(std::string_view op, const std::map<std::stri
         if (b == bases.end()) return std::nullopt;
         base = b->second;
     }
-    return uint16_t(base + sym->second.offset + uint32_t(addend));
+    return uint16_t(base + sym->second.offset + addend);
 }
 
 bool never_loaded(const std::string& name) {
     return name == ".bss" || name == ".sbss" || name.rfind(".bss.", 0) == 0;
 }
 
+// Memory as the placement sees it: its bytes, the addresses a section may still take, and for
+// each byte value a bit set of where memory holds it.
+class PlacementMemory {
+public:
+    static constexpr std::size_t words = 0x10000 / 64;
+    using Bits = std::array<uint64_t, words>;
+
+    explicit PlacementMemory(const LoadedImage& image)
+        : by_value_(std::make_unique<std::array<Bits, 256>>()) {
+        for (uint32_t a = 0; a < 0x10000; ++a) {
+            mem_[a] = image.read(uint16_t(a));
+            (*by_value_)[mem_[a]][a / 64] |= uint64_t(1) << (a % 64);
+            ++occurrences_[mem_[a]];
+            if (!image.loaded || image.loaded(uint16_t(a))) usable_bits_[a / 64] |= uint64_t(1) << (a % 64);
+        }
+    }
+    uint8_t byte(uint32_t a) const { return mem_[a]; }
+    bool usable(uint32_t a) const { return usable_bits_[a / 64] >> (a % 64) & 1; }
+    void take(uint32_t a) { usable_bits_[a / 64] &= ~(uint64_t(1) << (a % 64)); }
+    const Bits& holding(uint8_t value) const { return (*by_value_)[value]; }
+    uint32_t occurrences(uint8_t value) const { return occurrences_[value]; }
+    const Bits& usable_bits() const { return usable_bits_; }
+
+    // The 64 bits of `b` from bit `pos` on; none past the end.
+    static uint64_t bits_at(const Bits& b, std::size_t pos) {
+        std::size_t q = pos / 64, r = pos % 64;
+        uint64_t lo = q < words ? b[q] >> r : 0;
+        uint64_t hi = r != 0 && q + 1 < words ? b[q + 1] << (64 - r) : 0;
+        return lo | hi;
+    }
+
+private:
+    std::array<uint8_t, 65536> mem_{};
+    Bits usable_bits_{};
+    std::array<uint32_t, 256> occurrences_{};
+    std::unique_ptr<std::array<Bits, 256>> by_value_;
+};
+
+// Set bits of a word, without the library call a build for any x86-64 makes of std::popcount.
+std::size_t bit_count(uint64_t v) {
+    v = v - (v >> 1 & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + (v >> 2 & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return std::size_t(v * 0x0101010101010101u >> 56);
+}
+
+// Bases a section may still have, 64 to a word, narrowed one condition at a time: memory at
+// base + offset is in a bit set (holds a given value, or may be taken).
+class BaseSet {
+public:
+    using Bits = PlacementMemory::Bits;
+    explicit BaseSet(std::size_t last_base) : lo_(0), hi_(last_base / 64 + 1), alive_(last_base + 1) {
+        for (std::size_t w = 0; w < hi_; ++w) bits_[w] = ~uint64_t(0);
+        if (last_base % 64 != 63) bits_[last_base / 64] = (uint64_t(1) << (last_base % 64 + 1)) - 1;
+    }
+    void narrow(const Bits& holds, uint64_t offset) {
+        std::size_t count = 0, lo = hi_, hi = lo_;
+        for (std::size_t w = lo_; w < hi_; ++w) {
+            bits_[w] &= PlacementMemory::bits_at(holds, w * 64 + offset);
+            if (bits_[w]) {
+                count += bit_count(bits_[w]);
+                lo = std::min(lo, w);
+                hi = w + 1;
+            }
+        }
+        lo_ = lo, hi_ = std::max(lo, hi), alive_ = count;
+    }
+    // Whether trying the bases one by one costs less than a further narrowing.
+    bool sparse() const { return alive_ <= hi_ - lo_; }
+    std::size_t alive() const { return alive_; }
+    std::size_t lo() const { return lo_; }
+    std::size_t hi() const { return hi_; }
+    uint64_t word(std::size_t w) const { return bits_[w]; }
+    template <class Keep>
+    void keep_if(Keep keep) {
+        alive_ = 0;
+        for (std::size_t w = lo_; w < hi_; ++w) {
+            for (uint64_t b = bits_[w]; b; b &= b - 1) {
+                const int bit = std::countr_zero(b);
+                if (!keep(uint32_t(w * 64 + std::size_t(bit)))) bits_[w] &= ~(uint64_t(1) << bit);
+            }
+            alive_ += bit_count(bits_[w]);
+        }
+    }
+    std::vector<uint32_t> list() const {
+        std::vector<uint32_t> out;
+        out.reserve(alive_);
+        for (std::size_t w = lo_; w < hi_; ++w)
+            for (uint64_t b = bits_[w]; b; b &= b - 1) out.push_back(uint32_t(w * 64 + std::size_t(std::countr_zero(b))));
+        return out;
+    }
+
+private:
+    Bits bits_{};
+    std::size_t lo_, hi_;  // the words that can still hold a base
+    std::size_t alive_;
+};
+
 // Finds the base at which a section's bytes best agree with memory. Every byte must lie in
 // loaded memory not taken by another section; in a section of code every opcode must agree (its
 // operands may have been relocated), in one of data only at least half of the bytes. Two equally
 // good bases leave the section unplaced.
-SectionPlacement place(const SectionCode& sec, const std::array<uint8_t, 65536>& mem,
-                       const std::vector<uint8_t>& usable) {
+//
+// The bases are narrowed as bit sets by each opcode's value and each byte's address, and tried
+// one by one once few are left. Memory that repeats itself (unrolled code, a blank EEPROM) can
+// keep many bases alive to the end: a base where every byte agrees is then looked for the same
+// way, and failing that the agreement of all bases is counted at once with bit-sliced counters.
+// The cost stays linear in the section's bytes.
+SectionPlacement place(const SectionCode& sec, const PlacementMemory& memory) {
     SectionPlacement p;
     p.name = sec.name;
     p.code = !sec.opcodes.empty();
     p.bytes = sec.all.size();
     if (sec.all.empty() || sec.end > 0x10000) return p;
+    const std::size_t n = sec.all.size();
+    const bool code = p.code;
 
     std::size_t best = 0, ties = 0;
     uint32_t best_base = 0;
-    std::size_t n = sec.all.size();
-    bool code = p.code;
-    for (uint32_t base = 0; base + sec.end <= 0x10000; ++base) {
-        bool ok = true;
-        for (const SectionCode::Byte& b : sec.opcodes) {
-            uint32_t a = base + b.offset;
-            if (mem[a] != b.value || !usable[a]) {
-                ok = false;
-                break;
-            }
-        }
-        if (!ok) continue;
-        std::size_t agree = 0, missed = 0;
-        for (const SectionCode::Byte& b : sec.all) {
-            uint32_t a = base + b.offset;
-            if (!usable[a]) {
-                ok = false;
-                break;
-            }
-            if (mem[a] == b.value) {
-                ++agree;
-            } else if (++missed > n - best) {
-                ok = false;  // cannot reach the best so far
-                break;
-            }
-        }
-        if (!ok || (!code && agree * 2 < n)) continue;
+    auto consider = [&](uint32_t base, std::size_t agree) {
+        if (!code && agree * 2 < n) return;
         if (agree > best) {
             best = agree;
             best_base = base;
@@ -342,13 +423,118 @@ SectionPlacement place(const SectionCode& sec, const std::array<uint8_t, 65536>&
         } else if (agree == best) {
             ++ties;
         }
+    };
+    auto result = [&] {
+        if (best > 0 && ties == 0) {
+            p.placed = true;
+            p.base = uint16_t(best_base);
+            p.agreeing = best;
+        }
+        return p;
+    };
+    // The opcodes that memory holds least often narrow the bases most.
+    std::vector<SectionCode::Byte> opcodes = sec.opcodes;
+    std::stable_sort(opcodes.begin(), opcodes.end(), [&](const SectionCode::Byte& x, const SectionCode::Byte& y) {
+        return memory.occurrences(x.value) < memory.occurrences(y.value);
+    });
+    // One base, byte by byte: every opcode agrees, every byte is usable; how many agree.
+    auto try_base = [&](uint32_t base) {
+        for (const SectionCode::Byte& b : opcodes) {
+            const uint32_t a = base + uint32_t(b.offset);
+            if (memory.byte(a) != b.value || !memory.usable(a)) return;
+        }
+        std::size_t agree = 0, missed = 0;
+        for (const SectionCode::Byte& b : sec.all) {
+            const uint32_t a = base + uint32_t(b.offset);
+            if (!memory.usable(a)) return;
+            if (memory.byte(a) == b.value)
+                ++agree;
+            else if (++missed > n - best)
+                return;  // cannot reach the best so far
+        }
+        consider(base, agree);
+    };
+
+    BaseSet bases(0x10000 - std::size_t(sec.end));
+    std::size_t step = 0;
+    for (; step < opcodes.size() && !bases.sparse(); ++step)
+        bases.narrow(memory.holding(opcodes[step].value), opcodes[step].offset);
+    auto one_by_one = [&] {
+        for (uint32_t base : bases.list()) {
+            try_base(base);
+            if (best == n && ties > 0) break;  // two bases where every byte agrees
+        }
+        return result();
+    };
+    if (step < opcodes.size() || bases.alive() == 0) return one_by_one();
+
+    // Every byte usable. A section's bytes mostly lie in a few runs of addresses: a base keeps
+    // them all usable when the usable run at the start of each is long enough.
+    std::vector<uint64_t> offsets;
+    offsets.reserve(n);
+    for (const SectionCode::Byte& b : sec.all) offsets.push_back(b.offset);
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    std::vector<std::pair<uint32_t, uint32_t>> runs;  // offset, length
+    for (uint64_t o : offsets) {
+        if (!runs.empty() && runs.back().first + runs.back().second == o)
+            ++runs.back().second;
+        else
+            runs.emplace_back(uint32_t(o), 1);
     }
-    if (best > 0 && ties == 0) {
-        p.placed = true;
-        p.base = uint16_t(best_base);
-        p.agreeing = best;
+    if (bases.alive() * runs.size() <= (bases.hi() - bases.lo()) * n) {
+        std::vector<uint32_t> usable_run(0x10001, 0);  // usable addresses from each one on
+        for (uint32_t a = 0x10000; a-- > 0;) usable_run[a] = memory.usable(a) ? usable_run[a + 1] + 1 : 0;
+        bases.keep_if([&](uint32_t base) {
+            for (const auto& [o, length] : runs)
+                if (usable_run[base + o] < length) return false;
+            return true;
+        });
+    } else {
+        for (std::size_t k = 0; k < n && bases.alive() > 0; ++k) {
+            if (bases.sparse()) return one_by_one();
+            bases.narrow(memory.usable_bits(), sec.all[k].offset);
+        }
     }
-    return p;
+    if (bases.sparse()) return one_by_one();
+
+    // Many bases where every opcode agrees and every byte is usable. One where every byte
+    // agrees is the best there can be; two of them tie.
+    BaseSet perfect = bases;
+    std::size_t k = 0;
+    for (; k < n && !perfect.sparse(); ++k) perfect.narrow(memory.holding(sec.all[k].value), sec.all[k].offset);
+    for (uint32_t base : perfect.list()) {
+        bool all = true;
+        for (std::size_t j = k; j < n && all; ++j)
+            all = memory.byte(base + uint32_t(sec.all[j].offset)) == sec.all[j].value;
+        if (all) consider(base, n);
+        if (ties > 0) break;
+    }
+    if (best == n) return result();
+
+    // Count how many bytes agree at each base, all bases at once, one bit plane of the count per
+    // word of bases.
+    const std::size_t planes = std::size_t(std::bit_width(n));
+    const std::size_t lo = bases.lo(), hi = bases.hi();
+    std::vector<uint64_t> count((hi - lo) * planes);
+    for (const SectionCode::Byte& b : sec.all) {
+        const PlacementMemory::Bits& holds = memory.holding(b.value);
+        for (std::size_t w = lo; w < hi; ++w) {
+            uint64_t carry = bases.word(w) & PlacementMemory::bits_at(holds, w * 64 + b.offset);
+            for (uint64_t* c = &count[(w - lo) * planes]; carry; ++c) {
+                const uint64_t next = *c & carry;
+                *c ^= carry;
+                carry = next;
+            }
+        }
+    }
+    for (uint32_t base : bases.list()) {
+        const uint64_t* c = &count[(base / 64 - lo) * planes];
+        std::size_t agree = 0;
+        for (std::size_t j = 0; j < planes; ++j) agree |= std::size_t(c[j] >> (base % 64) & 1) << j;
+        consider(base, agree);
+    }
+    return result();
 }
 
 }  // namespace
@@ -457,7 +643,7 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
     std::string_view line;
     SectionCode* last = nullptr;  // the section the previous code line belongs to
     bool last_words = false;      // and that line was a ".word" line
-    uint32_t next_offset = 0;     // where its continuation bytes go
+    uint64_t next_offset = 0;     // where its continuation bytes go
     while (cur.next(start, line)) {
         if (progress) progress(++count, divisor);
         GasLine g = parse_gas_line(line);
@@ -491,12 +677,12 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
             words.push_back({it->second, sec.all.size(), g.bytes.size(), {}});
             for (auto k = d + 1; k != w.end(); ++k) words.back().operands.emplace_back(*k);
         }
-        for (std::size_t k = 0; k < g.bytes.size(); ++k) sec.all.push_back({g.offset + uint32_t(k), g.bytes[k]});
+        for (std::size_t k = 0; k < g.bytes.size(); ++k) sec.all.push_back({uint64_t(g.offset) + k, g.bytes[k]});
         if (kind.directive.empty()) {
             sec.opcodes.push_back({g.offset, g.bytes[0]});
-            if (prebyte(g.bytes[0]) && g.bytes.size() > 1) sec.opcodes.push_back({g.offset + 1, g.bytes[1]});
+            if (prebyte(g.bytes[0]) && g.bytes.size() > 1) sec.opcodes.push_back({uint64_t(g.offset) + 1, g.bytes[1]});
         }
-        next_offset = g.offset + uint32_t(g.bytes.size());
+        next_offset = uint64_t(g.offset) + g.bytes.size();
         sec.end = std::max(sec.end, next_offset);
         last = &sec;
         last_words = word_line;
@@ -510,12 +696,7 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
         sections_[s].bytes = code[s].all.size();
     }
     if (image && image->read) {
-        auto mem = std::make_unique<std::array<uint8_t, 65536>>();
-        std::vector<uint8_t> usable(0x10000);
-        for (uint32_t a = 0; a < 0x10000; ++a) {
-            (*mem)[a] = image->read(uint16_t(a));
-            usable[a] = !image->loaded || image->loaded(uint16_t(a));
-        }
+        PlacementMemory memory(*image);
         // Largest sections first: they are placed most surely and keep the small ones off
         // the addresses they occupy.
         std::vector<std::size_t> order(code.size());
@@ -540,10 +721,10 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
                         }
                     }
                 }
-                sections_[s] = place(code[s], *mem, usable);
+                sections_[s] = place(code[s], memory);
                 if (!sections_[s].placed) continue;
                 bases[code[s].name] = sections_[s].base;
-                for (const SectionCode::Byte& b : code[s].all) usable[sections_[s].base + b.offset] = 0;
+                for (const SectionCode::Byte& b : code[s].all) memory.take(sections_[s].base + uint32_t(b.offset));
             }
         }
     }

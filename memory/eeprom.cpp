@@ -1,6 +1,7 @@
 // EEPROM programming through PPROG: the latch, the 10 ms pulse measured in E-cycles, byte,
 // row and bulk erase, and the CSEL rule at low clock frequencies.
 #include "cpu/machine.h"
+#include "cpu/whole_cycles.h"
 
 namespace korvu {
 
@@ -14,7 +15,7 @@ constexpr const char* not_ready = "EEPROM not ready to program < 10ms elapsed ti
 
 // 10 ms at the E-clock, truncated to whole cycles (the period alone is computed in floating
 // point, so a large cycle count keeps its precision).
-static int64_t ten_ms(float clock_freq) { return int64_t(clock_freq * 10000.0f); }
+static int64_t ten_ms(float clock_freq) { return whole_cycles(double(clock_freq * 10000.0f)); }
 
 // Every PPROG write ends with the global data window refreshed.
 void Machine::eeprom_processing(uint16_t loc, uint8_t data) {

@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "cpu/machine.h"
+#include "cpu/whole_cycles.h"
 
 namespace korvu {
 
@@ -52,7 +53,7 @@ int64_t Machine::determine_RTI_rates() {
         r = 9.2f;
     unsigned rtr = mem_ ? mem_[uint16_t(reg_base + reg::PACTL)] & 0x03 : 0;
     // The single-precision values are multiplied exactly, then truncated.
-    int64_t period = int64_t(double(f) * double(r) * 1000.0);
+    int64_t period = whole_cycles(double(f) * double(r) * 1000.0);
     return std::max<int64_t>(1, period << rtr);
 }
 

@@ -69,6 +69,8 @@ Decoded make_ignored(size_t used) {
 }
 
 Decoded make_mouse(size_t used, int cb, int col1, int row1, bool release_final) {
+    // Cells count from 1: a report outside the screen's numbering is line noise, not a click.
+    if (col1 < 1 || row1 < 1) return make_ignored(used);
     Decoded d;
     d.status = Decoded::mouse;
     d.used = used;

@@ -287,9 +287,13 @@ SessionRead parse_session(std::string_view text, const SessionLimits& limits, Ho
         host.error_panel(session_bad_prescaler, PanelKind::warning);
         st.prescaler = 1;
     }
-    if (st.cycles < 0) {
+    if (st.cycles < 0 || st.cycles > session_max_cycles) {
         host.error_panel(session_bad_cycles, PanelKind::warning);
         st.cycles = 0;
+    }
+    if (st.cycle_start < 0 || st.cycle_start > session_max_cycles) {
+        host.error_panel(session_bad_cycle_start, PanelKind::warning);
+        st.cycle_start = 0;
     }
     return r;
 }

@@ -87,8 +87,8 @@ struct SessionRead {
 
 // Parses the text of a session file. Header values that cannot be right (a clock of 0, below it
 // or above the highest; a register or RAM base that is not a multiple of $1000; a prescaler
-// other than 1, 4, 8, 16; a negative cycle count) are replaced by their defaults after a warning
-// panel through `host`.
+// other than 1, 4, 8, 16; a cycle count or clock start mark below 0 or above session_max_cycles)
+// are replaced by their defaults after a warning panel through `host`.
 SessionRead parse_session(std::string_view text, const SessionLimits& limits, Host& host);
 SessionRead read_session(const std::string& path, const SessionLimits& limits, Host& host);
 
@@ -107,7 +107,14 @@ inline constexpr std::string_view session_bad_ram_base =
 inline constexpr std::string_view session_bad_prescaler =
     "The timer prescaler in the session file is not 1, 4, 8 or 16, 1 is used";
 inline constexpr std::string_view session_bad_cycles =
-    "The cycle count in the session file is negative, 0 is used";
+    "The cycle count in the session file is negative or too large, 0 is used";
+inline constexpr std::string_view session_bad_cycle_start =
+    "The clock start mark in the session file is negative or too large, 0 is used";
+
+// The most cycles a session file may give: 2^53, more than two hundred days of running at the
+// fastest the simulator goes, and still exact as a double. Larger counts cannot come from a
+// session, and the timer's arithmetic on them could overflow.
+inline constexpr int64_t session_max_cycles = int64_t(1) << 53;
 
 // The name a typed save name stands for: empty is "korvu.sav", a name without an extension
 // gets ".sav".

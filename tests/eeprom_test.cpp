@@ -47,6 +47,7 @@ TEST_F(Eeprom, ProgrammingTakesTenMillisecondsOfCycles) {
         // The ready time lies past the signed 32-bit range: it must not wrap.
         {2.0f, (int64_t(1) << 31) - 100, (int64_t(1) << 31) + 19900},
         {2.0f, 5'000'000'000, 5'000'020'000},
+        {1e30f, 1000, 1000 + (int64_t(1) << 53)},  // far beyond any clock that can be set
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);

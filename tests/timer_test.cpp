@@ -202,6 +202,8 @@ TEST_F(Timer, RtiPeriodForEveryClockRow) {
         {8.0f, 0, 31280}, {2.01f, 0, 7859}, {2.005f, 0, 13433},
         {1.5f, 0, 10049}, {1.2f, 0, 8040},
         {0.95f, 0, 8454}, {0.9f, 0, 8009}, {0.5f, 0, 4599},
+        // No clock the user can set comes near these; the period stays a count all the same.
+        {1e30f, 0, int64_t(1) << 53}, {1e-30f, 0, 1},
     };
     for (const Case& c : cases) {
         m.clock_freq = c.clock;

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds KORVU and runs every test, in a normal and in a sanitizer build.
+# Builds KORVU and runs every test, in a normal and in a sanitizer build (clang), then every fuzz
+# target for 20 seconds.
 # The conformance traces are read from ../shared beside the checkout; KORVU_SHARED_DIR names
 # another place for them (a checkout elsewhere). Without them those tests fail, on purpose.
 set -e
@@ -10,6 +11,6 @@ shared="${KORVU_SHARED_DIR:+-DKORVU_SHARED_DIR=$KORVU_SHARED_DIR}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVU_WERROR=ON $shared >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVU_SANITIZE=ON -DKORVU_WERROR=ON $shared >/dev/null
-cmake --build build-sanitize -j"$jobs"
+sh tools/sanitize-build.sh
 (cd build-sanitize && ctest --output-on-failure -j"$jobs")
+sh tools/fuzz.sh all 20

@@ -1,5 +1,7 @@
 #include "ui/about_box.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -46,7 +48,9 @@ void about(SimScreen& scr, const std::string& module, const AboutFacts& facts) {
     const std::tm today = local_time();
     put(2, 11, format("KORVU Version %s", kVersion));
     put(4, 11, format("Date:  %02d/%02d/%02d", today.tm_mon + 1, today.tm_mday, today.tm_year + 1900));
-    put(7, 8, format("%lu bytes of memory free", static_cast<unsigned long>(facts.free_bytes)));
+    // Gigabytes of free memory need more digits than the box had room for at its column.
+    const std::string free_text = format("%lu bytes of memory free", static_cast<unsigned long>(facts.free_bytes));
+    put(7, std::max(1, std::min(8, 39 - int(free_text.size()) - 1)), free_text);
     put(9, 11, "Working directory:");
     centred(10, facts.directory);
     put(12, 10, "Module in simulation:");

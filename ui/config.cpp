@@ -97,7 +97,7 @@ ConfigRead read_config(const std::string& path) {
     }
     result.config = decode_config(r);
     // Every clock computation divides by or scales with this value.
-    if (!std::isfinite(result.config.max_clock) || result.config.max_clock <= 0.0f) {
+    if (!(result.config.max_clock > 0.0f && result.config.max_clock <= config_clock_limit)) {
         result.config.max_clock = 2.0f;
         result.warnings.emplace_back(config_bad_clock);
     }

@@ -29,6 +29,8 @@ inline constexpr std::array<std::string_view, 2> config_read_error_text = {
 inline constexpr std::array<std::string_view, 2> config_write_error_text = {
     "Error writing KORVU.CFG configuration file, please check the file",
     "permissions and try again."};
+// The highest clock a configuration may give, MHz: above every 68HC11's E clock, with room.
+inline constexpr float config_clock_limit = 8.0f;
 inline constexpr std::string_view config_bad_clock =
     "The highest clock frequency in the configuration file is invalid, 2.0 Mhz is used";
 inline constexpr std::string_view config_no_disk =

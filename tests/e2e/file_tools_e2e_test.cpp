@@ -1,5 +1,5 @@
 // korvu in a real terminal: the example picked from the "?" list, a file viewed and searched,
-// the calculator, the shell escape.
+// the calculator and its help, the shell escape.
 #include <filesystem>
 
 #include "../tmux_harness.h"
@@ -48,6 +48,10 @@ TEST(FileToolsE2e, PickViewSearchCalculateAndShell) {
 
     tmux.keys("h");
     ASSERT_TRUE(tmux.wait_for("HexCalc")) << tmux.pane();
+    tmux.keys("F1");  // the calculator's help, over it
+    ASSERT_TRUE(tmux.wait_for("the 32-bit complement")) << tmux.pane();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_gone("the 32-bit complement")) << tmux.pane();
     tmux.keys("7 / 2 '*' 2 =");
     EXPECT_TRUE(tmux.wait_for("> 00000007 <")) << tmux.pane();
     tmux.keys("Escape");

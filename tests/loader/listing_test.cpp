@@ -256,6 +256,73 @@ TEST_F(SectionsFixture, CodeThatFitsNowhereIsOutOfSyncAndNotShown) {
     for (uint16_t a = 0xE000; a < 0xE018; ++a) EXPECT_EQ(index.search_for(a), -1);
 }
 
+// Listing lines of m68hc11-as: "   4 0000 8E 00 FF    <TAB>_start: lds #0x00ff".
+std::string gas_line(int number, const std::string& offset, const std::string& code, const std::string& source) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%4d ", number);
+    return head + offset + " " + code + "\t" + source + "\n";
+}
+
+// Lines the parser met only in fuzzed listings: an offset whose bytes run past 32 bits, an
+// operand field that starts with a comma.
+TEST(ListingIndex, GasLinesAtTheEdgesOfTheirFields) {
+    std::vector<uint8_t> mem(0x10000, 0x01);
+    LoadedImage li{[&](uint16_t a) { return mem[a]; }, {}};
+    ListingIndex index;
+    index.build(gas_line(1, "0000", "01", "nop") + gas_line(2, "ffffffff", "01 01", "nop"),
+                ListingLayout::standard, &li);
+    EXPECT_EQ(index.layout(), ListingLayout::debian);
+    EXPECT_FALSE(index.in_sync());  // the section does not fit 64 K
+    EXPECT_EQ(index.size(), 0u);
+
+    mem[0x4000] = 0x6E;
+    index.build(gas_line(1, "0000", "6E 00", ",x"), ListingLayout::standard, &li);
+    ASSERT_TRUE(index.in_sync());
+    EXPECT_EQ(index.search_for(0x4000), 0);  // an instruction: its opcode placed it
+}
+
+// Memory that repeats itself keeps many bases alive: a run of NOPs fits wherever memory holds
+// NOPs, and only the bytes that are not opcodes tell the places apart.
+TEST(ListingIndex, SectionsInMemoryThatRepeatsItself) {
+    std::vector<uint8_t> mem(0x10000, 0x01);
+    LoadedImage li{[&](uint16_t a) { return mem[a]; }, {}};
+    auto offset = [](int k) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04x", k);
+        return std::string(text);
+    };
+    // `count` NOPs, then a ".byte" line with `tail` when there is one.
+    auto listing = [&](int count, const std::string& tail) {
+        std::string text;
+        for (int k = 0; k < count; ++k) text += gas_line(k + 1, offset(k), "01", "nop");
+        return tail.empty() ? text : text + gas_line(count + 1, offset(count), tail, ".byte 0");
+    };
+    ListingIndex index;
+    index.build(listing(300, ""), ListingLayout::standard, &li);
+    EXPECT_FALSE(index.in_sync());  // fits everywhere alike
+
+    // The data after the NOPs is in memory once; elsewhere only the NOPs agree.
+    std::string tail;
+    for (uint32_t a = 0x9000; a < 0x9010; ++a) {
+        mem[a] = uint8_t(0x80 + a);
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%s%02X", tail.empty() ? "" : " ", mem[a]);
+        tail += byte;
+    }
+    index.build(listing(300, tail), ListingLayout::standard, &li);
+    ASSERT_TRUE(index.in_sync());
+    ASSERT_EQ(index.sections().size(), 1u);
+    EXPECT_EQ(index.sections()[0].base, 0x9000 - 300);
+    EXPECT_EQ(index.sections()[0].agreeing, 316u);
+
+    // An opcode that memory holds in one place decides at once.
+    mem[0x2000 + 299] = 0x39;
+    std::string text = listing(299, "") + gas_line(300, offset(299), "39", "rts");
+    index.build(text, ListingLayout::standard, &li);
+    ASSERT_TRUE(index.in_sync());
+    EXPECT_EQ(index.sections()[0].base, 0x2000);
+}
+
 // map_file: the listing beside the program, found in any case, its stamps compared.
 struct MapFileFixture : ::testing::Test {
     fs::path dir = fs::temp_directory_path() /
@@ -311,6 +378,16 @@ TEST_F(MapFileFixture, GasListingIsJudgedByItsContentNotItsStamp) {
     map_file(index, (dir / "sections.s19").string(), false, li, host);
     EXPECT_TRUE(index.open());
     EXPECT_EQ(index.search_for(0xE000), -1);
+    EXPECT_EQ(host.panels(PanelKind::warning), test::Messages{std::string(listing_out_of_sync)});
+}
+
+TEST_F(MapFileFixture, GasListingBeyond64KIsOutOfSync) {
+    write("prog.s19", "S1040000010000FA\nS9030000FC\n");
+    write("prog.lst", gas_line(1, "0000", "01", "nop") + gas_line(2, "ffffffff", "01", "nop"));
+    S19Image image((dir / "prog.s19").string(), 0x01);
+    LoadedImage li{[&](uint16_t a) { return image.mem[a]; }, {}};
+    ListingIndex index;
+    EXPECT_EQ(map_file(index, (dir / "prog.s19").string(), false, li, host), 0u);
     EXPECT_EQ(host.panels(PanelKind::warning), test::Messages{std::string(listing_out_of_sync)});
 }
 

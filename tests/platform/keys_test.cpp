@@ -215,6 +215,15 @@ TEST(KeyDecoder, MouseReportsGiveCellsAndButtons) {
         EXPECT_EQ(d.report.col, c.col) << c.what;
         EXPECT_EQ(d.report.row, c.row) << c.what;
     }
+    // Cells count from 1: a report of cell 0 or below in any form is taken whole and ignored.
+    const std::string outside[] = {std::string("\x1b[M") + char(32) + char(32) + char(40),
+                                   std::string("\x1b[M") + char(32) + char(40) + char(0x1b),
+                                   "\x1b[<0;0;4M", "\x1b[<0;5;0m", "\x1b[32;0;4M"};
+    for (const std::string& bytes : outside) {
+        Decoded d = decode_input(bytes, false);
+        EXPECT_EQ(d.status, Decoded::ignored) << bytes;
+        EXPECT_EQ(d.used, bytes.size()) << bytes;
+    }
 }
 
 }  // namespace

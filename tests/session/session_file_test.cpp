@@ -174,6 +174,9 @@ TEST(SessionFile, HeaderValuesThatCannotBeRightWarnAndTakeTheDefault) {
         {"RamBase=3000", "RamBase=0100", std::string(session_bad_ram_base), [](auto& s) { return s.ram_base == 0x0000; }},
         {"Prescaler=16", "Prescaler=0", std::string(session_bad_prescaler), [](auto& s) { return s.prescaler == 1; }},
         {"Cycles=5000000000", "Cycles=-5", std::string(session_bad_cycles), [](auto& s) { return s.cycles == 0; }},
+        {"Cycles=5000000000", "Cycles=9223372036854775807", std::string(session_bad_cycles), [](auto& s) { return s.cycles == 0; }},
+        {"Cycles=5000000000", "Cycles=9007199254740993", std::string(session_bad_cycles), [](auto& s) { return s.cycles == 0; }},
+        {"C_start=64", "C_start=-9223372036854775807", std::string(session_bad_cycle_start), [](auto& s) { return s.cycle_start == 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
@@ -185,6 +188,8 @@ TEST(SessionFile, HeaderValuesThatCannotBeRightWarnAndTakeTheDefault) {
     }
     test::RecordingHost host;  // the highest clock itself is fine
     EXPECT_EQ(parse_session(edited("Clock=1.500000", "Clock=4.000000"), {4.0f, 3.0f}, host).state.clock_freq, 4.0f);
+    EXPECT_EQ(parse_session(edited("Cycles=5000000000", "Cycles=9007199254740992"), {4.0f, 3.0f}, host).state.cycles,
+              session_max_cycles);
     EXPECT_TRUE(host.messages().empty());
 }
 

@@ -129,13 +129,18 @@ TEST_F(AboutTest, GoldenWithTheClockRunning) {
     EXPECT_EQ(ui.wm.window_active, 0);
 }
 
-TEST_F(AboutTest, LongNamesAreNotDrawnOverTheFrame) {
+TEST_F(AboutTest, LongTextsAreNotDrawnOverTheFrame) {
     facts.directory = "/" + std::string(40, 'd');
+    facts.free_bytes = 123456789012;  // 115 GB
     be.push_key(key::space);
     about(ui, "m.s19", facts);
-    std::string row;
-    for (int c = 0; c < 80; ++c) row += char(be.shown.at(12, c).ch);
-    EXPECT_EQ(row.substr(29, 24), "Name too long to display");
+    auto row = [&](int r) {
+        std::string s;
+        for (int c = 0; c < 80; ++c) s += char(be.shown.at(r, c).ch);
+        return s;
+    };
+    EXPECT_EQ(row(12).substr(29, 24), "Name too long to display");
+    EXPECT_EQ(row(9).substr(22, 40), "    123456789012 bytes of memory free  \xBA");
 }
 
 }  // namespace

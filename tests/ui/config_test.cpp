@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -108,7 +109,8 @@ TEST_F(ConfigDir, MissingShortAndBadFiles) {
     EXPECT_EQ(read_config((dir / "short.cfg").string()).status, ConfigRead::unreadable);
 
     Config c;
-    for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      1e30f, std::nextafter(config_clock_limit, 100.0f)}) {
         c.max_clock = bad;
         ASSERT_TRUE(write_config((dir / "bad.cfg").string(), c));
         ConfigRead r = read_config((dir / "bad.cfg").string());
@@ -116,6 +118,9 @@ TEST_F(ConfigDir, MissingShortAndBadFiles) {
         EXPECT_EQ(r.config.max_clock, 2.0f);
         EXPECT_EQ(r.warnings, std::vector<std::string>{std::string(config_bad_clock)});
     }
+    c.max_clock = config_clock_limit;
+    ASSERT_TRUE(write_config((dir / "fast.cfg").string(), c));
+    EXPECT_EQ(read_config((dir / "fast.cfg").string()).config.max_clock, config_clock_limit);
 }
 
 TEST_F(ConfigDir, WorkingDirectoryWithAndWithoutDrive) {

@@ -107,6 +107,11 @@ TEST(HelpFile, ParagraphsWrapKeyTablesLineUpAndPagesHoldSixLines) {
                               "a"}));
     EXPECT_EQ(t.pages[1], (std::vector<std::string>{"b"})) << "the blank line at the page's end goes";
     EXPECT_EQ(t.pages[2], (std::vector<std::string>{"f"})) << "blank lines at a page's start go";
+    const hf::Source seven = hf::parse_source("=== 0 T\n1\n2\n3\n4\n5\n6\n7\n---\n1\n2\n3\n4\n5\n6\n7\n");
+    ASSERT_TRUE(seven.errors.empty());
+    ASSERT_EQ(seven.topics[0].pages.size(), 3u) << "six lines a page where more follows";
+    EXPECT_EQ(seven.topics[0].pages[1].size(), 1u);
+    EXPECT_EQ(seven.topics[0].pages[2].size(), 7u) << "the last page has no \"PgDn for more...\" to make room for";
     const hf::Source lit = hf::parse_source("=== 0 T\nwords words words words words words `lit lit lit lit lit`\n");
     ASSERT_TRUE(lit.errors.empty());
     EXPECT_EQ(lit.topics[0].pages[0], (std::vector<std::string>{
@@ -321,6 +326,18 @@ TEST_F(HelpPanelTest, F1AtAnyKeyWaitOpensThePanelAndTheWaitGoesOn) {
     EXPECT_NE(prow(panels()[0], 1).find("Start address"), std::string::npos);
     be.push_key(key::of_char('q'));
     EXPECT_EQ(ui.con.read_key(), key::of_char('q')) << "no second panel from the F1 that closed it";
+    EXPECT_EQ(panels().size(), 1u);
+}
+
+TEST_F(HelpPanelTest, KeysTypedBeforeF1WaitForTheProgramAndThePanelReadsOnlyLaterOnes) {
+    ui.help_panel.index(raw_file({"T#\n{text}\n"}));
+    be.push_text("ab");  // typed ahead, all in one read
+    be.push_key(key::f(1));
+    be.push_key(key::of_char('c'));  // closes the panel
+    be.push_key(key::of_char('d'));
+    std::string got;
+    for (int i = 0; i < 3; ++i) got += char(key::chr(ui.con.read_key()));
+    EXPECT_EQ(got, "abd");
     EXPECT_EQ(panels().size(), 1u);
 }
 

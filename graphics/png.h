@@ -25,10 +25,11 @@ RgbImage read_png(const std::string& path, std::string* error = nullptr);
 RgbImage rgb_of(const FrameBuffer& frame);
 
 // Writes every frame presented to it as DIR/frame-0001.png, frame-0002.png, ...; takes no
-// keys. For unattended runs.
+// keys. For unattended runs. `frames_before` carries the numbering on from an earlier
+// presenter on the same DIR (a program that leaves and enters graphics mode again).
 class PngPresenter final : public Presenter {
 public:
-    explicit PngPresenter(std::string dir) : dir_(std::move(dir)) {}
+    explicit PngPresenter(std::string dir, int frames_before = 0) : dir_(std::move(dir)), count_(frames_before) {}
     void present(const FrameBuffer& frame) override;
     int frames() const { return count_; }
     // The reason the last frame could not be written, empty when all went well.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace korvu::graphics {
@@ -14,6 +15,12 @@ struct SdlWindow::Impl {
 };
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, std::string* error) {
+    // Without a display SDL falls back to an off-screen window nobody sees; a driver named
+    // in SDL_VIDEODRIVER is taken as asked.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        if (error) *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = SDL_GetError();
         return nullptr;

@@ -10,8 +10,9 @@ namespace korvu::graphics {
 
 class SdlWindow final : public Presenter {
 public:
-    // Opens the window titled `title`; nullptr with `error` set when there is no display (or
-    // SDL cannot make a window on it).
+    // Opens the window titled `title`; nullptr with `error` set when there is no display
+    // (neither DISPLAY nor WAYLAND_DISPLAY is set, unless SDL_VIDEODRIVER names a driver) or
+    // SDL cannot make a window on it.
     static std::unique_ptr<SdlWindow> open(const std::string& title, std::string* error = nullptr);
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;

@@ -38,6 +38,25 @@ int unicode_to_cp437(char32_t u) {
     return -1;
 }
 
+std::size_t utf8_decode(std::string_view s, char32_t& u) {
+    if (s.empty()) return 0;
+    const auto lead = static_cast<unsigned char>(s[0]);
+    const std::size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (n == 0 || s.size() < n) return 0;
+    char32_t v = lead & (0xFF >> (n + 1));
+    for (std::size_t i = 1; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (c & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past Unicode are not UTF-8.
+    if ((n == 3 && v < 0x800) || (n == 4 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    u = v;
+    return n;
+}
+
 void append_utf8(std::string& out, char32_t u) {
     if (u < 0x80) {
         out += char(u);

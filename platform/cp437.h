@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace korvu::platform {
 
@@ -11,6 +13,9 @@ namespace korvu::platform {
 char32_t cp437_to_unicode(uint8_t ch);
 // The PC character showing `u`, or -1 when code page 437 has none.
 int unicode_to_cp437(char32_t u);
+// The UTF-8 sequence at the front of `s`: its length, with its code point in `u`; 0 when `s`
+// does not begin with a whole, well-formed one.
+std::size_t utf8_decode(std::string_view s, char32_t& u);
 // Appends `u` as UTF-8.
 void append_utf8(std::string& out, char32_t u);
 

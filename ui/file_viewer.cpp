@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "ui/put_text.h"
 
@@ -27,14 +28,24 @@ std::optional<std::string> TextFile::next_line(std::size_t width) {
     std::getline(in_, raw);
     if (in_.bad()) return std::nullopt;
     std::string line;
-    for (char c : raw) {
+    for (std::size_t i = 0; i < raw.size() && line.size() < width; ++i) {
+        const char c = raw[i];
         if (c == '\r') continue;
         if (c == '\t') {
             line.append(8 - line.size() % 8, ' ');
-        } else {
-            line += c;
+            continue;
         }
-        if (line.size() >= width) break;
+        // A UTF-8 character shows as its PC character (or "?"); any other byte as it is.
+        char32_t u = 0;
+        const std::size_t n =
+            static_cast<unsigned char>(c) >= 0x80 ? platform::utf8_decode(std::string_view(raw).substr(i), u) : 0;
+        if (n > 0) {
+            const int pc = platform::unicode_to_cp437(u);
+            line += pc < 0 ? '?' : char(pc);
+            i += n - 1;
+            continue;
+        }
+        line += c;
     }
     if (line.size() > width) line.resize(width);
     return line;

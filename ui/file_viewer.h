@@ -18,7 +18,7 @@ public:
     bool open(const std::string& name);
     uint64_t size() const { return size_; }
     // The next line as it is shown: carriage returns dropped, tabs expanded to every eighth
-    // column, cut to `width` characters. Nothing at the end of the file, and after a read
+    // column, UTF-8 characters as their PC characters, cut to `width` characters. Nothing at the end of the file, and after a read
     // error, which ends the file too.
     std::optional<std::string> next_line(std::size_t width);
     bool at_end();

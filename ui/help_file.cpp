@@ -53,29 +53,25 @@ std::size_t hang_of(std::string_view line) {
 // Breaks `line` at blanks into pieces of at most kLineBytes; a highlight open at a break is
 // closed there and opened again on the next piece. Empty when a word alone is too long.
 std::vector<std::string> wrap(std::string_view line) {
-    std::vector<std::string> out;
-    if (line.size() <= kLineBytes) {
-        out.emplace_back(line);
-        return out;
-    }
+    if (line.size() <= kLineBytes) return {std::string(line)};
     const std::string hang(hang_of(line), ' ');
-    std::string current;
-    bool lit = false;  // a highlight is open at the end of `current`
-    std::size_t i = 0;
     const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
-    current.assign(line.substr(0, indent));
-    i = indent;
-    bool first_word = true;
-    while (i < line.size()) {
+    std::vector<std::string> out;
+    std::string current(line.substr(0, indent));
+    bool lit = false;  // a highlight is open at the end of `current`
+    for (std::size_t i = indent; i < line.size();) {
         const std::size_t start = line.find_first_not_of(' ', i);
         if (start == std::string_view::npos) break;
-        std::size_t end = line.find(' ', start);
-        if (end == std::string_view::npos) end = line.size();
+        const std::size_t end = std::min(line.find(' ', start), line.size());
         // The blanks before the word are kept as written (a gap of two stays two).
         const std::string_view blanks = line.substr(i, start - i);
         const std::string_view word = line.substr(start, end - start);
-        const std::size_t closing = lit ? 1 : 0;
-        if (!first_word && current.size() + blanks.size() + word.size() + closing > kLineBytes) {
+        bool lit_after = lit;
+        for (char c : word)
+            if (c == '`') lit_after = !lit_after;
+        // Room for the back-quote that closes a highlight still open after the word.
+        const std::size_t closing = lit_after ? 1 : 0;
+        if (current.size() > indent && current.size() + blanks.size() + word.size() + closing > kLineBytes) {
             if (lit) current += '`';
             out.push_back(current);
             current = hang;
@@ -84,10 +80,8 @@ std::vector<std::string> wrap(std::string_view line) {
             current += blanks;
         }
         current += word;
-        if (current.size() > kLineBytes) return {};
-        for (char c : word)
-            if (c == '`') lit = !lit;
-        first_word = false;
+        if (current.size() + closing > kLineBytes) return {};
+        lit = lit_after;
         i = end;
     }
     out.push_back(current);

@@ -56,6 +56,10 @@ TEST(Png, WrittenFileReadsBackAsTheScreen) {
     frames.present(g.frame());
     EXPECT_EQ(frames.frames(), 2);
     EXPECT_TRUE(std::filesystem::exists(dir + "/frame-0002.png"));
+    PngPresenter again(dir, frames.frames());
+    again.present(g.frame());
+    EXPECT_EQ(again.frames(), 3);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/frame-0003.png"));
     std::filesystem::remove_all(dir);
 }
 
@@ -236,6 +240,16 @@ TEST(SdlWindow, ShowsTheFrameWithoutADisplay) {
     EXPECT_TRUE(window->read_back() == rgb_of(g.frame()).pixels);
     EXPECT_FALSE(window->key_waiting(0));
     unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(SdlWindow, NoWindowWhereThereIsNoDisplay) {
+    // SDL itself would make an off-screen window here.
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::string error;
+    EXPECT_EQ(SdlWindow::open("KORVU test", &error), nullptr);
+    EXPECT_NE(error, "");
 }
 
 // A window where there is a display; else sixel graphics; else nothing, reported.

@@ -73,6 +73,11 @@ TEST(TextFile, DisplayLines) {
         {"cut at the width", long_line + "\nnext\n", {std::string(76, 'x'), "next"}},
         {"a tab that reaches past the width", std::string(75, 'y') + "\tz\n", {std::string(75, 'y') + " "}},
         {"empty lines", "\n\n", {"", ""}},
+        // UTF-8 as the PC characters (µ 230, é 130, ─ 196), "?" for one without; a byte
+        // that is not UTF-8 stays the PC character it is.
+        {"UTF-8", "1 \xC2\xB5s \xC3\xA9t\xC3\xA9 \xE2\x94\x80 \xE2\x82\xAC \xE9\n",
+         {"1 \xE6s \x82t\x82 \xC4 ? \xE9"}},
+        {"UTF-8 counts as one cell", std::string(75, 'u') + "\xC3\xA9\xC3\xA9\n", {std::string(75, 'u') + "\x82"}},
         {"empty file", "", {}},
     };
     const fs::path p = fs::temp_directory_path() / ("korvu-textfile-" + std::to_string(::getpid()));

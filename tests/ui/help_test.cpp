@@ -118,6 +118,10 @@ TEST(HelpFile, ParagraphsWrapKeyTablesLineUpAndPagesHoldSixLines) {
                                           "words words words words words words `lit lit`",
                                           "`lit lit lit`"}))
         << "a highlight open at a break is closed and opened again";
+    // A highlight that opens in the last word that fits: its closing back-quote needs room too.
+    const hf::Source edge = hf::parse_source("=== 0 T\n" + std::string(40, 'x') + " `abcd efgh`\n");
+    ASSERT_TRUE(edge.errors.empty());
+    for (const auto& line : edge.topics[0].pages[0]) EXPECT_LE(line.size(), hf::kLineBytes) << line;
 }
 
 // Topic texts as stored in the file, markers included, before the substitution.
@@ -401,6 +405,12 @@ TEST(HelpTexts, EveryTopicHasTextAndSoDoesEveryTopicTheCodeSets) {
     HelpPanel panel(plat, test_colors());
     panel.index(built_help_file());
     for (int id = 0; id <= 56; ++id) EXPECT_TRUE(panel.has_topic(id)) << "topic " << id << " has no text";
+    // The reader takes a line in pieces of 49 bytes: a longer one would spill onto a row of its own.
+    const std::string file = built_help_file();
+    for (std::size_t at = 0, end; at < file.size(); at = end + 1) {
+        end = std::min(file.find('\n', at), file.size());
+        EXPECT_LE(end - at + 1, hf::kPiece) << "a stored line of the help file is too long";
+    }
     const std::set<int> used = topics_the_code_sets();
     EXPECT_TRUE(used.contains(26) && used.contains(48)) << "the search found the code's topics";
     for (int id : used) EXPECT_TRUE(panel.has_topic(id)) << "topic " << id << " is set in the code but has no text";

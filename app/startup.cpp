@@ -62,6 +62,7 @@ bool Korvu::take_config(Result& failed) {
     auto take = [&] {
         config = read.config;
         colors = colors_of(config);
+        for (const std::string& w : read.warnings) screen.stat_write(w);
     };
     if (cmd.do_config_menu) {
         // The menu starts from the stored values when there are any, so saving keeps them.
@@ -86,7 +87,6 @@ bool Korvu::take_config(Result& failed) {
         return false;
     }
     take();
-    for (const std::string& w : read.warnings) screen.stat_write(w);
     if (const auto problem = apply_config_dir(config.dir)) {
         con.bloop();
         screen.stat_write(*problem);

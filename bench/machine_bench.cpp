@@ -43,7 +43,8 @@ void BM_RunLoop(benchmark::State& state) {
 BENCHMARK(BM_RunLoop)->Unit(benchmark::kMillisecond);
 
 // The same kind of loop with an output-compare 2 interrupt every $1000 timer ticks and the
-// real-time interrupt every 4.1 ms, each handler clearing its flag and returning with RTI.
+// real-time interrupt every 4.1 ms, each handler counting its entry at $0040, clearing its flag
+// and returning with RTI.
 void BM_RunWithInterrupts(benchmark::State& state) {
     QuietHost host;
     Machine m(host);
@@ -57,24 +58,23 @@ void BM_RunWithInterrupts(benchmark::State& state) {
                  0xCE, 0xFF, 0xFF,              // LDX  #$FFFF
                  0x09, 0x26, 0xFD,              // DEX; BNE
                  0x20, 0xF8});                  // BRA  $800D
-    put(0x8100, {0xFC, 0x10, 0x18, 0xC3, 0x10, 0x00, 0xFD, 0x10, 0x18,  // TOC2 += $1000
+    put(0x8100, {0xFE, 0x00, 0x40, 0x08, 0xFF, 0x00, 0x40,                // count
+                 0xFC, 0x10, 0x18, 0xC3, 0x10, 0x00, 0xFD, 0x10, 0x18,  // TOC2 += $1000
                  0x86, 0x40, 0xB7, 0x10, 0x23, 0x3B});                    // clear OC2F; RTI
-    put(0x8120, {0x86, 0x40, 0xB7, 0x10, 0x25, 0x3B});                    // clear RTIF; RTI
+    put(0x8120, {0xFE, 0x00, 0x40, 0x08, 0xFF, 0x00, 0x40,                // count
+                 0x86, 0x40, 0xB7, 0x10, 0x25, 0x3B});                    // clear RTIF; RTI
     put(0xFFE6, {0x81, 0x00});
     put(0xFFF0, {0x81, 0x20});
     m.pc = 0x8000;
     m.set_cycles(0);
     int64_t insns = 0, ecycles = 0;
-    uint16_t entered = 0;
     for (auto _ : state) {
         int64_t start = m.cycles;
-        insns += int64_t(m.run(10'000'000, [&entered](uint16_t at) {
-            entered += at == 0x8100 || at == 0x8120;
-            return false;
-        }));
+        const uint16_t entered = uint16_t(m.peek(0x40) << 8 | m.peek(0x41));
+        insns += int64_t(m.run(10'000'000, [](uint16_t) { return false; }));
         ecycles += m.cycles - start;
+        if (uint16_t(m.peek(0x40) << 8 | m.peek(0x41)) == entered) state.SkipWithError("no interrupt was entered");
     }
-    if (entered == 0) state.SkipWithError("no interrupt was entered");
     state.counters["insns"] = benchmark::Counter(double(insns), benchmark::Counter::kIsRate);
     state.counters["ecycles"] = benchmark::Counter(double(ecycles), benchmark::Counter::kIsRate);
 }

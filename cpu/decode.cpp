@@ -2,8 +2,8 @@
 // instructions of plain memory by address so that a loop decodes each of its instructions once.
 //
 // An entry of the cache holds only bytes of pages without access rules (no register block, no
-// EEPROM), below the vectors, and only instructions that account cycles and write their own
-// text. Every write to a byte that a decoded instruction holds drops the entries that may hold
+// EEPROM), below the vectors, and only instructions that account cycles and whose text is the
+// decoded one. Every write to a byte that a decoded instruction holds drops the entries that may hold
 // it (the write fast path and store(), through which every other write goes); a change of the
 // page rules or of the memory itself drops them all.
 #include "cpu/handlers.h"
@@ -43,8 +43,15 @@ constexpr unsigned kLongest = 5;
 
 }  // namespace
 
+std::unique_ptr<Decoded[]> Machine::empty_cache() {
+    auto slots = std::make_unique<Decoded[]>(0x10000);
+    for (unsigned at = 0; at < 0x10000; ++at) slots[at].at = uint16_t(at);
+    return slots;
+}
+
 Decoded Machine::decode(uint16_t at, uint8_t opcode) {
     Decoded d;
+    d.at = at;
     d.text.opcode = opcode;
     const Op* row = &page_main[opcode];
     uint16_t p = at;  // the byte that selected `row`
@@ -93,12 +100,15 @@ void Machine::fetch_uncached(uint8_t opcode) {
     Decoded d = decode(at, opcode);
     const uint16_t last = uint16_t(d.next - 1);
     const bool plain = fast_page_[at >> 8] && fast_page_[last >> 8] && at <= 0xFFBF && last >= at;
-    if (!plain || d.cycles == 0 || d.text.kind == InsnText::kept) {
+    // STOP writes its text as it runs; a run sets the text of a cached instruction only once it
+    // stops.
+    if (!plain || d.cycles == 0 || d.text.kind == InsnText::kept || d.exec == cpu::stop) {
         execute(d);
         return;
     }
     for (uint16_t loc = at; loc != d.next; ++loc) code_[loc] = 1;
     decoded_[at] = d;
+    any_decoded_ = true;
     execute(decoded_[at]);
 }
 
@@ -110,6 +120,8 @@ void Machine::drop_decoded(uint16_t loc) {
 }
 
 void Machine::drop_all_decoded() {
+    if (!any_decoded_) return;
+    any_decoded_ = false;
     for (unsigned loc = 0; loc < 0x10000; ++loc) decoded_[loc].exec = nullptr;
     std::fill_n(code_.get(), 0x10000, uint8_t(0));
 }

@@ -86,16 +86,17 @@ struct InsnText {
 // One instruction as the decoder (cpu/decode.cpp) reads it from memory: the operation, its
 // operands, its text and its E-cycles. The handlers execute it from here and never read their
 // operand bytes themselves.
-struct Decoded {
+struct alignas(64) Decoded {  // one cache line each
     Handler exec = nullptr;  // in the cache of decoded instructions, nullptr: not decoded
     InsnText text;
+    const Decoded* next_slot = nullptr;  // the cache slots of next and target
+    const Decoded* target_slot = nullptr;
     uint16_t operand = 0;  // immediate value, direct or extended address, or index offset
     uint16_t next = 0;     // address of the following instruction
     uint16_t target = 0;   // branch target
+    uint16_t at = 0;       // the address of the slot, decoded or not
     uint8_t mask = 0;      // bit instructions
     uint8_t cycles = 0;    // E-cycles; 0 accounts none
-    const Decoded* next_slot = nullptr;    // the cache slots of next and target
-    const Decoded* target_slot = nullptr;
 };
 
 // The pending EEPROM write latch.
@@ -191,31 +192,40 @@ public:
     template <class Stop>
     uint64_t run(uint64_t steps, Stop&& stop) {
         const Decoded* d = slot(pc);
-        for (uint64_t i = 1; i <= steps; ++i) {
+        // The cached instruction run last: qq and the text are set from it only when the run
+        // leaves the cache or stops, since nothing looks at them in between.
+        const Decoded* last = nullptr;
+        auto settle = [&] {
+            if (last) qq = last->at, text = last->text, last = nullptr;
+        };
+        for (uint64_t left = steps; left != 0;) {
             if (d->exec && interrupt_queue[0] == 0) [[likely]] {
                 branch_code = 0;
-                qq = pc;
-                d = execute<true>(*d);
+                last = d;
+                d = d->exec(*this, *last);
+                cycle_compute(last->cycles);
                 if (INT) [[unlikely]] {
+                    settle();
                     finish_int();
                     d = slot(pc);
                 }
             } else {
+                settle();
                 step();
                 d = slot(pc);
             }
-            if (stop(pc)) [[unlikely]]
-                return i;
+            --left;
+            if (stop(d->at)) [[unlikely]] {  // d->at is pc
+                settle();
+                return steps - left;
+            }
         }
+        settle();
         return steps;
     }
-    // The run loop of a session, which looks at these cases itself: stops early after a step
-    // that leaves pc on an address marked in `stops` (65536 flags), sp at 0, or `watched`
-    // changed from `seen` (the host's count of messages shown).
-    int run_steps(int steps, const uint8_t* stops, const uint64_t& watched, uint64_t seen) {
-        if (steps <= 0) return 0;
-        return int(run(uint64_t(steps), [&](uint16_t at) { return (stops[at] != 0) | (sp == 0) | (watched != seen); }));
-    }
+
+    // Out of line, so that the loop has the registers to itself.
+    int run_steps(int steps, const uint8_t* stops, const uint64_t& watched, uint64_t seen);
 
     // --- Memory --------------------------------------------------------------------------
     // action 0 read, 1 write, 2 allocate and test, 3 release; any other is fatal.
@@ -381,6 +391,7 @@ private:
     void fetch_uncached(uint8_t opcode);
     void drop_decoded(uint16_t loc);
     void drop_all_decoded();
+    static std::unique_ptr<Decoded[]> empty_cache();
     void dinst_interrupt_or_vector(uint8_t opcode);
     void finish_int();
     int allocate();
@@ -391,8 +402,9 @@ private:
     std::unique_ptr<uint8_t[]> mem_;
     std::array<bool, 256> fast_page_{};  // pages the CPU may touch without a rule
     // Decoded instructions by address, and for each byte whether a decoded one holds it.
-    std::unique_ptr<Decoded[]> decoded_ = std::make_unique<Decoded[]>(0x10000);
+    std::unique_ptr<Decoded[]> decoded_ = empty_cache();
     std::unique_ptr<uint8_t[]> code_ = std::make_unique<uint8_t[]>(0x10000);
+    bool any_decoded_ = false;  // since the cache was last emptied
     int64_t event_due_ = INT64_MIN;  // up to this cycle only the count moves (plan_events)
     int64_t unsynced_ = 0;           // cycles counted since TCNT was last brought up to date
     unsigned prescale_shift_ = 0;

@@ -1,7 +1,10 @@
 #include "demos/demo.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +25,22 @@ constexpr int kTypingMs = 50;
 constexpr int kTextPauseMs = 4000;
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The terminal as it was before sixel graphics took it over (raw, on its alternate screen),
+// for putting it back when a signal ends the program meanwhile.
+struct termios saved_terminal;
+bool terminal_saved = false;
+volatile std::sig_atomic_t in_sixel = 0;
+
+extern "C" void put_terminal_back(int sig) {
+    if (in_sixel) {
+        constexpr char kNormalScreen[] = "\x1b[?25h\x1b[?1049l";
+        (void)!write(STDOUT_FILENO, kNormalScreen, sizeof kNormalScreen - 1);
+        if (terminal_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
 
 }  // namespace
 
@@ -80,7 +99,10 @@ int Demo::exit_status(std::string_view program) const {
 }
 
 Demo::Demo(DemoOptions options, std::string window_title)
-    : options_(std::move(options)), title_(std::move(window_title)) {}
+    : options_(std::move(options)), title_(std::move(window_title)) {
+    terminal_saved = tcgetattr(STDIN_FILENO, &saved_terminal) == 0;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) std::signal(sig, put_terminal_back);
+}
 
 void Demo::write(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -132,6 +154,7 @@ GraphicsStart Demo::start_graphics(Graphics& g) {
         return GraphicsStart::not_shown;
     }
     sixel_ = dynamic_cast<SixelPresenter*>(where.get()) != nullptr;
+    in_sixel = sixel_;
     g.init(std::move(where));
     return GraphicsStart::shown;
 }
@@ -143,6 +166,7 @@ void Demo::end_graphics(Graphics& g) {
     }
     g.close();
     sixel_ = false;
+    in_sixel = 0;
 }
 
 void Demo::animate(Graphics& g, int ms) {

@@ -37,18 +37,20 @@ uint16_t Machine::rank(uint16_t vector) const {
     return vector;
 }
 
+// The queue stays sorted, highest address first, its empty slots last: a request goes in at
+// its place; 0 only sorts the queue again.
 void Machine::interrupt_scheduler(uint16_t vector) {
-    if (vector) {
-        for (uint16_t& slot : interrupt_queue) {
-            if (slot == vector) return;  // requests are merged
-            if (slot == 0) {
-                slot = vector;
-                if (vector == high_priority_interrupt) HPRIO_pending = true;
-                break;
-            }
-        }
+    auto& q = interrupt_queue;
+    if (!vector) {
+        std::sort(q.begin(), q.end(), std::greater<>());
+        return;
     }
-    std::sort(interrupt_queue.begin(), interrupt_queue.end(), std::greater<>());
+    const auto end = std::find(q.begin(), q.end(), uint16_t(0));
+    if (std::find(q.begin(), end, vector) != end || end == q.end()) return;  // merged, or full
+    const auto at = std::find_if(q.begin(), end, [vector](uint16_t v) { return v < vector; });
+    std::move_backward(at, end, end + 1);
+    *at = vector;
+    if (vector == high_priority_interrupt) HPRIO_pending = true;
 }
 
 bool Machine::service_interrupts() {
@@ -62,8 +64,8 @@ bool Machine::service_interrupts() {
     if (rank(h) < rank(interrupt_being_serviced)) return false;
     interrupt_being_serviced = h;
     setup_interrupt(h);
-    interrupt_queue[chosen] = 0;
-    interrupt_scheduler(0);
+    std::move(interrupt_queue.begin() + chosen + 1, interrupt_queue.end(), interrupt_queue.begin() + chosen);
+    interrupt_queue.back() = 0;
     if (h == high_priority_interrupt) HPRIO_pending = false;
     if (h == SWI) SWI_in_progress = true;
     return true;
@@ -83,7 +85,7 @@ void Machine::setup_interrupt(uint16_t vector_pc) {
     pc = vector_pc;
     qq = vector_pc;
     if (!disable_interrupt_screens) {
-        host.stat_write(format("%s interrupt executing", interrupt_name(vector_pc)));
+        host.stat_write(std::string(interrupt_name(vector_pc)) + " interrupt executing");
     }
 }
 

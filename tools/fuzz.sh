@@ -60,6 +60,12 @@ seed() {
       # Keys (pages, a search for "loop", ESC), a NUL, the file.
       { printf ' /loop\r \033\000'; cat examples/demo.s; } >"$dir/demo"
       { printf '   \000'; cat README.md; } >"$dir/readme" ;;
+    line_assembler)
+      { echo 'ORG $E000'; cat examples/demo.s; } >"$dir/demo.s"
+      grep -h '^ ' tests/loader/data/sections.s >"$dir/sections.s" ;;
+    terminal_reply)
+      printf '\033[?62;4;22c' >"$dir/sixel"
+      printf '\033[?1;2c' >"$dir/vt100" ;;
     cmdline)
       printf -- '-s\000demo\000-b\000E000' >"$dir/program"
       printf -- '-r\000korvu.sav\000-q\000-i\000-m' >"$dir/restore"

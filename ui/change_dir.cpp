@@ -30,12 +30,13 @@ std::optional<std::string_view> change_directory(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<std::string> ask_directory(SimScreen& scr, std::string_view title, int hint_col) {
+std::optional<std::string> ask_directory(SimScreen& scr, std::string_view title, int hint_col,
+                                         std::string_view failure) {
     Console& con = scr.con;
     const DialogState before(con);
     con.m_hidecur();
     con.textattr(scr.colors.window_frame);
-    const int w = scr.dialog(13, 3, 18, 58, true, "Error opening change directory window");
+    const int w = scr.dialog(13, 3, 18, 58, true, failure);
     con.attr = scr.colors.window_frame;
     con.locate(13, 3 + 13);
     con.qprintf(title);
@@ -65,7 +66,7 @@ std::optional<std::string> ask_directory(SimScreen& scr, std::string_view title,
 
 void change_to_new_dir(SimScreen& scr) {
     scr.help.set_help_id(17);
-    if (ask_directory(scr, "<KORVU: Change to a new directory>", 14)) ++scr.changed_dir;
+    if (ask_directory(scr, "<KORVU: Change to a new directory>", 14, "Error opening change directory window")) ++scr.changed_dir;
     scr.help.reset_help_id();
 }
 

@@ -20,8 +20,10 @@ std::optional<std::string_view> change_directory(const std::string& text);
 
 // The folder dialog: asks for a directory until one can be entered (the text typed is the
 // result) or the user gives an empty line or Esc (nothing). `title` goes on the top border,
-// the abort hint on the bottom one from screen column `hint_col`.
-std::optional<std::string> ask_directory(SimScreen& scr, std::string_view title, int hint_col);
+// the abort hint on the bottom one from screen column `hint_col`; `failure` names the dialog
+// when its window cannot be opened.
+std::optional<std::string> ask_directory(SimScreen& scr, std::string_view title, int hint_col,
+                                         std::string_view failure);
 
 // The directory change of the menus; each change counts in `scr.changed_dir`.
 void change_to_new_dir(SimScreen& scr);

@@ -161,7 +161,7 @@ bool ConfigMenu::config_parameters(bool new_config) {
 
 void ConfigMenu::get_dir() {
     scr.help.set_help_id(18);
-    if (const auto text = ask_directory(scr, "<KORVU: Set working directory>", 11)) {
+    if (const auto text = ask_directory(scr, "<KORVU: Set working directory>", 11, "Error opening Set Directory window")) {
         // A relative path is kept as the folder it reached, so the next start, which begins
         // in the start folder, finds the same one.
         const std::string rest = text->size() >= 2 && (*text)[1] == ':' ? text->substr(2) : *text;

@@ -22,23 +22,22 @@ bool TextFile::open(const std::string& name) {
 
 bool TextFile::at_end() { return !in_.good() || in_.peek() == std::char_traits<char>::eof(); }
 
-std::optional<std::string> TextFile::next_line(std::size_t width) {
-    if (at_end()) return std::nullopt;
-    std::string raw;
-    std::getline(in_, raw);
-    if (in_.bad()) return std::nullopt;
+namespace {
+
+// A line of the file as the screen shows it: carriage returns dropped, a UTF-8 character as
+// its PC character (or "?"), any other byte as it is; tabs expanded when `tabs` is set; at
+// most `width` characters.
+std::string shown_text(std::string_view raw, std::size_t width, bool tabs) {
     std::string line;
     for (std::size_t i = 0; i < raw.size() && line.size() < width; ++i) {
         const char c = raw[i];
         if (c == '\r') continue;
-        if (c == '\t') {
+        if (c == '\t' && tabs) {
             line.append(8 - line.size() % 8, ' ');
             continue;
         }
-        // A UTF-8 character shows as its PC character (or "?"); any other byte as it is.
         char32_t u = 0;
-        const std::size_t n =
-            static_cast<unsigned char>(c) >= 0x80 ? platform::utf8_decode(std::string_view(raw).substr(i), u) : 0;
+        const std::size_t n = static_cast<unsigned char>(c) >= 0x80 ? platform::utf8_decode(raw.substr(i), u) : 0;
         if (n > 0) {
             const int pc = platform::unicode_to_cp437(u);
             line += pc < 0 ? '?' : char(pc);
@@ -51,6 +50,16 @@ std::optional<std::string> TextFile::next_line(std::size_t width) {
     return line;
 }
 
+}  // namespace
+
+std::optional<std::string> TextFile::next_line(std::size_t width) {
+    if (at_end()) return std::nullopt;
+    std::string raw;
+    std::getline(in_, raw);
+    if (in_.bad()) return std::nullopt;
+    return shown_text(raw, width, true);
+}
+
 bool TextFile::find(const std::string& text) {
     in_.clear();
     in_.seekg(0);
@@ -58,7 +67,8 @@ bool TextFile::find(const std::string& text) {
     for (;;) {
         const std::streampos at = in_.tellg();
         if (!std::getline(in_, line)) break;
-        if (line.find(text) != std::string::npos) {
+        // The text as typed is looked for in the line as it is shown.
+        if (shown_text(line, std::string::npos, false).find(text) != std::string::npos) {
             in_.clear();
             in_.seekg(at);
             return true;

@@ -23,7 +23,8 @@ public:
     std::optional<std::string> next_line(std::size_t width);
     bool at_end();
     // From the start of the file: true when a line holds `text` (exactly, anywhere in the
-    // line), with the file placed at that line; otherwise the file is at its end.
+    // line as it is shown, tabs as they are), with the file placed at that line; otherwise
+    // the file is at its end.
     bool find(const std::string& text);
 
 private:

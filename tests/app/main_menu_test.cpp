@@ -123,7 +123,8 @@ TEST_F(StartupTest, FolderEditorAndAssemblerChoices) {
     EXPECT_EQ(fs::current_path(), dir);
 }
 
-// Two sessions in a row from the main menu, each left with a save under its own name.
+// Two sessions in a row from the main menu, left by F10 and by the Exit menu, each with a save
+// under its own name.
 TEST_F(StartupTest, SessionEnteredAndLeftTwice) {
     write_cfg(default_config());
     for (const char* save : {"one", "two"}) {
@@ -131,7 +132,12 @@ TEST_F(StartupTest, SessionEnteredAndLeftTwice) {
         be.push_text("demo\r");  // the program
         be.push_text("\r");      // its reset vector
         be.push_key(key::f(2));
-        be.push_key(key::f(10));
+        if (save == std::string("one")) {
+            be.push_key(key::f(10));
+        } else {
+            be.push_key(key::alt('E'));  // the Exit menu's "Return to main menu"
+            be.push_text("r");
+        }
         be.push_text("y");
         be.push_text(std::string(save) + ".sav\r");
     }

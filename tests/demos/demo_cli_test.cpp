@@ -1,6 +1,10 @@
 // Both demonstration programs run as a user runs them: unattended to the end with PNG files,
 // without any display, and with options they do not know.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -105,6 +109,80 @@ TEST(DemoCli, EndOfInputEndsEveryScreenInAWindow) {
         EXPECT_EQ(out.find("KORVU Error"), std::string::npos) << bin << ":\n" << out;
         EXPECT_NE(out.find("Thank you...\nstatus=0"), std::string::npos) << bin << ":\n" << out;
     }
+}
+
+struct TerminalRun {
+    std::string out;      // what the program wrote
+    int status = -1;      // its exit status, or the signal that ended it + 128
+    bool cooked = false;  // whether the terminal echoes and reads lines again afterwards
+};
+
+// Runs `bin` --fast in a terminal that shows sixel graphics: it answers each device
+// attributes request, and once an image has followed the answer presses Return (or, with
+// `terminate`, sends SIGTERM).
+TerminalRun run_in_sixel_terminal(const char* bin, bool terminate = false) {
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        execl(bin, bin, "--fast", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string out;
+    size_t answered_at = std::string::npos;  // where the last unanswered screen began
+    size_t looked = 0;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) {
+            kill(pid, SIGKILL);  // it waits for what will not come
+            break;
+        }
+        char buf[65536];
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;  // the program has ended
+        out.append(buf, size_t(n));
+        for (size_t at; (at = out.find("\x1b[c", looked)) != std::string::npos; looked = at + 3) {
+            const std::string_view reply = "\x1b[?62;4;22c";
+            (void)!write(master, reply.data(), reply.size());
+            answered_at = at;
+        }
+        if (answered_at != std::string::npos && out.find("\x1bP", answered_at) != std::string::npos) {
+            if (terminate) kill(pid, SIGTERM);
+            else (void)!write(master, "\r", 1);
+            answered_at = std::string::npos;
+        }
+    }
+    TerminalRun run;
+    run.out = out;
+    int status = -1;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    struct termios t;
+    run.cooked = tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) && (t.c_lflag & ICANON);
+    close(master);
+    return run;
+}
+
+TEST(DemoCli, ShowsItsScreensAsSixelGraphicsInATerminalThatHasThem) {
+    for (const char* bin : {KORVU_ADDEMO_BIN, KORVU_IODEMO_BIN}) {
+        const TerminalRun run = run_in_sixel_terminal(bin);
+        EXPECT_EQ(run.status, 0) << bin;
+        EXPECT_NE(run.out.find("\x1bP"), std::string::npos) << bin;
+        EXPECT_EQ(run.out.find("KORVU Error"), std::string::npos) << bin;
+        EXPECT_NE(run.out.find("Thank you..."), std::string::npos) << bin;
+        EXPECT_TRUE(run.cooked) << bin;
+    }
+}
+
+TEST(DemoCli, TerminalComesBackWhenASignalEndsTheSixelScreen) {
+    const TerminalRun run = run_in_sixel_terminal(KORVU_IODEMO_BIN, true);
+    EXPECT_EQ(run.status, 128 + SIGTERM);
+    const size_t image = run.out.rfind("\x1bP"), normal_screen = run.out.rfind("\x1b[?1049l");
+    ASSERT_NE(image, std::string::npos);
+    EXPECT_TRUE(normal_screen != std::string::npos && normal_screen > image);
+    EXPECT_TRUE(run.cooked);
 }
 
 }  // namespace

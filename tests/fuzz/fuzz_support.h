@@ -19,15 +19,21 @@ struct QuietHost : Host {
     }
 };
 
-// Makes a fresh directory of this process and works in it; no program is found on the PATH
-// (a printer log must not reach a spooler).
+// Makes a fresh directory of this process and works in it until the process ends, when it is
+// removed; no program is found on the PATH (a printer log must not reach a spooler).
 inline void enter_scratch_directory(const char* what) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / (std::string("korvu-fuzz-") + what + "-" + std::to_string(::getpid()));
+    static fs::path dir;
+    dir = fs::temp_directory_path() / (std::string("korvu-fuzz-") + what + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);
     ::setenv("PATH", "", 1);
+    std::atexit([] {
+        std::error_code ec;
+        fs::current_path(fs::temp_directory_path(), ec);
+        fs::remove_all(dir, ec);
+    });
 }
 
 }  // namespace korvu::fuzz

@@ -382,7 +382,7 @@ TEST_F(MapFileFixture, GasListingIsJudgedByItsContentNotItsStamp) {
 }
 
 TEST_F(MapFileFixture, GasListingBeyond64KIsOutOfSync) {
-    write("prog.s19", "S1040000010000FA\nS9030000FC\n");
+    write("prog.s19", "S104000001FA\nS9030000FC\n");
     write("prog.lst", gas_line(1, "0000", "01", "nop") + gas_line(2, "ffffffff", "01", "nop"));
     S19Image image((dir / "prog.s19").string(), 0x01);
     LoadedImage li{[&](uint16_t a) { return image.mem[a]; }, {}};

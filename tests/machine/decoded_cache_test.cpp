@@ -144,5 +144,53 @@ TEST_F(CodeChange, TheRegisterBlockMovedOverCodeAlreadyRunIsReadAsRegisters) {
     EXPECT_EQ(trace(0x2024, 0x2026), std::vector<std::string>{"2024 SBCA      #$50"});
 }
 
+// A run of n steps leaves what n single steps leave: registers, cycles, the address and text of
+// the last instruction, whether it ran from the cache or not (STOP, an unknown $1A second byte
+// that keeps the text before it, code in the register block).
+TEST(RunLoop, EndsAsTheSameStepsOneByOne) {
+    auto restart = [](Machine& m) {
+        m.pwr_reset();
+        m.set_cycles(100);
+        const std::vector<uint8_t> bytes = {
+            0x4F,              // 0100 CLRA
+            0xC6, 0x03,        // 0101 LDAB #3
+            0xF7, 0x01, 0x07,  // 0103 STAB $0107
+            0x8B, 0x00,        // 0106 ADDA #$00
+            0xCF,              // 0108 STOP
+            0x1A, 0x4C,        // 0109 an unknown $1A second byte: INCA runs on its own
+            0x5A,              // 010B DECB
+            0x26, 0xF5,        // 010C BNE  $0103
+            0x7E, 0x10, 0x30,  // 010E JMP  $1030 (the register block)
+        };
+        for (size_t i = 0; i < bytes.size(); ++i) m.poke(uint16_t(0x0100 + i), bytes[i]);
+        m.poke(0x1030, 0x01);  // NOP in ADCTL
+        m.pc = 0x0100;
+        m.sp = 0x01FF;
+    };
+    auto program = [&restart](Machine& m) {
+        m.mm(0, 0, 2);
+        restart(m);
+    };
+    auto state = [](const Machine& m) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%04X %02X %02X %04X %04X %02X %lld qq %04X br %d ", m.pc, m.a, m.b, m.x,
+                      m.sp, m.cc, static_cast<long long>(m.cycles), m.qq, m.branch_code);
+        return buf + m.string();
+    };
+    for (uint64_t n = 1; n <= 24; ++n) {
+        SCOPED_TRACE(n);
+        test::RecordingHost host_a, host_b;
+        Machine stepped(host_a), run(host_b);
+        program(stepped);
+        program(run);
+        for (uint64_t i = 0; i < n; ++i) stepped.step();
+        for (int pass = 0; pass < 2; ++pass) {  // decoding, then from the cache
+            restart(run);
+            EXPECT_EQ(run.run(n, [](uint16_t) { return false; }), n);
+            EXPECT_EQ(state(run), state(stepped));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvu

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "tests/ui/test_folder.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/about_box.h"
 #include "ui/change_dir.h"
@@ -14,21 +15,13 @@ namespace key = platform::key;
 namespace fs = std::filesystem;
 
 struct DirTest : UiFixture {
-    fs::path dir = fs::temp_directory_path() /
-                   ("korvu-cd-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path old_dir = fs::current_path();
+    TestFolder folder{"cd", true};
+    const fs::path& dir = folder.path;
     std::vector<std::string> said;
     DirTest() {
-        fs::remove_all(dir);
         fs::create_directories(dir / "tools");
-        fs::current_path(dir);
         ui.observe = [this](std::string_view t, int) { said.emplace_back(t); };
         ui.con.mouse_present = 0;
-    }
-    ~DirTest() override {
-        fs::current_path(old_dir);
-        fs::remove_all(dir);
     }
 };
 

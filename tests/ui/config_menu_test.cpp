@@ -321,7 +321,7 @@ TEST_F(ConfigMenuTest, NewConfigurationStartsFromTheDefaults) {
     config.config_register = 0xFF;
     config.max_clock = 8.0f;
     config.editor = "vi";
-    keys("e");
+    key_code(key::esc);
     menu.config_parameters(true);
     EXPECT_EQ(config.hi_lite, 112);
     EXPECT_EQ(colors.hi_lite, 112);

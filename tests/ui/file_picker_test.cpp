@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/ui/test_folder.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/file_picker.h"
 
@@ -15,24 +16,15 @@ namespace key = platform::key;
 namespace fs = std::filesystem;
 
 struct PickerTest : UiFixture {
-    fs::path dir, old_dir = fs::current_path();
+    TestFolder folder{"picker", true};
+    const fs::path& dir = folder.path;
     int64_t t = 0;  // clicks come one after another, each at its own time
 
     PickerTest() {
-        dir = fs::temp_directory_path() /
-              ("korvu-picker-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
         ui.con.textattr(0x03);
         ui.con.clrscr();
         ui.con.mouse_present = 1;
         ui.changed_dir = 1;  // stay in the fixture folder
-    }
-    ~PickerTest() override {
-        fs::current_path(old_dir);
-        fs::remove_all(dir);
     }
     void file(const std::string& name, std::size_t size) { std::ofstream(dir / name) << std::string(size, 'x'); }
     // Programs p01.s19 ... pNN.s19 of 100 + i bytes.

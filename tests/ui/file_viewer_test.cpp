@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/ui/test_folder.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/file_viewer.h"
 
@@ -15,21 +16,12 @@ namespace key = platform::key;
 namespace fs = std::filesystem;
 
 struct ViewerTest : UiFixture {
-    fs::path dir, old_dir = fs::current_path();
+    TestFolder folder{"viewer", true};
+    const fs::path& dir = folder.path;
     ViewerTest() {
-        dir = fs::temp_directory_path() /
-              ("korvu-viewer-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
         ui.con.textattr(0x03);
         ui.con.clrscr();
         ui.con.mouse_present = 0;
-    }
-    ~ViewerTest() override {
-        fs::current_path(old_dir);
-        fs::remove_all(dir);
     }
     void file(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
     // "line 1\n" ... "line n\n"
@@ -104,7 +96,7 @@ TEST(TextFile, DisplayLines) {
 
 TEST(TextFile, FindPlacesTheFileAtTheMatchingLine) {
     const fs::path p = fs::temp_directory_path() / ("korvu-find-" + std::to_string(::getpid()));
-    std::ofstream(p, std::ios::binary) << "alpha\nbeta gamma\r\nBeta\ngamma\n";
+    std::ofstream(p, std::ios::binary) << "alpha\nbeta gamma\r\nBeta\ngamma\nd\xC3\xA9j\xC3\xA0\n";
     TextFile f;
     ASSERT_TRUE(f.open(p.string()));
     EXPECT_TRUE(f.find("gamma"));
@@ -113,6 +105,8 @@ TEST(TextFile, FindPlacesTheFileAtTheMatchingLine) {
     EXPECT_EQ(f.next_line(76), "Beta");
     EXPECT_TRUE(f.find("alpha")) << "always from the start";
     EXPECT_EQ(f.next_line(76), "alpha");
+    EXPECT_TRUE(f.find("d\x82j")) << "an accent typed (its PC character) finds the UTF-8 one";
+    EXPECT_EQ(f.next_line(76), "d\x82j\x85");
     EXPECT_FALSE(f.find("delta"));
     EXPECT_TRUE(f.at_end());
     fs::remove(p);

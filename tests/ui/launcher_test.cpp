@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/ui/test_folder.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/launcher.h"
 
@@ -15,21 +16,15 @@ namespace key = platform::key;
 namespace fs = std::filesystem;
 
 struct LauncherTest : UiFixture {
-    fs::path dir = fs::temp_directory_path() /
-                   ("korvu-launch-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    TestFolder folder{"launch", false};
+    const fs::path& dir = folder.path;
     std::vector<std::string> said;
     std::string old_shell = std::getenv("SHELL") ? std::getenv("SHELL") : "";
     LauncherTest() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         ui.observe = [this](std::string_view t, int) { said.emplace_back(t); };
         ui.con.mouse_present = 0;
     }
-    ~LauncherTest() override {
-        ::setenv("SHELL", old_shell.c_str(), 1);
-        fs::remove_all(dir);
-    }
+    ~LauncherTest() override { ::setenv("SHELL", old_shell.c_str(), 1); }
     // A program that writes its arguments, one in brackets each, to "args", and exits `status`.
     std::string program(int status = 0) {
         const fs::path p = dir / "prog";

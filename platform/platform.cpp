@@ -67,6 +67,15 @@ void Platform::pump(int timeout_ms) {
     std::vector<InputEvent> events;
     backend_.pump(events, timeout_ms);
     take(events);
+    serve_hot_keys();
+}
+
+void Platform::serve_hot_keys() {
+    if (pulse_request && (hot_.pa_down || hot_.pa_up)) {
+        const int down = hot_.pa_down, up = hot_.pa_up;
+        hot_.pa_down = hot_.pa_up = 0;
+        pulse_request(down, up);
+    }
     serve_help();
 }
 
@@ -114,7 +123,7 @@ bool Platform::wait_input(int ms) {
     std::vector<InputEvent> events;
     backend_.pump(events, ms);
     take(events);
-    serve_help();
+    serve_hot_keys();
     return keys_.size() != before || clicked_ != clicks || !events.empty();
 }
 

@@ -51,6 +51,9 @@ public:
     // between steps) once F1 has come, so help opens wherever the program waits or runs.
     // While it is open, F1 is an ordinary key and the panel reads its keys as usual.
     std::function<void()> help_request;
+    // Applies the pulse-accumulator hot keys (Ctrl-F1 presses count down, Alt-F1 presses up)
+    // at the same looks at the input, so they act wherever the program waits or runs.
+    std::function<void(int down, int up)> pulse_request;
     // Puts a key at the end of the keyboard buffer (the BIOS allowed programs this).
     void push_key(uint16_t code) { keys_.push_back(code); }
 
@@ -72,6 +75,7 @@ private:
     void pump(int timeout_ms);
     void place_pointer(int x, int y);
     void serve_help();
+    void serve_hot_keys();  // the pulse keys, then help
 
     Backend& backend_;
     Screen screen_;

@@ -40,9 +40,8 @@ void Session::draw_branch_mark() {
 }
 
 void Session::poll_hot_keys() {
-    const platform::HotKeys hot = con.platform.take_hot_keys();
-    for (int i = 0; i < hot.pa_down; ++i) m.pacnt_down();
-    for (int i = 0; i < hot.pa_up; ++i) m.pacnt_up();
+    // Taking the input in applies the pulse keys (pulse_request) and opens help.
+    con.platform.take_hot_keys();
 }
 
 int Session::step() {

@@ -11,6 +11,12 @@ Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
     scr.on_memory_released = [this] { close_files(); };
     scr.end.close_files = [this] { close_files(); };
     scr.end.status_report = [this] { return crash_message(); };
+    // Between two looks at the input the program thread is between steps.
+    con.platform.pulse_request = [this](int down, int up) {
+        if (!m.allocated()) return;  // no chip outside a session
+        for (int i = 0; i < down; ++i) m.pacnt_down();
+        for (int i = 0; i < up; ++i) m.pacnt_up();
+    };
 }
 
 Session::~Session() {
@@ -20,6 +26,7 @@ Session::~Session() {
     scr.on_memory_released = nullptr;
     scr.end.close_files = nullptr;
     scr.end.status_report = nullptr;
+    con.platform.pulse_request = nullptr;
 }
 
 void Session::release() {

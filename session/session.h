@@ -81,8 +81,9 @@ public:
     int atoh(std::string_view text, std::size_t position, int weight);
     // The execution status report printed when the user abandons the program.
     std::string crash_message() const;
-    // Applies the hot keys taken from the input since the last look (the pulse accumulator's
-    // Ctrl-F1 and Alt-F1): called between steps and between commands.
+    // Takes in the input that came since the last look, which applies the pulse accumulator's
+    // Ctrl-F1 and Alt-F1 (and opens help for F1): called between steps and between commands.
+    // Every wait for a key does the same.
     void poll_hot_keys();
     void clear_timing_marks();  // the clock panel's start, wherever cycles go back to 0
 

@@ -108,8 +108,9 @@ void MainMenu::run() {
     for (;;) {
         con.hide_cursor();
         scr.help.change_help_id(2);  // each pass: the menu's own topic, no new level
-        scr.clock_display_on = false;
+        scr.clock_display_on = false;  // the clock panel and its timing are off here
         scr.clock_enabled = false;
+        scr.halt_clock_flag = true;
         if (redraw) draw();
         const uint8_t choice = wait_choice();
         con.textattr(kAnswerAttr);

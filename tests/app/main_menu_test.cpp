@@ -155,11 +155,17 @@ TEST_F(StartupTest, CommandLineSessionThenTheMainMenu) {
     cmd.load_S19_file = true;
     cmd.S19_filename = "demo";
     be.push_text("\r");
+    be.push_key(key::ctrl('C'));  // the clock panel
+    be.push_key(key::ctrl('E'));  // and its timing
     be.push_key(key::f(10));
     be.push_text("n");
     be.push_text("6");
-    EXPECT_EQ(run().status, 0);
+    std::unique_ptr<Korvu> k;
+    EXPECT_EQ(run(&k).status, 0);
     EXPECT_TRUE(be.script_empty());
+    // The main menu turned both off.
+    EXPECT_FALSE(k->screen.clock_enabled);
+    EXPECT_TRUE(k->screen.halt_clock_flag);
 }
 
 // The pointer's row picks the choice: the row of "[3]" runs it, the rows around the six say

@@ -221,12 +221,18 @@ TEST_F(SectionsFixture, EachSectionGoesWhereItsBytesWereLoaded) {
 TEST_F(SectionsFixture, AddressWordsAreWorkedOutFromTheSymbolTable) {
     S19Image zeros(fixtures + "sections.s19", 0x00);
     LoadedImage li{[&](uint16_t a) { return zeros.mem[a]; }, {}};
-    ListingIndex index;
-    index.build(text, ListingLayout::standard, &li);
-    EXPECT_TRUE(index.in_sync());
-    EXPECT_EQ(section(index, ".vectors")->base, 0xFFFE);
-    EXPECT_EQ(section(index, ".vectors")->agreeing, 2u);
-    EXPECT_GE(index.search_for(0xFFFE), 0);
+    // Addends count modulo 2^16 like the word itself, however large.
+    for (const char* operand : {"_start", "_start-2147483648", "_start+4294967296", "_start-65536"}) {
+        SCOPED_TRACE(operand);
+        std::string edited = text;
+        edited.replace(edited.find(".word _start"), 12, std::string(".word ") + operand);
+        ListingIndex index;
+        index.build(edited, ListingLayout::standard, &li);
+        EXPECT_TRUE(index.in_sync());
+        EXPECT_EQ(section(index, ".vectors")->base, 0xFFFE);
+        EXPECT_EQ(section(index, ".vectors")->agreeing, 2u);
+        EXPECT_GE(index.search_for(0xFFFE), 0);
+    }
 }
 
 TEST_F(SectionsFixture, DataThatFitsManyPlacesIsLeftOutAndCodeStillShown) {

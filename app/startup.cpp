@@ -133,12 +133,22 @@ Korvu::Result Korvu::run() {
         session.begin_address = cmd.begin_address;
         session.start_add_text = cmd.start_add_text;
     }
+    // A session the command line names that cannot start ends the program, as a failure.
+    bool started = true;
     if (cmd.load_S19_file)
-        session.sim(SimEntry::program, command_line_file(cmd.S19_filename, ".S19"));
+        started = session.sim(SimEntry::program, command_line_file(cmd.S19_filename, ".S19"));
     else if (cmd.load_SAV_file)
-        session.sim(SimEntry::restore, command_line_file(cmd.restore_filename, ".SAV"));
+        started = session.sim(SimEntry::restore, command_line_file(cmd.restore_filename, ".SAV"));
     else if (cmd.run_assembler)
-        session.sim(SimEntry::assembler);
+        started = session.sim(SimEntry::assembler);
+    if (!started) {
+        con.textattr(start_attr);
+        con.clrscr();
+        con.show_cursor();
+        session.release();
+        plat.refresh();
+        return Result{1, "KORVU: the session named on the command line could not start"};
+    }
 
     main_menu.wipe_screen();
     screen.help.set_help_id(2);

@@ -58,15 +58,19 @@ std::string_view source_text(std::string_view line, ListingLayout layout) {
     return line.substr(start);
 }
 
-std::optional<SourceFields> parse(std::string_view line, ListingLayout layout) {
+std::optional<SourceFields> parse(std::string_view line, ListingLayout layout, std::string_view step_text) {
     std::size_t end = line.find_first_of("\r\n");
     if (end != std::string_view::npos) line = line.substr(0, end);
     if (line.size() < 7 || starts_with(line, "Assemb") || starts_with(line, "(c) Moto"))
         return std::nullopt;
 
     std::string text(source_text(line, layout));
-    if (!text.empty() && (text[0] == '*' || (layout == ListingLayout::debian && text[0] == ';')))
-        return std::nullopt;  // a comment line
+    // A comment line: "*" in the standard source column (in both Motorola layouts), or a
+    // comment at the start of the Debian assembler's source.
+    const bool comment = layout == ListingLayout::debian
+                             ? !text.empty() && (text[0] == '*' || text[0] == ';')
+                             : line.size() > standard_source_column && line[standard_source_column] == '*';
+    if (comment) return std::nullopt;
     if (text.size() < 3) return std::nullopt;
     std::replace(text.begin(), text.end(), '\t', ' ');
 
@@ -84,6 +88,7 @@ std::optional<SourceFields> parse(std::string_view line, ListingLayout layout) {
     } else if (next < w.size()) {
         f.operand = w[next++];
     }
+    if (step_text.size() > 5 && step_text[0] == 'E' && step_text[5] == ':') f.opcode = "--ERROR--";
     for (; next < w.size(); ++next) f.comment += w[next] + ' ';
     return f;
 }

@@ -29,8 +29,9 @@ struct SourceFields {
 std::string_view source_text(std::string_view line, ListingLayout layout);
 
 // The fields of a listing line, or nothing for a line that carries no instruction (listing
-// headers, comment lines, empty or short lines).
-std::optional<SourceFields> parse(std::string_view line, ListingLayout layout);
+// headers, comment lines, empty or short lines). When `step_text`, the simulator's text of the
+// step shown, is an error ("ERROR: ..."), the opcode field says "--ERROR--".
+std::optional<SourceFields> parse(std::string_view line, ListingLayout layout, std::string_view step_text = {});
 
 // True for a mnemonic that takes no operand (either case), so the word after it is a comment.
 bool check_single_byte(std::string_view mnemonic);

@@ -253,7 +253,9 @@ bool TtyBackend::check_size() {
         send(caps.attrs_off + caps.clear + "Please enlarge the terminal to at least 80 x 25");
         impl_->encoder->invalidate();
     } else if (impl_->too_small || impl_->have_wanted) {
+        // Every size change: the terminal may have cut or moved what it showed, anywhere.
         impl_->too_small = false;
+        send(impl_->encoder->caps().attrs_off + impl_->encoder->caps().clear);
         redraw_all();
     }
     impl_->too_small = small;

@@ -95,17 +95,6 @@ void run_editor(ui::Console& con, const SlotEditor& e) {
     }
 }
 
-// True when a window opened after `wind` lies over one of the `width` cells from (row, col)
-// on (shadows included): drawing there would write over that window, whose closing brings
-// back the old cells anyway.
-bool covered(const ui::WindowManager& wm, int wind, int row, int col, int width) {
-    for (int i = wm._screen[size_t(wind)].next; i >= 0 && i < 10; i = wm._screen[size_t(i)].next) {
-        const ui::Win& a = wm._screen[size_t(i)];
-        const int left = a.left - (a.shadow ? 1 : 0), bottom = a.bottom + (a.shadow ? 1 : 0);
-        if (a.top <= row && row <= bottom && left < col + width && col <= a.right) return true;
-    }
-    return false;
-}
 }  // namespace
 
 // --- break points ----------------------------------------------------------------------------
@@ -264,11 +253,9 @@ void Session::watch_upd() {
     if (!any) return;
     const int cursor = con.cursor_status;
     con.hide_cursor();
-    const ui::Win& w = wm._screen[size_t(watchpoint)];
     for (int k = 0; k < kWatchSlots; ++k) {
         const int row = k % kWatchColumn + 3, col = k < kWatchColumn ? 2 : 13;
-        // A cell under a dialog (the run panel, say) waits for the redraw after it closes.
-        if (covered(wm, watchpoint, w.top + row, w.left + col, 8)) continue;
+        // A cell under a dialog (the run panel, say) is kept in the dialog's saved image.
         wm.locate_window(watchpoint, row, col);
         std::string cell = "----  --";
         // Read without the register rules, so a redraw never raises a message by itself.

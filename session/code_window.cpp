@@ -23,7 +23,7 @@ void Session::dinst(uint8_t opcode) {
         return;
     }
     con.attr = scr.colors.hi_lite;
-    if (shown) wm.scroll_window(wm.code, 1, 0);
+    if (shown) scroll_code();
     m.dinst_execute(opcode);
     const bool vector_fetch = m.qq > 0xFFBF && m.text.kind == InsnText::vector;
     string_text = m.string();
@@ -60,7 +60,7 @@ void Session::show_step_line(bool vector_fetch) {
     }
     if (vector_fetch && shown) {
         print_bottom(vector_line(m.qq, string_text), 0, scr.colors.hi_lite);  // as redraws show it
-        wm.scroll_window(wm.code, 1, 0);
+        scroll_code();
     }
     const int n = listing.search_for(m.qq);
     if (n < 0) {
@@ -72,9 +72,41 @@ void Session::show_step_line(bool vector_fetch) {
         if (shown) print_bottom(code_line(m.qq, fields), m.branch_code);
         return;
     }
-    const auto parsed = parse(listing.line(std::size_t(n)), listing.layout());
+    const auto parsed = parse(listing.line(std::size_t(n)), listing.layout(), string_text);
     fields = parsed ? *parsed : SourceFields{};
     if (parsed) print_bottom(code_line(m.qq, fields), shown ? m.branch_code : 0);
+}
+
+// A message left up over the code window would scroll with it.
+void Session::scroll_code() {
+    const bool lifted = scr.lift_message();
+    wm.scroll_window(wm.code, 1, 0);
+    if (lifted) scr.drop_message();
+}
+
+void Session::show_last_step() {
+    if (!wm.is_open(wm.code)) return;
+    string_text = m.string();
+    const int n = listing.open() ? listing.search_for(m.qq) : -1;
+    const auto parsed = n >= 0 ? parse(listing.line(std::size_t(n)), listing.layout(), string_text)
+                               : std::optional<SourceFields>{};
+    scroll_code();
+    wm.color_window(wm.code, scr.colors.char_colors);
+    wm.locate_window(wm.code, kBottomRow, 1);
+    wm.print_window(wm.code, parsed ? code_line(m.qq, *parsed) : code_line(m.qq, string_text));
+}
+
+void Session::show_reset() {
+    if (!wm.is_open(wm.code)) return;
+    wm.clear_line_memory();
+    wm.cls_window(wm.code);
+    // The instruction the program starts at, when the listing has it.
+    const int n = listing.open() ? listing.search_for(m.pc) : -1;
+    const auto parsed = n >= 0 ? parse(listing.line(std::size_t(n)), listing.layout()) : std::optional<SourceFields>{};
+    if (!parsed) return;
+    wm.color_window(wm.code, scr.colors.char_colors);
+    wm.locate_window(wm.code, kBottomRow, 1);
+    wm.print_window(wm.code, code_line(m.pc, *parsed));
 }
 
 void Session::log_this_step() {
@@ -89,7 +121,12 @@ void Session::display_upd() {
         wm.locate_window(w, row, col);
         wm.print_window(w, s);
     };
-    at(1, 6, ui::format("%04X", m.qq));
+    // A window closed since the last refresh may have put back old digits over any field.
+    if (wm.closes != closes_shown_) {
+        old_a_ = old_b_ = old_sp_ = old_x_ = old_y_ = old_cc_ = -1;
+        closes_shown_ = wm.closes;
+    }
+    at(1, 6, ui::format("%04X", m.pc));
     if (m.sp != old_sp_) at(3, 6, ui::format("%04X", m.sp));
     if (m.a != old_a_) at(5, 6, ui::format("%02X", m.a));
     if (m.b != old_b_) at(6, 6, ui::format("%02X", m.b));
@@ -106,6 +143,7 @@ void Session::display_upd() {
 }
 
 void Session::registers_shown() {
+    closes_shown_ = wm.closes;
     old_a_ = m.a, old_b_ = m.b, old_sp_ = m.sp, old_x_ = m.x, old_y_ = m.y, old_cc_ = m.cc;
 }
 

@@ -1,5 +1,6 @@
 // A whole simulation session: its entry (a program or a session file), the simulator screen,
 // the command loop that dispatches every key, and the way out.
+#include <algorithm>
 #include <cctype>
 
 #include "assembler/assemble.h"
@@ -47,28 +48,37 @@ void Session::load_image(bool erase_eeprom, bool load) {
     m.restore = false;
 }
 
-void Session::sim(SimEntry stat, const std::string& arg) {
-    if (!begin(stat, arg)) return;
+bool Session::sim(SimEntry stat, const std::string& arg) {
+    if (!begin(stat, arg)) return !start_failed;
     command_loop();
     leave_session();
+    return true;
 }
 
 bool Session::begin(SimEntry stat, const std::string& arg) {
+    start_failed = false;
     auto give_up = [&] {
         release();
         scr.help.reset_help_id();
         return false;
+    };
+    auto fail = [&] {  // its file is missing or cannot be read
+        start_failed = true;
+        return give_up();
     };
     clear_timing_marks();
     scr.help.set_help_id(26);
     m.INT = false;
     run_mode = false;
     start_add = 0;
-    if (config.max_clock < 2.0f) {
+    // A highest clock of zero, below zero or not a number cannot be run at: 2.0 MHz then.
+    const bool usable = usable_clock(config.max_clock);
+    max_clock = usable ? config.max_clock : 2.0f;
+    if (!usable || config.max_clock < 2.0f) {
         con.bloop();
         scr.stat_write("Warning: Clock frequency has not been set correctly");
     }
-    m.clock_freq = config.max_clock;
+    m.clock_freq = max_clock;
     show_instructions = true;
     m.reg_base = 0x1000;
     m.mm(0, 0, 2);
@@ -88,7 +98,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         if (pick.kind == ui::Pick::cancelled) return give_up();
         if (pick.kind == ui::Pick::session_file) {
             pwr_reset();
-            if (!restore_session(pick.name, true)) return give_up();
+            if (!restore_session(pick.name, true)) return fail();
             break;
         }
         const bool no_load = pick.kind == ui::Pick::none;  // run without a program
@@ -98,7 +108,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
             if (!open_program(with_s19_extension(pick.name))) {
                 con.bloop();
                 scr.stat_write("The specifed .S19 was not found");
-                return give_up();
+                return fail();
             }
             if (!take_start_address()) return give_up();
         }
@@ -112,7 +122,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         if (!open_program(arg)) {
             con.bloop();
             scr.stat_write("The specifed .S19 was not found");
-            return give_up();
+            return fail();
         }
         pwr_reset();
         if (!take_start_address()) {
@@ -124,7 +134,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         break;
     case SimEntry::restore:
         pwr_reset();
-        if (!restore_session(arg, true)) return give_up();
+        if (!restore_session(arg, true)) return fail();
         break;
     case SimEntry::assembler:  // the power-on state of the other entries, started at $FFFE
         pwr_reset();
@@ -178,9 +188,18 @@ void Session::command_loop() {
     const bool mouse = con.mouse_present != 0;
     for (;;) {
         poll_hot_keys();
+        // A message a run left up stays for its time, or until a key comes.
+        if (const int64_t left = scr.message_ms_left(); left > 0 && con.peek_key() == 0) {
+            con.platform.wait_input(int(std::min<int64_t>(left, 50)));
+            scr.expire_message();
+            if (mouse && !poll_mouse()) break;
+            continue;
+        }
         if (con.peek_key() != 0 || !mouse) {
             scr.help.change_help_id(26);
             if (!command(con.read_key())) break;
+            // A dialog that covered the register window has put back old digits.
+            if (wm.closes != closes_shown_) display_upd();
             scr.help.change_help_id(26);
             continue;
         }
@@ -246,12 +265,6 @@ bool Session::leave_wanted() {
     return true;
 }
 
-// A command the program does not have yet: as a key without a command.
-void Session::not_available() {
-    con.bloop();
-    scr.stat_write("Invalid key");
-}
-
 void Session::leave_session() {
     con.textattr(scr.colors.char_colors);
     con.clrscr();
@@ -267,6 +280,7 @@ void Session::leave_session() {
 }
 
 bool Session::command(uint16_t k) {
+    scr.expire_message(true);  // a message a run left up goes when the next command comes
     const KeyCommand kc = command_of_key(k);
     if (kc.menu >= 0) menu_item = kc.menu;
     return run_command(kc.command);

@@ -62,6 +62,8 @@ void Session::run() {
     con.platform.refresh();
     show_instructions = false;
     run_mode = true;
+    scr.messages_wait = false;
+    const int64_t cycles_before = m.cycles;
 
     // Breakpoints cannot change during a run: one byte per address instead of ten compares.
     std::vector<uint8_t> stops(0x10000);
@@ -100,6 +102,7 @@ void Session::run() {
         }
         scr.display_clock();
         poll_hot_keys();
+        scr.expire_message();
         con.platform.refresh_if_due();
         if (!stopped && con.peek_key() != 0) {
             con.read_key();  // the key that stops a run has no other meaning
@@ -107,11 +110,14 @@ void Session::run() {
         }
     }
     show_instructions = true;
-    display_upd();
-    scr.global_block_refresh();
+    scr.messages_wait = true;
+    flush_logs();
     run_mode = false;
     scr.help.reset_help_id();
     wm.close_window(w);
+    if (m.cycles != cycles_before) show_last_step();  // after the panel: the scroll would move it
+    display_upd();
+    scr.global_block_refresh();
     watch_upd();  // after the panel has gone: cells under it would come back stale
 }
 
@@ -130,16 +136,21 @@ int Session::trace_mode() {
     };
     if (how == ui::Console::Line::escape || text.empty()) return done(-1);
     const long count = std::strtol(text.c_str(), nullptr, 10);
-    for (long i = 0; i < count; ++i) {
+    scr.messages_wait = false;
+    int result = 0;
+    for (long i = 0; i < count && result == 0; ++i) {
         poll_hot_keys();
+        scr.expire_message();
         if (const uint16_t k = con.peek_key(); k != 0 && key::chr(k) != 0) {
             con.read_key();
-            if (key::chr(k) == 13 || key::chr(k) == 27) return done(-1);
+            if (key::chr(k) == 13 || key::chr(k) == 27) result = -1;
         }
-        if (step() == 9) return done(-1);
-        if (trace_delay) con.delay(trace_delay * 10);
+        if (result == 0 && step() == 9) result = -1;
+        if (result == 0 && trace_delay) con.delay(trace_delay * 10);
     }
-    return done(0);
+    scr.messages_wait = true;
+    flush_logs();
+    return done(result);
 }
 
 namespace {
@@ -175,6 +186,7 @@ void Session::skip() {
     };
     auto returned = [&] { return m.pc == back_to && m.sp == sp_at_call; };
     show_instructions = false;
+    scr.messages_wait = false;
     scr.stat_write("Skipping JSR, press [ESC] to interrupt...");
     // Keys typed meanwhile are read and dropped; ESC ends the skip.
     auto esc_typed = [&] {
@@ -188,13 +200,17 @@ void Session::skip() {
         // The keyboard now and then, not at every pass: each look is a call to the terminal.
         if (passes % kSkipPollPasses == 0) {
             poll_hot_keys();
+            scr.expire_message();
             con.platform.refresh_if_due();
             if ((interrupted = esc_typed())) break;
         }
         step();
     }
     show_instructions = true;
-    if (!interrupted && at_own_rts()) step();  // the RTS, shown
+    // One more step, shown: the RTS, or after Esc the instruction where the skip stands.
+    if (interrupted || at_own_rts()) step();
+    scr.messages_wait = true;
+    flush_logs();
     display_upd();
     watch_upd();
     scr.global_block_refresh();
@@ -221,6 +237,7 @@ void Session::reset() {
     if (ch == 13) {
         m.reset(convert(start_add_text));  // cycles 0, pc and qq, EEPROM times, power-on state
         clear_timing_marks();              // timing cannot start before cycle 0
+        show_reset();
         display_upd();
         watch_upd();  // watched registers show their reset values
         scr.global_block_refresh();
@@ -299,6 +316,10 @@ void Session::cpu_clock_freq() {
     for (bool first = true; answer != 'Y' && answer != 'N'; first = false) {
         answer = uint8_t(std::toupper(key::chr(con.read_key())));
         if (first) scr.help.change_help_id(40);  // the same dialog's second question
+        if (answer == 'Y' || answer == 'N') {
+            wm.locate_window(w, 6, 37);
+            wm.print_window(w, std::string(1, char(answer)));
+        }
     }
     if (answer == 'Y') {
         for (;;) {
@@ -331,10 +352,10 @@ void Session::cpu_clock_freq() {
             }
             if (escaped) break;
             const double f = std::strtod(text.c_str(), nullptr);
-            if (f > double(config.max_clock) || f <= 0) {
+            if (f > double(max_clock) || f <= 0) {
                 con.bloop();
                 scr.stat_write(ui::format("Error: Clock speed must be > 0 and <= %1.1fMhz",
-                                          double(config.max_clock)));
+                                          double(max_clock)));
                 continue;
             }
             m.clock_freq = float(f);

@@ -10,6 +10,9 @@ namespace korvu {
 namespace {
 constexpr int kBarCells = 16;
 constexpr uint8_t kBarAttr = 30;  // yellow on blue
+// A loaded cell is a full block: the bar it fills is drawn in shades, which the light shade
+// of the loaded cells could not be told from.
+constexpr uint8_t kLoadedCell = 219;
 
 // One progress cell for line `n` when it completes a cell.
 void scan(ui::Console& con, std::size_t n, int row, std::size_t divisor) {
@@ -17,7 +20,7 @@ void scan(ui::Console& con, std::size_t n, int row, std::size_t divisor) {
     const uint16_t saved = con.attr;
     con.attr = kBarAttr;
     con.locate(row, 31 + int(n / divisor));
-    con.qprint(176);
+    con.qprint(kLoadedCell);
     con.attr = saved;
 }
 
@@ -25,7 +28,7 @@ void complete_bar(ui::Console& con, int row) {
     const uint16_t saved = con.attr;
     con.attr = kBarAttr;
     con.locate(row, 33);
-    con.h_bar(15, 176);
+    con.h_bar(15, kLoadedCell);
     con.attr = saved;
 }
 }  // namespace

@@ -38,6 +38,10 @@ std::unique_ptr<DiskLog> DiskLog::create(const std::string& path) {
 
 DiskLog::~DiskLog() { std::fclose(f_); }
 
+void DiskLog::flush() {
+    if (std::fflush(f_) != 0) ok_ = false;
+}
+
 bool DiskLog::write(std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), f_) != text.size()) ok_ = false;
     return ok_;

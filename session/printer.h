@@ -28,6 +28,7 @@ public:
     DiskLog& operator=(const DiskLog&) = delete;
 
     bool write(std::string_view text);
+    void flush();  // what was written reaches the file, for a reader that follows it
     bool ok() const { return ok_; }
 
 private:

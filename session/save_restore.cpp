@@ -140,7 +140,7 @@ void Session::restore_machine_state(const SessionState& st) {
 }
 
 bool Session::read_setup(const std::string& name) {
-    const SessionLimits limits{config.max_clock, std::min(kDefaultClock, config.max_clock)};
+    const SessionLimits limits{max_clock, std::min(kDefaultClock, max_clock)};
     // Found as DOS found it, whatever the case of its letters on this disk.
     SessionRead r = read_session(find_case_insensitive(name).value_or(name), limits, scr);
     if (r.status == SessionRead::open_failed) {

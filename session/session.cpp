@@ -4,11 +4,16 @@
 namespace korvu {
 
 Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
-    : m(machine), scr(screen), con(screen.con), wm(screen.wm), config(cfg) {
+    : m(machine), scr(screen), con(screen.con), wm(screen.wm), config(cfg),
+      max_clock(usable_clock(cfg.max_clock) ? cfg.max_clock : 2.0f) {
     scr.machine = &m;
     scr.on_watch_upd = [this] { watch_upd(); };
     scr.on_interrupt_logged = [this](std::string_view line) { log_step(line); };
     scr.on_memory_released = [this] { close_files(); };
+    scr.before_interrupt_prompt = [this] {
+        display_upd();
+        scr.display_clock();
+    };
     scr.end.close_files = [this] { close_files(); };
     scr.end.status_report = [this] { return crash_message(); };
     // Between two looks at the input the program thread is between steps.
@@ -24,6 +29,7 @@ Session::~Session() {
     scr.on_watch_upd = nullptr;
     scr.on_interrupt_logged = nullptr;
     scr.on_memory_released = nullptr;
+    scr.before_interrupt_prompt = nullptr;
     scr.end.close_files = nullptr;
     scr.end.status_report = nullptr;
     con.platform.pulse_request = nullptr;
@@ -70,7 +76,14 @@ void Session::log_step(std::string_view line) {
         if (!printer_stream_) printer_stream_ = std::make_unique<PrinterStream>();
         printer_stream_->write(pages.next(line, s19_name));
     }
-    if (disk_log && disk_log_file_) disk_log_file_->write(line);
+    if (disk_log && disk_log_file_) {
+        disk_log_file_->write(line);
+        if (show_instructions) disk_log_file_->flush();  // a step shown is in the file too
+    }
+}
+
+void Session::flush_logs() {
+    if (disk_log && disk_log_file_) disk_log_file_->flush();
 }
 
 void Session::close_disk_log() {

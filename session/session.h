@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,6 +31,9 @@ enum class SimEntry {
     restore = 2,      // a session file named on the command line
     assembler = 3,    // the interpretive assembler only
 };
+
+// A highest clock that can be run at: above zero and a number.
+inline bool usable_clock(float mhz) { return std::isfinite(mhz) && mhz > 0.0f; }
 
 class Session {
 public:
@@ -130,6 +134,7 @@ public:
     void close_disk_log();
     // Writes the trace line of one step to the logs that are on.
     void log_step(std::string_view line);
+    void flush_logs();  // at every stop of a run
 
     // --- save and restore (save_restore.cpp) ---------------------------------------------
     int save_setup();  // -1 when the user cancelled, else 0
@@ -142,8 +147,12 @@ public:
 
     // --- the session (command_loop.cpp) --------------------------------------------------
     int menu_item = 0;
+    float max_clock;  // the highest clock the user may set: the configuration's, when usable
     // One whole session. `arg` is the program or session file for entries 1 and 2.
-    void sim(SimEntry stat, const std::string& arg = {});
+    // False when it could not start: its program or session file is missing or unreadable
+    // (a start the user cancelled is no failure).
+    bool sim(SimEntry stat, const std::string& arg = {});
+    bool start_failed = false;  // the last begin failed for its file
     // Its three stages: the entry up to the simulator screen (false when the session ended
     // there, its memory freed), the command loop, and the way out.
     bool begin(SimEntry stat, const std::string& arg = {});
@@ -164,19 +173,22 @@ private:
     std::unique_ptr<DiskLog> disk_log_file_;
     std::unique_ptr<PrinterStream> printer_stream_;
     int old_a_ = -1, old_b_ = -1, old_sp_ = -1, old_x_ = -1, old_y_ = -1, old_cc_ = -1;
+    uint64_t closes_shown_ = 0;  // the window manager's closes when the register window was drawn
     void registers_shown();  // the register window now shows the registers as they are
     // The registers, counters, bases and timer settings of a read session file (save_restore.cpp).
     void restore_machine_state(const SessionState& st);
     bool stack_warning_due() const;
     void warn_unset_stack();
     void show_step_line(bool vector_fetch);
+    void scroll_code();     // the code window up one line
+    void show_last_step();  // the code window's line for the last step executed, after a run
+    void show_reset();      // the code window after a reset: no history, the start's source line
     void log_this_step();
     void draw_branch_mark();
     void work_window();
     void funkeys();
     void draw_back_ground();
     bool poll_mouse();  // false: leave the session
-    void not_available();
     bool menu_left_session_ = false;  // a menu entry chose to leave
     void confine_to_menu_bar();
     void point_at_menu();  // the pointer to the selected menu's place on the bar

@@ -53,7 +53,7 @@ void SimScreen::reg_map() {
             wm.locate_window(w, row++, 4);
             wm.print_window(w, line);
         }
-        con.read_key();
+        if (platform::key::chr(con.read_key()) == 27) break;
         if (page + 1 < pages.size()) wm.cls_window(w);
     }
     help.reset_help_id();
@@ -132,6 +132,7 @@ void SimScreen::sim_interrupt() {
 }
 
 void SimScreen::do_int() {
+    if (before_interrupt_prompt) before_interrupt_prompt();  // the state the prompt is about
     std::vector<Cell> under;
     if (!con.gettext(12, 9, 30, 13, under)) fatal("Alloc #17 failure");
     const uint8_t saved = con.text_attribute();

@@ -31,8 +31,7 @@ void modify_data(SimScreen& scr, Machine& m) {
         uint16_t loc = scr.convert(text);
         wm.locate_window(w, 3, 1);
         wm.print_window(w, std::string(60, ' '));
-        scr.help.reset_help_id();
-        scr.help.set_help_id(kHelpByte);
+        scr.help.change_help_id(kHelpByte);
         for (;;) {
             const std::string prompt =
                 format("Location $%04X currently contains $%02X  Change to --->     ", loc, m.mm(loc, 0, 0));

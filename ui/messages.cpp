@@ -22,22 +22,9 @@ constexpr uint8_t kPanelAttr = 71;
 constexpr int kMessageLeft = 15, kMessageTop = 13, kMessageLastRow = 17;
 }  // namespace
 
-void SimScreen::stat_write(std::string_view text) {
-    ++messages_shown;
-    if (observe) observe(text, -1);
-    help.set_help_id(21);
-    const bool was_visible = con.cursor_status != 0;
-    con.hide_cursor();
-    const uint16_t saved_attr = con.attr;
-
-    std::string s(text);
+int SimScreen::open_message(const std::string& s) {
     int visible = int(s.size() - size_t(std::count(s.begin(), s.end(), '`')));
-    if (visible > kStatusVisibleMax) {
-        s.resize(65);
-        s += char(237);
-        visible = kStatusVisibleMax;
-    }
-    const int e = (visible + 4) / 2;
+    const int e = (std::min(visible, kStatusVisibleMax) + 4) / 2;
     const int w = dialog(10, 40 - e, 14, 40 + e, true, "Error opening status window");
     con.attr = colors.window_character_colors;
     wm.locate_window(w, 2, 2);
@@ -50,11 +37,70 @@ void SimScreen::stat_write(std::string_view text) {
         }
         con.qprint(uint8_t(c));
     }
-    con.delay(kStatusShownMs);
-    wm.close_window(w);
+    return w;
+}
+
+void SimScreen::stat_write(std::string_view text) {
+    ++messages_shown;
+    if (observe) observe(text, -1);
+    help.set_help_id(21);
+    const bool was_visible = con.cursor_status != 0;
+    con.hide_cursor();
+    const uint16_t saved_attr = con.attr;
+
+    std::string s(text);
+    const int visible = int(s.size() - size_t(std::count(s.begin(), s.end(), '`')));
+    if (visible > kStatusVisibleMax) {
+        s.resize(65);
+        s += char(237);
+    }
+    if (messages_wait) {
+        expire_message(true);
+        const int w = open_message(s);
+        con.delay(kStatusShownMs);
+        wm.close_window(w);
+    } else {
+        // The program goes on: the message stays up for its time, or until the next one.
+        expire_message(true);
+        lingering_.text = s;
+        lingering_.until_ms = con.platform.now_ms() + kStatusShownMs;
+        lingering_.window = open_message(s);
+        con.platform.refresh_if_due();
+    }
     con.attr = saved_attr;
     if (was_visible) con.show_cursor();
     help.reset_help_id();
+}
+
+void SimScreen::expire_message(bool now) {
+    if (lingering_.window < 0) return;
+    if (!now && con.platform.now_ms() < lingering_.until_ms) return;
+    const uint16_t saved_attr = con.attr;
+    wm.close_window(lingering_.window);
+    lingering_.window = -1;
+    con.attr = saved_attr;
+}
+
+int64_t SimScreen::message_ms_left() {
+    if (lingering_.window < 0) return 0;
+    return std::max<int64_t>(lingering_.until_ms - con.platform.now_ms(), 1);
+}
+
+bool SimScreen::lift_message() {
+    if (lingering_.window < 0) return false;
+    const uint16_t saved_attr = con.attr;
+    wm.close_window(lingering_.window);
+    lingering_.window = -1;
+    con.attr = saved_attr;
+    return true;
+}
+
+void SimScreen::drop_message() {
+    const uint16_t saved_attr = con.attr;
+    const bool was_visible = con.cursor_status != 0;
+    lingering_.window = open_message(lingering_.text);
+    con.attr = saved_attr;
+    if (was_visible) con.show_cursor();
 }
 
 bool SimScreen::error_panel(std::string_view message, PanelKind kind) {

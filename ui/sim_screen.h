@@ -64,6 +64,15 @@ public:
     // Sees every message as it is shown: the text and the panel type (-1 for stat_write).
     // Tests record the messages through it.
     std::function<void(std::string_view, int)> observe;
+    // While the program runs (run, trace, step over) messages do not wait: each stays up for its
+    // time while execution goes on, until it expires or the next one takes its place.
+    bool messages_wait = true;
+    void expire_message(bool now = false);  // closes a message left up once its time is over
+    int64_t message_ms_left();              // 0 when no message is left up
+    // Around a scroll of the window under it: takes a message left up off the screen (false
+    // when there is none) and puts it back.
+    bool lift_message();
+    void drop_message();
     // Messages shown so far: a run looks at the keyboard after each, so a program that keeps
     // raising messages can still be stopped at once.
     uint64_t messages_shown = 0;
@@ -72,6 +81,7 @@ public:
     std::function<void()> on_watch_upd;                        // redraw the watch window
     std::function<void(std::string_view)> on_interrupt_logged;  // " <<< Interrupt Received >>>\n"
     std::function<void()> on_memory_released;                  // listing index, disk log
+    std::function<void()> before_interrupt_prompt;             // refresh the register window
 
     // --- Host ----------------------------------------------------------------------------
     void stat_write(std::string_view text) override;
@@ -153,6 +163,13 @@ private:
     void draw_global_lines();
     void panel_frame(int top, int left, int bottom, int right);
     bool in_error_panel_ = false;
+    int open_message(const std::string& text);  // the message box, drawn; its window
+    struct Lingering {
+        int window = -1;
+        std::string text;
+        int64_t until_ms = 0;
+    };
+    Lingering lingering_;
 };
 
 }  // namespace korvu::ui

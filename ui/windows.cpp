@@ -39,17 +39,35 @@ bool WindowManager::restore_area(const Win& w, const std::vector<Cell>& buf) {
 bool WindowManager::restore_own(const Win& w, const std::vector<Cell>& image) {
     const Rect a = area_of(w);
     if (!a.on_screen() || image.size() != size_t(a.rows()) * size_t(a.cols())) return false;
-    const bool shadow = w.shadow && w.left > 1;
     size_t i = 0;
     for (int r = a.top; r <= a.bottom; ++r)
-        for (int c = a.left; c <= a.right; ++c, ++i) {
-            const int row = r + 1, col = c + 1;  // 1-based, as the window's borders
-            const bool in_box = row <= w.bottom && col >= w.left;
-            const bool in_shadow = shadow && ((col == w.left - 1 && row > w.top) ||
-                                              (row == w.bottom + 1 && col < w.right));
-            if (in_box || in_shadow) con.screen().put(r, c, image[i].ch, image[i].attr);
-        }
+        for (int c = a.left; c <= a.right; ++c, ++i)
+            if (draws(w, r, c)) con.screen().put(r, c, image[i].ch, image[i].attr);
     return true;
+}
+
+// Of the cells of its saved area (0-based), the ones a window draws: its box and its shadow.
+bool WindowManager::draws(const Win& w, int r, int c) {
+    const int row = r + 1, col = c + 1;  // 1-based, as the window's borders
+    const bool in_box = row <= w.bottom && col >= w.left;
+    const bool in_shadow = w.shadow && w.left > 1 &&
+                           ((col == w.left - 1 && row > w.top) || (row == w.bottom + 1 && col < w.right));
+    return in_box || in_shadow;
+}
+
+// A cell of window `wind` that windows above may cover: it goes into the saved image of each
+// window above that holds it, up to the first that draws over it, and onto the screen only
+// when none does. So a covered window is current when the windows over it close.
+void WindowManager::put_cell(int wind, int r, int c, uint8_t ch, uint8_t attr) {
+    for (int i = _screen[size_t(wind)].next; i >= 0; i = _screen[size_t(i)].next) {
+        Win& above = _screen[size_t(i)];
+        const Rect a = area_of(above);
+        if (r < a.top || r > a.bottom || c < a.left || c > a.right) continue;
+        const size_t at = size_t(r - a.top) * size_t(a.cols()) + size_t(c - a.left);
+        if (at < above.array.size()) above.array[at] = Cell{ch, attr};
+        if (draws(above, r, c)) return;
+    }
+    con.screen().put(r, c, ch, attr);
 }
 
 void WindowManager::clear_line_memory() {
@@ -118,6 +136,7 @@ int WindowManager::close_window(int wind) {
         if (w.next >= 0) _screen[size_t(w.next)].prev = w.prev;
     }
     --window_active;
+    ++closes;
     w.used = 0;
     w.array.clear();
     w.array.shrink_to_fit();
@@ -195,7 +214,13 @@ void WindowManager::print_window(int wind, std::string_view s) {
             w.col = std::min(w.col + 2, w.right - w.left - 1);
             break;
         }
-        con.qprint(ch);
+        const auto& cur = con.screen().cursor;
+        if (w.next < 0)
+            con.qprint(ch);
+        else {
+            put_cell(wind, cur.row, cur.col, ch, uint8_t(con.attr));
+            con.locate(cur.row + 1, cur.col + 2);
+        }
         ++w.col;
     }
     locate_window(wind, w.row, w.col);

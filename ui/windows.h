@@ -33,6 +33,7 @@ public:
 
     std::array<Win, 20> _screen;  // only slots 0-9 are handed out
     int window_active = 0;
+    uint64_t closes = 0;  // windows closed so far: what they covered has been put back
     int window_last = -1;
     int code = -1;  // the code window
     int reg = -1;   // the register window
@@ -73,6 +74,8 @@ private:
     bool save_area(const Win& w, std::vector<Cell>& buf);
     bool restore_area(const Win& w, const std::vector<Cell>& buf);
     bool restore_own(const Win& w, const std::vector<Cell>& image);
+    static bool draws(const Win& w, int r, int c);
+    void put_cell(int wind, int r, int c, uint8_t ch, uint8_t attr);
 };
 
 }  // namespace korvu::ui

@@ -55,8 +55,8 @@ TEST_F(KorvuE2e, StepRunBreakAndLeaveWithASave) {
     ASSERT_TRUE(tmux.wait_gone("Press <RETURN> to reset")) << tmux.pane();
     tmux.keys("F4");
     EXPECT_TRUE(tmux.wait_for("Breakpoint set at next instruction (E023)")) << tmux.pane();
-    // After each step the window shows the address of the instruction just executed.
-    EXPECT_TRUE(tmux.wait_for("PC: E020")) << tmux.pane();
+    // The register window shows where execution stands, as the message does.
+    EXPECT_TRUE(tmux.wait_for("PC: E023")) << tmux.pane();
 
     // Leave, saving the session under the default name.
     tmux.keys("F10");

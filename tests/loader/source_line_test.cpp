@@ -78,6 +78,30 @@ TEST(SourceLine, LinesWithoutAnInstructionGiveNothing) {
     for (const auto& [line, layout] : cases) EXPECT_FALSE(parse(line, layout).has_value()) << line;
 }
 
+TEST(SourceLine, PeCommentLinesAreMarkedAtTheStandardSourceColumn) {
+    // Position 29 of the line, whatever the layout's own source column.
+    EXPECT_FALSE(parse(pe("       * seven in: position 29"), ListingLayout::pe).has_value());
+    const auto star_first = parse(pe("* a star at the source column, text beyond"), ListingLayout::pe);
+    ASSERT_TRUE(star_first.has_value()) << "position 22 is not the comment mark";
+    EXPECT_EQ(star_first->label, "*");
+}
+
+TEST(SourceLine, AnErrorStepMarksTheOpcodeField) {
+    const std::string line = standard("loop   ldaa #$41   load");
+    struct Case {
+        const char* step_text;
+        const char* opcode;
+    };
+    for (const Case& c : {Case{"ERROR: Unknown instruction $41", "--ERROR--"}, Case{"ERROR: Bad Y operator", "--ERROR--"},
+                          Case{"ERROR:", "--ERROR--"}, Case{"LDAA      #$41", "ldaa"}, Case{"", "ldaa"},
+                          Case{"Error: not TEST mode", "--ERROR--"}, Case{"Vector to $E000", "ldaa"}}) {
+        const auto f = parse(line, ListingLayout::standard, c.step_text);
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(f->opcode, c.opcode) << c.step_text;
+        EXPECT_EQ(f->operand, "#$41") << c.step_text;
+    }
+}
+
 TEST(SourceLine, ToCapsUpperCasesInPlace) {
     std::string s = "ldaa #$4f, x";
     to_caps(s);

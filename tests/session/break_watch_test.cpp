@@ -420,6 +420,9 @@ TEST_F(BreakWatchTest, RunToABreakpointLeavesEveryWatchCellCurrent) {
     s->breakpoints[0] = 0xC005;
     s->run();
     EXPECT_EQ(m.pc, 0xC005);
+    // The breakpoint message stays up over some of the cells for its time; under it they were
+    // kept current too.
+    ui.expire_message(true);
     for (int k = 0; k < 14; ++k) EXPECT_EQ(cell(k), "0040  77") << k;
 }
 

@@ -97,7 +97,7 @@ TEST_F(CodeWindowTest, RegisterWindowShowsTheStateAfterEachStep) {
     s->display();
     ASSERT_TRUE(s->wm.is_open(s->wm.reg));
     for (int i = 0; i < 3; ++i) s->step();
-    EXPECT_EQ(row_text(3).substr(66, 13), "\xba PC: E004  \xba");
+    EXPECT_EQ(row_text(3).substr(66, 13), "\xba PC: E007  \xba") << "where execution stands";
     EXPECT_EQ(row_text(9).substr(67, 10), "  D: 1234 ");
     EXPECT_EQ(row_text(11).substr(67, 10), "  X: BEEF ");
     EXPECT_EQ(row_text(18).substr(67, 10), " 000000007");
@@ -138,6 +138,26 @@ TEST_F(CodeWindowTest, TheLinesSurviveARelayout) {
     EXPECT_EQ(row_text(19).substr(3, 24), " $E000 \xb3             NOP");
     EXPECT_EQ(row_text(21).substr(3, 24), " $E002 \xb3             NOP");
     ui::test::expect_golden("session_register_window", plat.screen());
+}
+
+TEST_F(CodeWindowTest, TheInterruptPromptShowsTheStateItIsAbout) {
+    bare_program({0x86, 0x12, 0x3F});  // LDAA #$12, SWI
+    m.poke(0xFFF6, 0xE1);
+    m.poke(0xFFF7, 0x00);
+    s->display();
+    s->step();
+    be.push_key(key::of_char('x'));  // "Press a key to simulate a CPU Interrupt"
+    s->breakpoints[0] = 0xE100;
+    s->run();  // the SWI: the prompt comes in the middle of the run
+    // The screen as presented while the prompt waited for its key.
+    auto shown = [&](int row1) {
+        std::string line;
+        for (int c = 0; c < platform::kCols; ++c) line += char(be.shown.at(row1 - 1, c).ch);
+        return line;
+    };
+    ASSERT_NE(shown(10).find("Press a key to"), std::string::npos);
+    EXPECT_EQ(shown(3).substr(67, 10), " PC: E003 ") << "past the SWI, not the LDAA before the run";
+    EXPECT_EQ(shown(18).substr(67, 10), " 000000016") << "the SWI's 14 cycles counted";
 }
 
 }  // namespace

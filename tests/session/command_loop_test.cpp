@@ -1,5 +1,7 @@
 // A session from the command line: its entry, the simulator screen, the keys of the command
 // loop and the way out.
+#include <cmath>
+
 #include "platform/keys.h"
 #include "session_fixture.h"
 
@@ -231,6 +233,102 @@ TEST_F(CommandLoopTest, LeavingFreesTheMachineAndClosesTheWindows) {
     s->release();  // a second release is harmless
     EXPECT_EQ(s->wm.reg, -1);
     EXPECT_EQ(s->wm.code, -1);
+}
+
+TEST_F(CommandLoopTest, AHighestClockThatCannotBeRunAtGivesTwoMegahertz) {
+    struct Case {
+        float max_clock, clock;
+        bool warned;
+    };
+    for (const Case& c : {Case{0.0f, 2.0f, true}, Case{-3.0f, 2.0f, true}, Case{std::nanf(""), 2.0f, true},
+                          Case{1.5f, 1.5f, true}, Case{8.0f, 8.0f, false}}) {
+        config.max_clock = c.max_clock;
+        s = std::make_unique<Session>(m, ui, config);
+        messages.clear();
+        be.push_key(key::enter);
+        ASSERT_TRUE(s->begin(SimEntry::program, "demo.S19"));
+        EXPECT_EQ(m.clock_freq, c.clock) << c.max_clock;
+        EXPECT_EQ(said("Warning: Clock frequency has not been set correctly"), c.warned) << c.max_clock;
+        s->leave_session();
+    }
+}
+
+TEST_F(CommandLoopTest, TheMouseOpensTheMenuWhoseNameIsClicked) {
+    be.mouse = true;
+    ui.con.mouse_present = 1;
+    begin_demo();
+    struct Case {
+        int col;  // 0-based cell on row 1
+        int menu;
+    };
+    // A click on a name opens its menu; Esc closes it again.
+    const int64_t t0 = be.vclock().now_ms();
+    const Case cases[] = {{48, 5}, {51, 5}, {77, 8}, {1, 0}, {64, 7}};
+    int64_t t = t0;
+    for (const Case& c : cases) {
+        be.push_click(0, c.col, 0, t += 1000);
+        be.push_key(key::esc, t += 1000);
+    }
+    be.push_key(key::of_char('?'), t += 1000);  // back in the loop: a key without action
+    be.push_key(key::f(10), t += 1000);
+    be.push_key(key::of_char('n'), t += 1000);  // do not save
+    s->command_loop();
+    EXPECT_EQ(s->menu_item, 7) << "the last menu clicked";
+    EXPECT_TRUE(be.script_empty());
+    EXPECT_EQ(be.bells, 5) << "each Esc in a menu beeps, nothing else does";
+}
+
+TEST_F(CommandLoopTest, TheExitMenuLeavesTheSessionAsF10Does) {
+    begin_demo();
+    be.push_key(key::enter);            // "Return to main menu"
+    be.push_key(key::of_char('n'));     // do not save
+    EXPECT_FALSE(s->command(key::alt('E')));
+    be.push_key(key::enter);
+    be.push_key(key::esc);              // Esc at the save question: the session goes on
+    EXPECT_TRUE(s->command(key::alt('E')));
+    be.push_key(key::ctrl('G'));        // not leaving: runs nothing from this menu
+    EXPECT_TRUE(s->command(key::alt('E')));
+}
+
+TEST_F(CommandLoopTest, MenuEntriesRunTheirCommands) {
+    begin_demo();
+    be.push_key(key::of_char('s'));  // Run, Single Step
+    s->command(key::alt('R'));
+    EXPECT_EQ(m.pc, 0xE000) << "the reset vector's step";
+    be.push_key(key::of_char('r'));  // View, Registers
+    s->command(key::alt('V'));
+    EXPECT_TRUE(s->wm.is_open(s->wm.reg));
+    be.push_key(key::of_char('r'));  // Data, Register modify: A := $5A
+    be.push_key(key::down);
+    be.push_key(key::down);
+    be.push_text("5a");
+    be.push_key(key::end);
+    s->command(key::alt('D'));
+    EXPECT_EQ(m.a, 0x5A);
+    EXPECT_EQ(row_text(7).substr(67, 10), "  A: 5A   ") << "the register window shows it";
+}
+
+TEST_F(CommandLoopTest, TheRegisterWindowIsWholeAgainAfterADialogClosedOverIt) {
+    begin_demo();
+    s->command(key::of_char('w'));  // the watch window first: the registers at columns 44-56,
+    s->command(key::of_char('r'));  // under the reset dialog
+    for (int i = 0; i < 8; ++i) s->command(key::f(2));  // A, X, ... hold values
+    ASSERT_NE(m.x, 0);
+    be.push_key(key::enter);
+    s->command(key::f(3));
+    // The power-on registers as a reset leaves them, every field.
+    EXPECT_EQ(row_text(3).substr(44, 9), " PC: " + ui::format("%04X", m.pc)) << row_text(3);
+    EXPECT_EQ(row_text(11).substr(44, 10), "  X: " + ui::format("%04X", m.x) + " ");
+    EXPECT_EQ(row_text(9).substr(44, 10), "  D: " + ui::format("%04X", m.d()) + " ");
+    EXPECT_TRUE(row_text(20).find("$E0") == std::string::npos) << "no history after the reset";
+}
+
+TEST_F(CommandLoopTest, TheLogFollowsEveryShownStep) {
+    begin_demo();
+    ASSERT_TRUE(s->open_disk_log());
+    s->command(key::f(2));
+    s->command(key::f(2));
+    EXPECT_NE(read_file("korvu.log").find("E000"), std::string::npos) << "in the file while the session runs";
 }
 
 }  // namespace

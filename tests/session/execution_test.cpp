@@ -117,15 +117,22 @@ TEST_F(ExecutionTest, EmptyBreakpointSlotsNeverStopARunAtZero) {
     EXPECT_GT(m.cycles, 1000);
 }
 
-TEST_F(ExecutionTest, ARunThatKeepsShowingMessagesStopsAtTheNextKey) {
+TEST_F(ExecutionTest, MessagesDoNotStallARunAndAKeyStopsItAtOnce) {
     step_to(kMain);  // output compare 2 interrupts from here on, each one shown
-    be.push_key(key::of_char('x'), be.vclock().now_ms() + 100);
-    s->run();
+    const int64_t start = be.vclock().now_ms();
     int shown = 0;
-    for (const Message& msg : messages) shown += msg.text.find("interrupt executing") != std::string::npos;
-    EXPECT_GE(shown, 1);
-    EXPECT_LE(shown, 2) << "the key waited behind more messages than the one on screen";
-    EXPECT_EQ(plat.peek_key(), 0);
+    ui.observe = [&](std::string_view t, int) {
+        if (t.find("interrupt executing") != std::string::npos && ++shown == 50)
+            be.push_key(key::of_char('x'));  // typed while the fiftieth is on screen
+    };
+    s->run();
+    EXPECT_EQ(shown, 50) << "the run stops at the key, not messages later";
+    EXPECT_LT(be.vclock().now_ms() - start, 100) << "no message held the run up";
+    EXPECT_EQ(plat.peek_key(), 0) << "the key that stops a run is used up";
+    EXPECT_NE(row_text(12).find("TOC 2 interrupt executing"), std::string::npos) << "the last one stays up";
+    // It goes once its time is over, or with the next command.
+    s->command(key::of_char('?'));
+    EXPECT_EQ(row_text(12).find("TOC 2 interrupt executing"), std::string::npos);
 }
 
 TEST_F(ExecutionTest, StepOverRunsTheWholeCallIncludingNestedRoutines) {
@@ -150,13 +157,16 @@ TEST_F(ExecutionTest, StepOverRunsTheWholeCallIncludingNestedRoutines) {
     EXPECT_EQ(m.pc, 0xE026);
 }
 
-TEST_F(ExecutionTest, EscInterruptsAStepOver) {
+TEST_F(ExecutionTest, EscInterruptsAStepOverWhichStillShowsOneLastStep) {
     step_to(kBsrTable);
     be.push_key(key::esc);
+    messages.clear();
     s->skip();
     EXPECT_NE(m.pc, kMain);
     EXPECT_GE(m.pc, kProgramTable);
     EXPECT_TRUE(s->show_instructions);
+    EXPECT_NE(row_text(21).find(ui::format("$%04X", m.qq)), std::string::npos) << "that step is shown";
+    EXPECT_TRUE(said("KORVU: Ready"));
 }
 
 TEST_F(ExecutionTest, TraceRunsTheCountAndStopsOnEnterOrABreakpoint) {
@@ -214,14 +224,20 @@ TEST_F(ExecutionTest, StackWarningAfter150CyclesWithoutAStackPointer) {
 }
 
 TEST_F(ExecutionTest, ClockFrequencyIsLimitedByTheConfiguredHighest) {
-    be.push_text("Y");
+    be.push_text("y");
     be.push_text("4");
     be.push_key(key::enter);  // above the highest: refused, asked again
     be.push_text("0");
     be.push_key(key::enter);  // not above 0: refused
     be.push_text("2");
     be.push_key(key::enter);  // exactly the highest: taken
+    uint8_t echoed = 0;
+    ui.observe = [&](std::string_view t, int kind) {
+        messages.push_back({std::string(t), kind});
+        if (t == "The clock frequency has been changed") echoed = plat.screen().at(10, 66).ch;
+    };
     s->cpu_clock_freq();
+    EXPECT_EQ(echoed, 'Y') << "the answer is echoed, upper-cased";
     EXPECT_TRUE(said("Error: Clock speed must be > 0 and <= 2.0Mhz"));
     EXPECT_TRUE(said("The clock frequency has been changed"));
     EXPECT_TRUE(said("Please `RESET` the CPU (`F3`), to use the new frequency"));
@@ -231,6 +247,22 @@ TEST_F(ExecutionTest, ClockFrequencyIsLimitedByTheConfiguredHighest) {
     be.push_text("xN");  // x is ignored
     s->cpu_clock_freq();
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ExecutionTest, TheLoadingBarsFillVisibly) {
+    // As presented during the pause after loading: both bars full, in a glyph of their own.
+    for (int row : {13, 17})
+        for (int col = 32; col <= 47; ++col) {
+            EXPECT_EQ(be.shown.at(row - 1, col - 1).ch, 219) << row << " " << col;
+            EXPECT_EQ(be.shown.at(row - 1, col - 1).attr, 30);
+        }
+}
+
+TEST_F(ExecutionTest, EscLeavesTheRegisterMap) {
+    be.push_key(key::esc);
+    ui.reg_map();
+    EXPECT_EQ(ui.wm.window_active, 1) << "only the code window is left";
+    EXPECT_TRUE(be.script_empty());
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 //
 // Exit status: 0 the run reached its stop, 1 the program file could not be read, 2 bad options,
 // 3 the machine raised a fatal error.
-#include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 
 #include "cpu/machine.h"
 #include "loader/srecord.h"
+#include "runner/values.h"
 
 namespace {
 
@@ -74,10 +73,7 @@ private:
 };
 
 struct Options {
-    struct Set {
-        std::string reg;
-        uint16_t value;
-    };
+    using Set = korvu::cli::RegValue;
     std::vector<Set> sets;
     int fill = -1;  // -1: leave the allocation fill
     uint8_t config = 0x0F;
@@ -91,59 +87,11 @@ struct Options {
     std::string file;
 };
 
-// 1 to `digits` hex digits, optionally after "$" or "0x".
-bool parse_hex(std::string_view s, unsigned digits, uint16_t& out) {
-    if (!s.empty() && s[0] == '$')
-        s.remove_prefix(1);
-    else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
-        s.remove_prefix(2);
-    if (s.empty() || s.size() > digits) return false;
-    unsigned v = 0;
-    for (char c : s) {
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
-        if (d < 0) return false;
-        v = v << 4 | unsigned(d);
-    }
-    out = uint16_t(v);
-    return true;
-}
+using korvu::cli::parse_clock;
+using korvu::cli::parse_decimal;
+using korvu::cli::parse_hex;
 
-bool parse_decimal(std::string_view s, uint64_t& out) {
-    if (s.empty() || s.size() > 19) return false;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + uint64_t(c - '0');
-    }
-    out = v;
-    return true;
-}
-
-bool parse_clock(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v > 1000.0) return false;
-    out = float(v);
-    return true;
-}
-
-bool parse_set(std::string_view s, Options::Set& out) {
-    std::size_t eq = s.find('=');
-    if (eq == std::string_view::npos) return false;
-    std::string reg(s.substr(0, eq));
-    for (char& c : reg) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    unsigned digits = reg == "a" || reg == "b" || reg == "cc" ? 2
-                      : reg == "pc" || reg == "x" || reg == "y" || reg == "sp" ? 4
-                                                                             : 0;
-    if (digits == 0 || !parse_hex(s.substr(eq + 1), digits, out.value)) return false;
-    out.reg = reg;
-    return true;
-}
+bool parse_set(std::string_view s, Options::Set& out) { return korvu::cli::parse_reg_value(s, out); }
 
 // Fills `o` from the command line; on a bad option writes why to `error` and returns false.
 bool parse_options(int argc, char** argv, Options& o, std::string& error, bool& help) {
@@ -287,16 +235,6 @@ private:
     char* p_ = buf_;
 };
 
-void apply_set(Machine& m, const Options::Set& s) {
-    if (s.reg == "pc") m.pc = s.value;
-    else if (s.reg == "a") m.a = uint8_t(s.value);
-    else if (s.reg == "b") m.b = uint8_t(s.value);
-    else if (s.reg == "x") m.x = s.value;
-    else if (s.reg == "y") m.y = s.value;
-    else if (s.reg == "sp") m.sp = s.value;
-    else m.cc = uint8_t(s.value);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -333,7 +271,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvu-trace: cannot read %s\n", o.file.c_str());
         return exit_unreadable;
     }
-    for (const Options::Set& s : o.sets) apply_set(m, s);
+    for (const Options::Set& s : o.sets) korvu::cli::set_register(m, s);
 
     uint64_t limit = o.has_steps ? o.steps : o.until < 0 ? default_step_limit : UINT64_MAX;
     const int until = o.until;

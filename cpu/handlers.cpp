@@ -147,6 +147,7 @@ const Decoded* rti(Machine& m, const Decoded&) {
     m.SWI_in_progress = false;
     m.interrupt_being_serviced = 0;
     m.RTI_interrupt_being_serviced = false;
+    if (m.sci.requested) m.sci_request();  // a condition still standing asks again
     uint8_t pulled = m.pull8();
     m.b = m.pull8();
     m.a = m.pull8();

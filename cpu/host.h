@@ -53,6 +53,16 @@ public:
 
     // Simulated memory is being released: close the listing index and the disk log.
     virtual void memory_released() {}
+
+    // The serial port sent a byte (its frame's stop bit is out).
+    virtual void sci_transmit(uint8_t byte) { (void)byte; }
+
+    // The serial receiver looks at its line: a byte whose frame starts now, or false while the
+    // line stays idle. Asked once a frame time while the receiver is enabled.
+    virtual bool sci_receive(uint8_t& byte) {
+        (void)byte;
+        return false;
+    }
 };
 
 }  // namespace korvu

@@ -5,6 +5,7 @@
 // only through its Host.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cpu/host.h"
+#include "memory/sci.h"
 
 namespace korvu {
 
@@ -26,7 +28,8 @@ namespace reg {
 constexpr uint16_t PORTA = 0x00, CFORC = 0x0B, OC1M = 0x0C, OC1D = 0x0D, TCNT = 0x0E,
                    TIC1 = 0x10, TIC2 = 0x12, TIC3 = 0x14, TOC1 = 0x16, TCTL1 = 0x20,
                    TCTL2 = 0x21, TMSK1 = 0x22, TFLG1 = 0x23, TMSK2 = 0x24, TFLG2 = 0x25,
-                   PACTL = 0x26, PACNT = 0x27, SCCR1 = 0x2C, OPTION = 0x39, PPROG = 0x3B,
+                   PACTL = 0x26, PACNT = 0x27, BAUD = 0x2B, SCCR1 = 0x2C,
+                   SCCR2 = 0x2D, SCSR = 0x2E, SCDR = 0x2F, OPTION = 0x39, PPROG = 0x3B,
                    HPRIO = 0x3C, INIT = 0x3D, CONFIG = 0x3F;
 }
 
@@ -338,6 +341,13 @@ public:
     // Something the timer depends on changed: work out the next event again.
     void timer_changed() { event_due_ = INT64_MIN; }
 
+    // --- Serial communications interface (memory/sci.cpp) --------------------------------
+    SciState sci;
+    // E-cycles of one frame (start bit, 8 or 9 data bits, stop bit) at the BAUD rate.
+    int64_t sci_frame_cycles();
+    // The interrupt condition, evaluated again (RTI calls it: the request is a level).
+    void sci_request();
+
     // --- Interrupts ----------------------------------------------------------------------
     std::array<uint16_t, 20> interrupt_queue{};  // descending, empty (0) slots last
     uint16_t interrupt_being_serviced = 0;
@@ -386,8 +396,17 @@ private:
     void update_fast_pages();
     void cycle_compute_slow(int n);
     // The one place where the peripherals report the first cycle they must see one by one.
-    void plan_events() { event_due_ = timer_due(); }
+    void plan_events() { event_due_ = std::min(timer_due(), sci_due()); }
     int64_t timer_due();
+    int64_t sci_due() const;
+    void sci_advance();
+    void sci_reset();
+    void sci_read(uint16_t offset);
+    void sci_write_data(uint8_t v);
+    void sci_control(uint8_t old_sccr2);
+    void sci_start_tx(int64_t at);
+    void sci_poll_line(int64_t at);
+    uint8_t& sci_reg(uint16_t offset) { return mem_[uint16_t(reg_base + offset)]; }
     void fetch_uncached(uint8_t opcode);
     void drop_decoded(uint16_t loc);
     void drop_all_decoded();

@@ -68,6 +68,7 @@ int Machine::read_slow(uint16_t loc) {
         host.stat_write("CFORC is a write only reigster, reads not allowed");
         return 0;
     }
+    if ((offset == reg::SCSR || offset == reg::SCDR) && !supervisor) sci_read(offset);
     return v;
 }
 
@@ -115,6 +116,20 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
             case reg::CFORC:
                 foc_pending |= value & 0xF8;  // each write forces one compare per FOC bit
                 break;
+            case reg::SCCR1:
+                value = uint8_t((value & ~sci::R8) | (mem_[loc] & sci::R8));  // R8 is received
+                break;
+            case reg::SCCR2: {
+                uint8_t old = mem_[loc];
+                store(loc, value);
+                sci_control(old);
+                return;
+            }
+            case reg::SCSR:
+                return;  // read only
+            case reg::SCDR:
+                sci_write_data(value);  // the transmit side; reads give the received byte
+                return;
             default:
                 if (offset >= reg::TIC1 && offset <= reg::TIC3 + 1) {
                     host.stat_write("Input capture registers are R/O, write ignored");

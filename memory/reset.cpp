@@ -33,6 +33,7 @@ void Machine::pwr_reset() {
         for (uint16_t offset = reg::TOC1; offset < reg::TOC1 + 10; ++offset) set(offset, 0xFF);
         set(reg::CONFIG, config_register);
     }
+    sci_reset();
     clear_eeprom_times();
     RTI_constant = determine_RTI_rates();
     // Due one period from now, whatever the count says (a reload keeps cycles).

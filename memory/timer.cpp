@@ -176,6 +176,7 @@ void Machine::cycle_compute_slow(int n) {
     R(reg::TFLG1) = tflg1;
     R(reg::TFLG2) = tflg2;
     R(reg::OC1M) = oc1m;
+    sci_advance();
     plan_events();
 }
 

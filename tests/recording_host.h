@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ public:
 
     std::vector<Event> events;
     bool answer = true;  // what every panel returns
+    // The serial line: what the machine sent, and the bytes it is yet to receive (back to back).
+    std::string sci_out;
+    std::deque<uint8_t> sci_in;
+    int sci_polls = 0;
 
     void stat_write(std::string_view text) override { events.push_back({Call::stat, std::string(text)}); }
     bool error_panel(std::string_view message, PanelKind kind) override {
@@ -41,6 +46,14 @@ public:
         events.push_back({Call::memory_check, {}, PanelKind::warning, shown});
     }
     void memory_released() override { events.push_back({Call::memory_released, {}}); }
+    void sci_transmit(uint8_t byte) override { sci_out.push_back(char(byte)); }
+    bool sci_receive(uint8_t& byte) override {
+        ++sci_polls;
+        if (sci_in.empty()) return false;
+        byte = sci_in.front();
+        sci_in.pop_front();
+        return true;
+    }
 
     // The texts of the status messages and panels, in order.
     std::vector<std::string> messages() const {

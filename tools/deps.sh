@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing KORVU need (as root).
 set -e
 pkgs="cmake g++ make libgtest-dev libbenchmark-dev libncurses-dev binutils-m68hc1x tmux
-  libpng-dev libsdl2-dev libsixel-dev hershey-fonts-data console-setup-linux pkg-config clang"
+  libpng-dev libsdl2-dev libsixel-dev hershey-fonts-data console-setup-linux pkg-config clang
+  nlohmann-json3-dev"
 missing=""
 for p in $pkgs; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

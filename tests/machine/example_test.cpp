@@ -27,11 +27,14 @@ TEST(Example, RebuildsToTheCommittedFiles) {
     if (std::system("command -v m68hc11-as >/dev/null 2>&1") != 0) GTEST_SKIP() << "m68hc11-as missing";
     fs::path out = fs::temp_directory_path() / ("korvu-example-" + std::to_string(::getpid()));
     fs::create_directories(out);
-    std::string cmd = "sh '" + (examples / "build.sh").string() + "' '" + (examples / "demo.s").string() +
-                      "' '" + out.string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(slurp(out / "demo.s19"), slurp(examples / "demo.s19")) << "rebuild examples/demo.s19";
-    EXPECT_EQ(slurp(out / "demo.lst"), slurp(examples / "demo.lst")) << "rebuild examples/demo.lst";
+    for (const char* name : {"demo", "hello", "echo"}) {
+        std::string base = name;
+        std::string cmd = "sh '" + (examples / "build.sh").string() + "' '" + (examples / (base + ".s")).string() +
+                          "' '" + out.string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        for (const char* ext : {".s19", ".lst"})
+            EXPECT_EQ(slurp(out / (base + ext)), slurp(examples / (base + ext))) << "rebuild examples/" << base << ext;
+    }
     fs::remove_all(out);
 }
 

@@ -1,0 +1,22 @@
+// korvu-run: runs a program headless to its stop, with the serial line connected to files, checks
+// what it left and reports (see runner/run_options.cpp for the options, README for an example).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runner/run.h"
+
+int main(int argc, char** argv) {
+    using namespace korvu::run;
+    Options o;
+    std::string error;
+    if (!parse_options(std::vector<std::string>(argv + 1, argv + argc), o, error)) {
+        std::fprintf(stderr, "korvu-run: %s\n%s", error.c_str(), usage_text);
+        return usage;
+    }
+    if (o.help) {
+        std::fputs(usage_text, stdout);
+        return passed;
+    }
+    return run(o);
+}

@@ -1,0 +1,194 @@
+#include "runner/run_options.h"
+
+#include <string_view>
+
+namespace korvu::run {
+
+const char* const usage_text =
+    "usage: korvu-run [options] PROGRAM.s19\n"
+    "  --start ADDR        start address (default: through the reset vector)\n"
+    "  --set REG=HEX       initial a, b, d, x, y, sp, pc or cc\n"
+    "  --poke ADDR=HEX[,HEX...]  bytes written before the start\n"
+    "  --fill HEX          byte held by every address the program does not load\n"
+    "  --config HEX        CONFIG value placing the EEPROM: 0C, 0D, 0F or FF (default 0F)\n"
+    "  --clock MHZ         E-clock frequency, above 0 and at most 1000 (default 2.0)\n"
+    "  --until ADDR|LABEL  stop when pc reaches it, before executing it (a label of the listing)\n"
+    "  --until-wai         stop after a WAI\n"
+    "  --steps N, --cycles N  stop (without --until) or limit after N steps or E-cycles\n"
+    "                      (default limit: 20000000 cycles)\n"
+    "  --sci-in FILE       bytes for the serial receiver, at its baud rate ('-': standard input)\n"
+    "  --sci-out FILE      where the serial output goes (default: standard output)\n"
+    "  --expect REG=HEX    register at the stop\n"
+    "  --expect-mem ADDR=HEX[,HEX...]  memory at the stop\n"
+    "  --expect-sci TEXT|@FILE  the whole serial output (TEXT takes \\n \\r \\t \\\\ \\xHH)\n"
+    "  --json FILE         the report as JSON ('-': standard output, with --sci-out)\n"
+    "  --trace FILE        one JSON line per instruction\n"
+    "exit status: 0 stop reached and every expectation holds, 1 a file could not be read,\n"
+    "  2 bad options, 3 fatal machine error, 4 an expectation failed, 5 a limit came first\n";
+
+namespace {
+
+bool parse_bytes(std::string_view s, Bytes& out) {
+    std::size_t eq = s.find('=');
+    if (eq == std::string_view::npos || !cli::parse_hex(s.substr(0, eq), 4, out.addr)) return false;
+    std::string_view list = s.substr(eq + 1);
+    out.values.clear();
+    for (;;) {
+        std::size_t comma = list.find(',');
+        uint16_t v = 0;
+        if (!cli::parse_hex(list.substr(0, comma), 2, v)) return false;
+        out.values.push_back(uint8_t(v));
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return out.values.size() <= 0x10000u - out.addr;
+}
+
+int hex_digit(char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+}  // namespace
+
+bool unescape(const std::string& text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= text.size()) return false;
+        switch (text[i]) {
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case '\\': out += '\\'; break;
+            case 'x': {
+                int hi = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
+                int lo = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
+                if (hi < 0 || lo < 0) return false;
+                out += char(hi << 4 | lo);
+                i += 2;
+                break;
+            }
+            default: return false;
+        }
+    }
+    return true;
+}
+
+bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
+    static const char* const with_value[] = {
+        "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
+        "--cycles", "--sci-in", "--sci-out", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace"};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            return true;
+        }
+        if (arg == "--until-wai") {
+            o.until_wai = true;
+            continue;
+        }
+        if (arg.empty() || arg[0] != '-' || arg == "--" || arg == "-") {
+            if (arg == "--") {
+                if (i + 1 >= args.size()) continue;
+                arg = args[++i];
+            }
+            if (!o.program.empty()) {
+                error = "more than one program file given";
+                return false;
+            }
+            o.program = arg;
+            continue;
+        }
+        std::string name = arg, value;
+        bool has_value = false;
+        if (std::size_t eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
+            // --name=value, unless the name itself takes REG=HEX or ADDR=HEX
+            std::string head = arg.substr(0, eq);
+            bool known_head = false;
+            for (const char* w : with_value) known_head = known_head || head == w;
+            if (known_head) {
+                name = head;
+                value = arg.substr(eq + 1);
+                has_value = true;
+            }
+        }
+        bool known = false;
+        for (const char* w : with_value) known = known || name == w;
+        if (!known) {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (!has_value) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        uint16_t v = 0;
+        uint64_t n = 0;
+        bool ok = true;
+        if (name == "--start") {
+            ok = cli::parse_hex(value, 4, v);
+            o.start = v;
+        } else if (name == "--set" || name == "--expect") {
+            cli::RegValue r;
+            ok = cli::parse_reg_value(value, r, true);
+            (name == "--set" ? o.sets : o.expect).push_back(r);
+        } else if (name == "--poke" || name == "--expect-mem") {
+            Bytes b;
+            ok = parse_bytes(value, b);
+            (name == "--poke" ? o.pokes : o.expect_mem).push_back(b);
+        } else if (name == "--fill") {
+            ok = cli::parse_hex(value, 2, v);
+            o.fill = v;
+        } else if (name == "--config") {
+            ok = cli::parse_hex(value, 2, v);
+            o.config = uint8_t(v);
+        } else if (name == "--clock") {
+            ok = cli::parse_clock(value, o.clock);
+        } else if (name == "--until") {
+            ok = !value.empty();
+            o.until.push_back(value);
+        } else if (name == "--steps" || name == "--cycles") {
+            ok = cli::parse_decimal(value, n) && n > 0;
+            (name == "--steps" ? o.steps : o.cycles) = n;
+        } else if (name == "--sci-in") {
+            ok = !value.empty();
+            o.sci_in = value;
+        } else if (name == "--sci-out") {
+            ok = !value.empty() && value != "-";
+            o.sci_out = value;
+        } else if (name == "--expect-sci") {
+            std::string text;
+            ok = value.rfind("@", 0) == 0 ? value.size() > 1 : unescape(value, text);
+            o.expect_sci = value;
+        } else if (name == "--json") {
+            ok = !value.empty();
+            o.json = value;
+        } else {  // --trace
+            ok = !value.empty() && value != "-";
+            o.trace = value;
+        }
+        if (!ok) {
+            error = "bad value for " + name + ": " + value;
+            return false;
+        }
+    }
+    if (o.program.empty()) {
+        error = "no program file given";
+        return false;
+    }
+    if (o.json == "-" && o.sci_out.empty()) {
+        error = "--json - needs --sci-out: the serial output goes to standard output";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace korvu::run

@@ -1,0 +1,54 @@
+// The command line of korvu-run: the program, its starting state, where it stops, the serial
+// line, the checks and the reports.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/values.h"
+
+namespace korvu::run {
+
+// Without --steps or --cycles a run ends after this many E-cycles (10 s at 2 MHz).
+inline constexpr uint64_t default_cycle_limit = 20'000'000;
+
+struct Bytes {
+    uint16_t addr = 0;
+    std::vector<uint8_t> values;
+};
+
+struct Options {
+    std::string program;
+    std::optional<uint16_t> start;   // none: through the reset vector
+    std::vector<cli::RegValue> sets;
+    std::vector<Bytes> pokes;
+    int fill = -1;                   // -1: the power-on fill
+    uint8_t config = 0x0F;
+    float clock = 2.0f;
+    std::vector<std::string> until;  // addresses (hex) or labels of the listing
+    bool until_wai = false;
+    std::optional<uint64_t> steps, cycles;
+    std::string sci_in;              // empty: nothing comes in; "-": standard input
+    std::string sci_out;             // empty: standard output
+    std::vector<cli::RegValue> expect;
+    std::vector<Bytes> expect_mem;
+    std::optional<std::string> expect_sci;  // the text, or "@FILE"
+    std::string json;                // empty: none; "-": standard output
+    std::string trace;
+    bool help = false;
+
+    // A stop was asked for (an address, a label or WAI): steps and cycles are then limits.
+    bool has_stop() const { return !until.empty() || until_wai; }
+};
+
+// Fills `o` from the command line; on a bad option writes why to `error` and returns false.
+bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error);
+
+// TEXT of --expect-sci with the escapes \n \r \t \\ \xHH; false for a bad escape.
+bool unescape(const std::string& text, std::string& out);
+
+extern const char* const usage_text;
+
+}  // namespace korvu::run

@@ -2,6 +2,9 @@
 // instruction (the simulator's text or the listing's source fields), the log lines, the
 // register window refresh, and the layout of the code window beside the register, watch and
 // global data windows.
+#include <algorithm>
+#include <string>
+
 #include "session/code_text.h"
 #include "session/session.h"
 
@@ -238,7 +241,11 @@ int Session::adjust_code_window(int kind) {
     con.qprint(207);
     con.attr = scr.colors.hi_lite;
     con.locate(2, 30);
-    con.qprintf("< Instruction Window >");
+    // Beside the register and watch windows the title is cut at the frame's corner: drawn
+    // whole it would run over the top frame of the window to the right.
+    std::string title = "< Instruction Window >";
+    title.resize(std::min(title.size(), size_t(std::max(0, wm.right_margin - 30))));
+    con.qprintf(title);
     con.attr = scr.colors.char_colors;
     wm.restore_text();
     if (kind != 2) scr.display_clock();

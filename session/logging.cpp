@@ -43,6 +43,8 @@ void Session::session_log() {
         con.attr = colors.window_hi_lite;
         con.locate(kLogBottom, kEndCol);
         con.qprintf("[END]");
+        // On the dialog's way out, not left where the command loop parked it (the top-left).
+        con.m_setloc((kEndCol - 1) * 8, (kLogBottom - 1) * 8);
         con.m_showcur();
     }
     wm.locate_window(w, 1, 4);

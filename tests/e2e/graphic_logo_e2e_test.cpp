@@ -75,13 +75,15 @@ TEST(GraphicLogoE2e, MinusGShowsTheTextLogoWithoutAsking) {
     EXPECT_EQ(out.find("\x1bPq"), std::string::npos);
 }
 
-// Without a logo to show (-l) the terminal is not asked either.
-TEST(GraphicLogoE2e, NoLogoNoQuestion) {
+// Without a logo to show (-l) the terminal is still asked, for the graphics entries of the
+// External Events menu, and no picture is shown.
+TEST(GraphicLogoE2e, NoLogoAsksButShowsNoPicture) {
     const std::string out = run_on_sixel_terminal("-l", [](const std::string& o) {
         return o.find("KORVU Main Menu") != std::string::npos;
     });
     EXPECT_NE(out.find("KORVU Main Menu"), std::string::npos);
-    EXPECT_EQ(out.find("\x1b[c"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[c"), std::string::npos);
+    EXPECT_EQ(out.find("\x1bPq"), std::string::npos);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "loader/listing.h"
 #include "session/log_format.h"
 #include "session/printer.h"
+#include "session/serial_window.h"
 #include "session/session_file.h"
 #include "ui/menus.h"
 #include "ui/sim_screen.h"
@@ -103,6 +104,12 @@ public:
     int adjust_code_window(int kind);
     void display();                // R: the register window on and off
     void block_display_manager();  // G: the global data window on and off
+    // Alt-S: the serial terminal window open with the focus, the focus back to it, or closed.
+    void serial_window();
+    SerialWindow serial{scr};
+    // Feeds a key typed while the serial window has the focus to the receiver; false for a key
+    // that stays a command (keys without a character; Esc takes the focus away).
+    bool serial_key(uint16_t key);
 
     // --- break and watch points (break_watch.cpp) ----------------------------------------
     std::array<uint16_t, 11> breakpoints{};  // slots 0-9 in use; 0 is an empty slot
@@ -170,6 +177,10 @@ public:
     void release();
 
 private:
+    std::string serial_log_;  // the serial output line being written, for the logs
+    void serial_byte(uint8_t byte);
+    bool serial_wanted_ = false;  // the serial window belongs to the layout
+    int serial_top() const;
     std::unique_ptr<DiskLog> disk_log_file_;
     std::unique_ptr<PrinterStream> printer_stream_;
     int old_a_ = -1, old_b_ = -1, old_sp_ = -1, old_x_ = -1, old_y_ = -1, old_cc_ = -1;

@@ -49,7 +49,7 @@ Korvu::Korvu(platform::Platform& p, const CmdLine& c, const std::string& exe_dir
     if (const auto hlp = ui::HelpPanel::find(start_dir, exe_dir)) screen.help_panel.log_help_file(*hlp);
     config_menu.logging_dialog = [this] {
         session.session_log();
-        return session.printer;
+        return session.logs.printer;
     };
     config_menu.command_line = {cmd.quiet_mode,      !cmd.disable_graphics, !cmd.disable_mouse,
                                 cmd.run_assembler,   cmd.load_S19_file ? cmd.S19_filename : "",
@@ -115,7 +115,7 @@ Korvu::Result Korvu::run() {
     if (!machine.place_eeprom(uint8_t(config.config_register)))
         screen.error_panel("Config register invalid or unintialized, please reset", 1);
     // The stored printer setting switches printer logging on for the sessions of this run.
-    session.printer = config.log_mode ? 1 : 0;
+    session.logs.printer = config.log_mode ? 1 : 0;
 
     con.hide_cursor();
     if (!cmd.no_logo && !cmd.load_SAV_file && !cmd.load_S19_file && !cmd.run_assembler) {

@@ -55,8 +55,8 @@ void run_to_breakpoint(benchmark::State& state, bool register_window) {
     if (!b.load_loop()) return state.SkipWithError("loop.s19 not found");
     b.screen.end.exit = [](int) {};
     if (register_window) b.s.display();
-    b.s.breakpoints[0] = 0x800E;
-    for (int i = 1; i < 10; ++i) b.s.breakpoints[std::size_t(i)] = uint16_t(0x9000 + i);
+    b.s.points.breakpoints[0] = 0x800E;
+    for (int i = 1; i < 10; ++i) b.s.points.breakpoints[std::size_t(i)] = uint16_t(0x9000 + i);
     int64_t ecycles = 0;
     for (auto _ : state) {
         b.m.pc = 0x8000;

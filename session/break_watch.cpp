@@ -101,7 +101,7 @@ void run_editor(ui::Console& con, const SlotEditor& e) {
 
 int Session::break_check() {
     for (int i = 0; i < kBreakSlots; ++i) {
-        const uint16_t at = breakpoints[size_t(i)];
+        const uint16_t at = points.breakpoints[size_t(i)];
         if (at != 0 && at == m.pc) {
             con.bloop();
             scr.stat_write(ui::format("Breakpoint set at next instruction (%04X)", m.pc));
@@ -119,8 +119,8 @@ void Session::breakpoint_at_cursor() {
         return;
     }
     for (int i = 0; i < kBreakSlots; ++i)
-        if (breakpoints[size_t(i)] == 0) {
-            breakpoints[size_t(i)] = m.qq;
+        if (points.breakpoints[size_t(i)] == 0) {
+            points.breakpoints[size_t(i)] = m.qq;
             scr.stat_write("Breakpoint set at cursor");
             return;
         }
@@ -129,13 +129,13 @@ void Session::breakpoint_at_cursor() {
 }
 
 void Session::reset_all_breakpoints() {
-    for (int i = 0; i < kBreakSlots; ++i) breakpoints[size_t(i)] = 0;
+    for (int i = 0; i < kBreakSlots; ++i) points.breakpoints[size_t(i)] = 0;
     scr.stat_write("All breakpoints have been cleared");
 }
 
 void Session::display_breakpoints() {
     bool any = false;
-    for (int i = 0; i < kBreakSlots; ++i) any = any || breakpoints[size_t(i)] != 0;
+    for (int i = 0; i < kBreakSlots; ++i) any = any || points.breakpoints[size_t(i)] != 0;
     if (!any) {
         con.bloop();
         scr.stat_write("There are no breakpoints currently defined!");
@@ -148,7 +148,7 @@ void Session::display_breakpoints() {
     wm.print_window(w, "Breakpoint display");
     for (int i = 0; i < kBreakSlots; ++i) {
         wm.locate_window(w, i + 4, 5);
-        wm.print_window(w, ui::format("%2d) %04X", i + 1, breakpoints[size_t(i)]));
+        wm.print_window(w, ui::format("%2d) %04X", i + 1, points.breakpoints[size_t(i)]));
     }
     wm.locate_window(w, 15, 5);
     wm.print_window(w, "Press a key...");
@@ -173,15 +173,15 @@ void Session::brk_pts() {
     con.qprintf("Use [END] and " + kArrows);
     for (int i = 0; i < kBreakSlots; ++i) {
         wm.locate_window(w, i + 3, i == 9 ? 6 : 7);  // "10)" one column to the left
-        wm.print_window(w, ui::format("%d) %04X", i + 1, breakpoints[size_t(i)]));
+        wm.print_window(w, ui::format("%d) %04X", i + 1, points.breakpoints[size_t(i)]));
     }
     SlotEditor e;
     e.slots = kBreakSlots;
     e.attr = text;
     e.digits = [&](int n) { return std::pair{top + n + 3, left + 10}; };
-    e.address = [this](int n) { return breakpoints[size_t(n)]; };
+    e.address = [this](int n) { return points.breakpoints[size_t(n)]; };
     e.starts_filled = [](int) { return true; };
-    e.store = [this](int n, uint16_t v) { breakpoints[size_t(n)] = v; };
+    e.store = [this](int n, uint16_t v) { points.breakpoints[size_t(n)] = v; };
     run_editor(con, e);
     con.hide_cursor();
     wm.close_window(w);
@@ -193,9 +193,9 @@ void Session::brk_pts() {
 
 void Session::watchpoint_at_cursor() {
     for (int i = 0; i < kWatchSlots; ++i)
-        if (!w_used[size_t(i)]) {
-            watchpoints[size_t(i)] = m.qq;
-            w_used[size_t(i)] = 1;
+        if (!points.w_used[size_t(i)]) {
+            points.watchpoints[size_t(i)] = m.qq;
+            points.w_used[size_t(i)] = 1;
             sync_watchpoints();
             scr.stat_write("Watchpoint set at cursor");
             watch_upd();
@@ -207,13 +207,13 @@ void Session::watchpoint_at_cursor() {
 
 void Session::clear_watchpoints() {
     for (int i = 0; i < kWatchSlots; ++i) {
-        watchpoints[size_t(i)] = 0;
-        w_used[size_t(i)] = 0;
+        points.watchpoints[size_t(i)] = 0;
+        points.w_used[size_t(i)] = 0;
     }
     sync_watchpoints();
-    zero_watchpoints = true;  // no slot is used, but every cell must show as free
+    points.zero_watchpoints = true;  // no slot is used, but every cell must show as free
     watch_upd();
-    zero_watchpoints = false;
+    points.zero_watchpoints = false;
 }
 
 void Session::watchpoint_display() {
@@ -223,47 +223,47 @@ void Session::watchpoint_display() {
 
 void Session::watch_display() {
     // Drawn again where the layout now puts it: never a second window beside the first.
-    if (wm.is_open(watchpoint)) wm.close_window(watchpoint);
-    watchpoint = wm.open_window(wp_tx, wp_ty, wp_bx, wp_by, false);
-    if (watchpoint < 0) {
+    if (wm.is_open(points.watchpoint)) wm.close_window(points.watchpoint);
+    points.watchpoint = wm.open_window(points.wp_tx, points.wp_ty, points.wp_bx, points.wp_by, false);
+    if (points.watchpoint < 0) {
         scr.error_panel("Window manager, insufficient memory", 1);
         return;
     }
-    wm.locate_window(watchpoint, 2, 1);
-    wm.print_window(watchpoint, std::string(21, char(196)));
+    wm.locate_window(points.watchpoint, 2, 1);
+    wm.print_window(points.watchpoint, std::string(21, char(196)));
     for (int row = 3; row < 3 + kWatchColumn; ++row) {
-        wm.locate_window(watchpoint, row, 11);
-        wm.print_window(watchpoint, std::string(1, char(179)));
+        wm.locate_window(points.watchpoint, row, 11);
+        wm.print_window(points.watchpoint, std::string(1, char(179)));
     }
-    wm.locate_window(watchpoint, 2, 11);
-    wm.print_window(watchpoint, std::string(1, char(194)));
-    wm.locate_window(watchpoint, 1, 3);
-    wm.print_window(watchpoint, "< Watch Points >");
+    wm.locate_window(points.watchpoint, 2, 11);
+    wm.print_window(points.watchpoint, std::string(1, char(194)));
+    wm.locate_window(points.watchpoint, 1, 3);
+    wm.print_window(points.watchpoint, "< Watch Points >");
     sync_watchpoints();
-    const bool forced = zero_watchpoints;
-    zero_watchpoints = true;  // a new window shows every cell, free ones as well
+    const bool forced = points.zero_watchpoints;
+    points.zero_watchpoints = true;  // a new window shows every cell, free ones as well
     watch_upd();
-    zero_watchpoints = forced;
+    points.zero_watchpoints = forced;
 }
 
 void Session::watch_upd() {
-    if (!wm.is_open(watchpoint)) return;
-    bool any = zero_watchpoints;
-    for (int k = 0; k < kWatchSlots; ++k) any = any || w_used[size_t(k)];
+    if (!wm.is_open(points.watchpoint)) return;
+    bool any = points.zero_watchpoints;
+    for (int k = 0; k < kWatchSlots; ++k) any = any || points.w_used[size_t(k)];
     if (!any) return;
     const int cursor = con.cursor_status;
     con.hide_cursor();
     for (int k = 0; k < kWatchSlots; ++k) {
         const int row = k % kWatchColumn + 3, col = k < kWatchColumn ? 2 : 13;
         // A cell under a dialog (the run panel, say) is kept in the dialog's saved image.
-        wm.locate_window(watchpoint, row, col);
+        wm.locate_window(points.watchpoint, row, col);
         std::string cell = "----  --";
         // Read without the register rules, so a redraw never raises a message by itself.
-        if (w_used[size_t(k)]) {
-            const uint16_t at = watchpoints[size_t(k)];
+        if (points.w_used[size_t(k)]) {
+            const uint16_t at = points.watchpoints[size_t(k)];
             cell = m.allocated() ? ui::format("%04X  %02X", at, m.peek(at)) : ui::format("%04X  --", at);
         }
-        wm.print_window(watchpoint, cell);
+        wm.print_window(points.watchpoint, cell);
     }
     if (cursor) con.show_cursor();
 }
@@ -294,33 +294,33 @@ void Session::watchpts() {
     auto digits = [](int n) {
         return n < kWatchColumn ? std::pair{6 + n, 29} : std::pair{6 + n - kWatchColumn, 47};
     };
-    auto state = [this](int n) { return w_used[size_t(n)] ? "      " : "Unused"; };
+    auto state = [this](int n) { return points.w_used[size_t(n)] ? "      " : "Unused"; };
     for (int n = 0; n < kWatchSlots; ++n) {
         const auto [row, col] = digits(n);
         con.gotoxy(col - (n < 9 ? 3 : 4), row);  // "10)" and on one column to the left
-        con.cprintf("%d) %04X %s", n + 1, watchpoints[size_t(n)], state(n));
+        con.cprintf("%d) %04X %s", n + 1, points.watchpoints[size_t(n)], state(n));
     }
     auto redraw = [&](int n) {
         const auto [row, col] = digits(n);
         con.gotoxy(col, row);
-        con.cprintf("%04X %s", watchpoints[size_t(n)], state(n));
+        con.cprintf("%04X %s", points.watchpoints[size_t(n)], state(n));
     };
     SlotEditor e;
     e.slots = kWatchSlots;
     e.attr = text;
     e.digits = digits;
-    e.address = [this](int n) { return watchpoints[size_t(n)]; };
+    e.address = [this](int n) { return points.watchpoints[size_t(n)]; };
     // An unused slot stores nothing until the user types into it.
-    e.starts_filled = [this](int n) { return w_used[size_t(n)] != 0; };
+    e.starts_filled = [this](int n) { return points.w_used[size_t(n)] != 0; };
     e.store = [this](int n, uint16_t v) {
-        watchpoints[size_t(n)] = v;
-        if (v != 0) w_used[size_t(n)] = 1;
+        points.watchpoints[size_t(n)] = v;
+        if (v != 0) points.w_used[size_t(n)] = 1;
         sync_watchpoints();
     };
     e.leave = redraw;
     e.erase = [&](int n) {
-        watchpoints[size_t(n)] = 0;
-        w_used[size_t(n)] = 0;
+        points.watchpoints[size_t(n)] = 0;
+        points.w_used[size_t(n)] = 0;
         sync_watchpoints();
         redraw(n);
     };

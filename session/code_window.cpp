@@ -16,7 +16,7 @@ constexpr int64_t kHighlightCycles = 64;  // the first steps after reset are hig
 
 void Session::dinst(uint8_t opcode) {
     const bool shown = show_instructions;
-    const bool logging = printer || disk_log;
+    const bool logging = logs.printer || logs.disk_log;
     if (!shown && !logging) {  // a run: nothing to draw or write
         m.dinst_execute(opcode);
         m.dinst_finish();
@@ -152,14 +152,14 @@ int Session::adjust_code_window(int kind) {
     wm.close_window(wm.code);
     wm.code = -1;
     const bool reg_open = wm.is_open(wm.reg);
-    const bool watch_open = wm.is_open(watchpoint);
+    const bool watch_open = wm.is_open(points.watchpoint);
     auto close_reg = [&] {
         wm.close_window(wm.reg);
         wm.reg = -1;
     };
     auto close_watch = [&] {
-        wm.close_window(watchpoint);
-        watchpoint = -1;
+        wm.close_window(points.watchpoint);
+        points.watchpoint = -1;
         sync_watchpoints();
     };
     auto redraw_reg = [&] {
@@ -177,7 +177,7 @@ int Session::adjust_code_window(int kind) {
     switch (kind) {
     case 0:
         if (reg_open && watch_open) {
-            wp_ty = 57, wp_by = 79;
+            points.wp_ty = 57, points.wp_by = 79;
             close_reg();
             redraw_watch();
             wm.right_margin = 56;
@@ -208,10 +208,10 @@ int Session::adjust_code_window(int kind) {
             result = 1;
         } else if (reg_open) {
             redraw_reg();
-            wp_ty = 44, wp_by = 66;
+            points.wp_ty = 44, points.wp_by = 66;
             wm.right_margin = 43;
         } else {
-            wp_ty = 57, wp_by = 79;
+            points.wp_ty = 57, points.wp_by = 79;
             wm.right_margin = 56;
         }
         break;

@@ -241,7 +241,7 @@ ui::MenuMarks Session::menu_marks() const {
     marks.clock = scr.clock_enabled;
     marks.data_block = scr.block_enabled;
     marks.registers = wm.is_open(wm.reg);
-    marks.watch = wm.is_open(watchpoint);
+    marks.watch = wm.is_open(points.watchpoint);
     return marks;
 }
 
@@ -269,7 +269,7 @@ void Session::leave_session() {
     con.textattr(scr.colors.char_colors);
     con.clrscr();
     release();
-    for (int* w : {&wm.code, &scr.global, &wm.reg, &watchpoint, &scr.clock_panel}) {
+    for (int* w : {&wm.code, &scr.global, &wm.reg, &points.watchpoint, &scr.clock_panel}) {
         if (wm.is_open(*w)) wm.close_window(*w);
         *w = -1;
     }
@@ -334,7 +334,7 @@ bool Session::run_command(ui::Command c) {
     case C::watchpoint_display: watchpoint_display(); break;
     case C::clear_watchpoints:  // clears, and shows the cleared window (never closes it)
         clear_watchpoints();
-        if (!wm.is_open(watchpoint)) watchpoint_display();
+        if (!wm.is_open(points.watchpoint)) watchpoint_display();
         break;
     case C::watchpoint_at_cursor: watchpoint_at_cursor(); break;
     case C::leave: return !leave_wanted();

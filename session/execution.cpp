@@ -68,7 +68,7 @@ void Session::run() {
     // Breakpoints cannot change during a run: one byte per address instead of ten compares.
     std::vector<uint8_t> stops(0x10000);
     for (int i = 0; i < 10; ++i)
-        if (const uint16_t at = breakpoints[std::size_t(i)]; at != 0) stops[at] = 1;
+        if (const uint16_t at = points.breakpoints[std::size_t(i)]; at != 0) stops[at] = 1;
     const uint8_t* stop = stops.data();
     // The register window is refreshed every 5000 cycles passed, not only on exact multiples,
     // which a program whose instructions all take an even number of cycles may never land on.
@@ -80,7 +80,7 @@ void Session::run() {
     for (bool stopped = false; !stopped;) {
         const uint64_t messages = scr.messages_shown;
         // Without a log a step is the machine's alone: nothing to draw or write.
-        const bool logging = printer || disk_log;
+        const bool logging = logs.printer || logs.disk_log;
         int left = kRunPollSteps;
         while (left > 0 && scr.messages_shown == messages) {
             if (logging) [[unlikely]] {

@@ -52,10 +52,10 @@ void Session::session_log() {
     wm.locate_window(w, kDiskRow, 4);
     wm.print_window(w, "Disk file   [ ]     [ ]");
 
-    const int printer_before = printer, disk_before = disk_log;
-    int* const switches[2] = {&printer, &disk_log};
+    const int printer_before = logs.printer, disk_before = logs.disk_log;
+    int* const switches[2] = {&logs.printer, &logs.disk_log};
     int row = 0;                    // 0 printer, 1 disk file
-    bool on_column = printer != 0;  // the cursor's box
+    bool on_column = logs.printer != 0;  // the cursor's box
     con.show_cursor();
     for (bool done = false; !done;) {
         for (int k = 0; k < 2; ++k) {
@@ -112,15 +112,15 @@ void Session::session_log() {
     wm.close_window(w);
     before.restore();
 
-    if (printer_before && !printer && printer_stream_) {
+    if (printer_before && !logs.printer && logs.printer_stream) {
         // Ends the print job, so the spooler prints what was logged; the next one starts a page.
-        printer_stream_->close();
-        pages = PrinterPages{};
+        logs.printer_stream->close();
+        logs.pages = PrinterPages{};
     }
-    if (!disk_before && disk_log) {
-        disk_log = 0;  // on only once the file is open
+    if (!disk_before && logs.disk_log) {
+        logs.disk_log = 0;  // on only once the file is open
         open_disk_log();
-    } else if (disk_before && !disk_log) {
+    } else if (disk_before && !logs.disk_log) {
         close_disk_log();
     }
     scr.help.reset_help_id();
@@ -130,8 +130,8 @@ bool Session::open_disk_log() {
     namespace fs = std::filesystem;
     const fs::path path{std::string(disk_log_name)};
     std::error_code ec;
-    disk_log_file_.reset();
-    disk_log = 0;
+    logs.disk_log_file.reset();
+    logs.disk_log = 0;
 
     if (fs::exists(path, ec)) {
         const ui::DialogState before(con);
@@ -182,12 +182,12 @@ bool Session::open_disk_log() {
         scr.stat_write("The previous log file has been deleted");
     }
 
-    disk_log_file_ = DiskLog::create(path.string());
-    if (!disk_log_file_) {
+    logs.disk_log_file = DiskLog::create(path.string());
+    if (!logs.disk_log_file) {
         scr.stat_write(kCreateError);
         return false;
     }
-    disk_log = 1;
+    logs.disk_log = 1;
     return true;
 }
 

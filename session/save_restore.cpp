@@ -36,11 +36,11 @@ SessionState session_state(Session& s) {
     st.a = m.a, st.b = m.b, st.cc = m.cc;
     st.cycles = m.cycles;
     st.prescaler = m.prescaler;
-    st.breakpoints = s.breakpoints;
+    st.breakpoints = s.points.breakpoints;
     for (std::size_t k = 0; k < st.watch.size(); ++k)
-        st.watch[k] = {s.watchpoints[k], s.w_used[k] ? 1 : 0};
-    st.printer = s.printer ? 1 : 0;
-    st.disk_log = s.disk_log ? 1 : 0;
+        st.watch[k] = {s.points.watchpoints[k], s.points.w_used[k] ? 1 : 0};
+    st.printer = s.logs.printer ? 1 : 0;
+    st.disk_log = s.logs.disk_log ? 1 : 0;
     st.cycle_start = s.scr.cycle_start_set ? s.scr.cycle_start : 0;
     st.cycle_end = 0;  // the clock panel keeps no end mark
     st.run_mode = s.run_mode ? 1 : 0;
@@ -166,13 +166,13 @@ bool Session::read_setup(const std::string& name) {
     start_add_text = st.start_text;
     start_add = st.start_add;
     restore_machine_state(st);
-    breakpoints = st.breakpoints;
+    points.breakpoints = st.breakpoints;
     for (std::size_t k = 0; k < st.watch.size(); ++k) {  // slots 26 and 27 keep theirs
-        watchpoints[k] = st.watch[k].address;
-        w_used[k] = st.watch[k].used ? 1 : 0;
+        points.watchpoints[k] = st.watch[k].address;
+        points.w_used[k] = st.watch[k].used ? 1 : 0;
     }
     sync_watchpoints();
-    printer = st.printer ? 1 : 0;
+    logs.printer = st.printer ? 1 : 0;
     run_mode = st.run_mode != 0;
     show_instructions = st.show_instructions != 0;
     scr.cycle_start = st.cycle_start;

@@ -47,13 +47,13 @@ void Session::release() {
 void Session::close_files() {
     listing.release();
     close_disk_log();
-    if (printer_stream_) printer_stream_->close();
+    if (logs.printer_stream) logs.printer_stream->close();
 }
 
 void Session::sync_watchpoints() {
     for (std::size_t i = 0; i < m.watchpoints.size(); ++i)
-        m.watchpoints[i] = w_used[i] ? int32_t(watchpoints[i]) : -1;
-    m.set_watch_window_open(wm.is_open(watchpoint));
+        m.watchpoints[i] = points.w_used[i] ? int32_t(points.watchpoints[i]) : -1;
+    m.set_watch_window_open(wm.is_open(points.watchpoint));
 }
 
 }  // namespace korvu
@@ -74,23 +74,23 @@ std::string Session::crash_message() const {
 // --- logs ------------------------------------------------------------------------------------
 
 void Session::log_step(std::string_view line) {
-    if (printer) {
-        if (!printer_stream_) printer_stream_ = std::make_unique<PrinterStream>();
-        printer_stream_->write(pages.next(line, s19_name));
+    if (logs.printer) {
+        if (!logs.printer_stream) logs.printer_stream = std::make_unique<PrinterStream>();
+        logs.printer_stream->write(logs.pages.next(line, s19_name));
     }
-    if (disk_log && disk_log_file_) {
-        disk_log_file_->write(line);
-        if (show_instructions) disk_log_file_->flush();  // a step shown is in the file too
+    if (logs.disk_log && logs.disk_log_file) {
+        logs.disk_log_file->write(line);
+        if (show_instructions) logs.disk_log_file->flush();  // a step shown is in the file too
     }
 }
 
 void Session::flush_logs() {
-    if (disk_log && disk_log_file_) disk_log_file_->flush();
+    if (logs.disk_log && logs.disk_log_file) logs.disk_log_file->flush();
 }
 
 void Session::close_disk_log() {
-    disk_log_file_.reset();
-    disk_log = 0;  // never on without an open file
+    logs.disk_log_file.reset();
+    logs.disk_log = 0;  // never on without an open file
 }
 
 }  // namespace korvu

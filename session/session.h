@@ -17,9 +17,11 @@
 #include "cpu/machine.h"
 #include "loader/listing.h"
 #include "session/log_format.h"
+#include "session/break_watch.h"
 #include "session/printer.h"
 #include "session/serial_window.h"
 #include "session/session_file.h"
+#include "session/session_logs.h"
 #include "ui/menus.h"
 #include "ui/sim_screen.h"
 
@@ -112,12 +114,7 @@ public:
     bool serial_key(uint16_t key);
 
     // --- break and watch points (break_watch.cpp) ----------------------------------------
-    std::array<uint16_t, 11> breakpoints{};  // slots 0-9 in use; 0 is an empty slot
-    std::array<uint16_t, 40> watchpoints{};  // slots 0-27 in use
-    std::array<uint16_t, 40> w_used{};
-    bool zero_watchpoints = false;
-    int watchpoint = -1;                     // the watch window
-    int wp_tx = 2, wp_ty = 44, wp_bx = 19, wp_by = 66;
+    BreakWatchPoints points;
     int break_check();
     void breakpoint_at_cursor();
     void watchpoint_at_cursor();
@@ -133,9 +130,7 @@ public:
     void sync_watchpoints();
 
     // --- logging (logging.cpp) -----------------------------------------------------------
-    int printer = 0;   // printer log on
-    int disk_log = 0;  // disk log on ("korvu.log" is open)
-    PrinterPages pages;
+    SessionLogs logs;
     void session_log();     // the "Session Logging" dialog
     bool open_disk_log();   // false when logging stays off
     void close_disk_log();
@@ -181,8 +176,6 @@ private:
     void serial_byte(uint8_t byte);
     bool serial_wanted_ = false;  // the serial window belongs to the layout
     int serial_top() const;
-    std::unique_ptr<DiskLog> disk_log_file_;
-    std::unique_ptr<PrinterStream> printer_stream_;
     int old_a_ = -1, old_b_ = -1, old_sp_ = -1, old_x_ = -1, old_y_ = -1, old_cc_ = -1;
     uint64_t closes_shown_ = 0;  // the window manager's closes when the register window was drawn
     void registers_shown();  // the register window now shows the registers as they are

@@ -310,7 +310,7 @@ TEST_F(StartupTest, PrinterLogSettingAppliesAtStart) {
     be.push_text("6");
     std::unique_ptr<Korvu> k;
     run(&k);
-    EXPECT_EQ(k->session.printer, 1);
+    EXPECT_EQ(k->session.logs.printer, 1);
 }
 
 }  // namespace

@@ -43,12 +43,12 @@ struct BreakWatchTest : SessionFixture {
     // The watch window's cell of slot k at its default place (rows 2-19, columns 44-66).
     std::string cell(int k) { return at(5 + k % 14, k < 14 ? 46 : 57, 8); }
     void use_watch(int slot, uint16_t address) {
-        s->watchpoints[size_t(slot)] = address;
-        s->w_used[size_t(slot)] = 1;
+        s->points.watchpoints[size_t(slot)] = address;
+        s->points.w_used[size_t(slot)] = 1;
     }
     void close_watch_window() {
-        ui.wm.close_window(s->watchpoint);
-        s->watchpoint = -1;
+        ui.wm.close_window(s->points.watchpoint);
+        s->points.watchpoint = -1;
         s->sync_watchpoints();
     }
     std::vector<Message> status(std::initializer_list<const char*> texts) {
@@ -61,9 +61,9 @@ struct BreakWatchTest : SessionFixture {
 // --- break points ----------------------------------------------------------------------------
 
 TEST_F(BreakWatchTest, BreakCheckStopsOnlyAtUsedSlotsZeroToNine) {
-    s->breakpoints[0] = 0xC010;
-    s->breakpoints[4] = 0xC020;
-    s->breakpoints[10] = 0xC030;  // travels with the session file, never stops a run
+    s->points.breakpoints[0] = 0xC010;
+    s->points.breakpoints[4] = 0xC020;
+    s->points.breakpoints[10] = 0xC030;  // travels with the session file, never stops a run
     struct Case {
         uint16_t pc;
         int hit;
@@ -91,8 +91,8 @@ TEST_F(BreakWatchTest, BreakCheckStopsOnlyAtUsedSlotsZeroToNine) {
 
 TEST_F(BreakWatchTest, StepsFromC000StopWhenPcReachesTheFirstBreakpoint) {
     for (uint16_t a = 0xC000; a < 0xC040; ++a) m.poke(a, 0x01);  // NOP
-    s->breakpoints[0] = 0xC010;
-    s->breakpoints[1] = 0xC020;
+    s->points.breakpoints[0] = 0xC010;
+    s->points.breakpoints[1] = 0xC020;
     m.pc = 0xC000;
     int steps = 0;
     while (steps < 100) {
@@ -106,19 +106,19 @@ TEST_F(BreakWatchTest, StepsFromC000StopWhenPcReachesTheFirstBreakpoint) {
 }
 
 TEST_F(BreakWatchTest, BreakpointAtCursorTakesTheFirstEmptySlotAndRefusesAnEleventh) {
-    for (int i = 0; i < 10; ++i) s->breakpoints[size_t(i)] = uint16_t(0xE000 + i);
-    s->breakpoints[3] = 0;
+    for (int i = 0; i < 10; ++i) s->points.breakpoints[size_t(i)] = uint16_t(0xE000 + i);
+    s->points.breakpoints[3] = 0;
     m.qq = 0xC123;
     s->breakpoint_at_cursor();
-    EXPECT_EQ(s->breakpoints[3], 0xC123);
+    EXPECT_EQ(s->points.breakpoints[3], 0xC123);
     EXPECT_EQ(messages, status({"Breakpoint set at cursor"}));
     EXPECT_EQ(be.bells, 0);
 
-    const auto before = s->breakpoints;
+    const auto before = s->points.breakpoints;
     messages.clear();
     m.qq = 0xC200;
     s->breakpoint_at_cursor();
-    EXPECT_EQ(s->breakpoints, before);
+    EXPECT_EQ(s->points.breakpoints, before);
     EXPECT_EQ(messages, status({"All breakpoints are currently occupied, address NOT set!"}));
     EXPECT_EQ(be.bells, 1);
 }
@@ -126,16 +126,16 @@ TEST_F(BreakWatchTest, BreakpointAtCursorTakesTheFirstEmptySlotAndRefusesAnEleve
 TEST_F(BreakWatchTest, BreakpointAtCursorOnAddressZeroIsRefusedNotReportedAsSet) {
     m.qq = 0x0000;
     s->breakpoint_at_cursor();
-    EXPECT_EQ(s->breakpoints, decltype(s->breakpoints){});
+    EXPECT_EQ(s->points.breakpoints, decltype(s->points.breakpoints){});
     EXPECT_EQ(messages, status({"Address 0000 cannot be a breakpoint, address NOT set!"}));
     EXPECT_EQ(be.bells, 1);
 }
 
 TEST_F(BreakWatchTest, ResetAllEmptiesSlotsZeroToNineOnly) {
-    for (auto& b : s->breakpoints) b = 0xD000;
+    for (auto& b : s->points.breakpoints) b = 0xD000;
     s->reset_all_breakpoints();
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(s->breakpoints[size_t(i)], 0) << i;
-    EXPECT_EQ(s->breakpoints[10], 0xD000);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(s->points.breakpoints[size_t(i)], 0) << i;
+    EXPECT_EQ(s->points.breakpoints[10], 0xD000);
     EXPECT_EQ(messages, status({"All breakpoints have been cleared"}));
 }
 
@@ -148,9 +148,9 @@ TEST_F(BreakWatchTest, DisplayBreakpointsWithNoneDefinedOpensNothing) {
 
 TEST_F(BreakWatchTest, DisplayBreakpointsListsTheTenSlotsUntilAKey) {
     background();
-    s->breakpoints[0] = 0xC010;
-    s->breakpoints[1] = 0xC020;
-    s->breakpoints[9] = 0xFFFE;
+    s->points.breakpoints[0] = 0xC010;
+    s->points.breakpoints[1] = 0xC020;
+    s->points.breakpoints[9] = 0xFFFE;
     ui.help.help_id = 26;
     EXPECT_THROW(s->display_breakpoints(), platform::ScriptExhausted);
     EXPECT_EQ(ui.help.help_id, 38);
@@ -172,8 +172,8 @@ TEST_F(BreakWatchTest, DisplayBreakpointsListsTheTenSlotsUntilAKey) {
 
 TEST_F(BreakWatchTest, BreakEditorScreenWhileTyping) {
     background();
-    s->breakpoints[0] = 0xC010;
-    s->breakpoints[9] = 0xE000;
+    s->points.breakpoints[0] = 0xC010;
+    s->points.breakpoints[9] = 0xE000;
     ui.help.help_id = 26;
     keys({key::down});
     be.push_text("b7");
@@ -210,14 +210,14 @@ TEST_F(BreakWatchTest, BreakEditorKeys) {
         {"down beeps at slot 10", {D, D, D, D, D, D, D, D, D, D, c('a'), c('b')}, {0x1111, 0x2222, 0xAB00}, 1},
     };
     for (const Case& k : cases) {
-        s->breakpoints = {};
-        s->breakpoints[0] = 0x1111;
-        s->breakpoints[1] = 0x2222;
+        s->points.breakpoints = {};
+        s->points.breakpoints[0] = 0x1111;
+        s->points.breakpoints[1] = 0x2222;
         be.bells = 0;
         for (uint16_t code : k.keys) be.push_key(code);
         be.push_key(key::end);
         s->brk_pts();
-        EXPECT_EQ((std::array{s->breakpoints[0], s->breakpoints[1], s->breakpoints[9]}), k.first) << k.what;
+        EXPECT_EQ((std::array{s->points.breakpoints[0], s->points.breakpoints[1], s->points.breakpoints[9]}), k.first) << k.what;
         EXPECT_EQ(be.bells, k.bells) << k.what;
         EXPECT_TRUE(be.script_empty()) << k.what;
     }
@@ -231,7 +231,7 @@ TEST_F(BreakWatchTest, BreakEditorEndClosesAndPutsTheScreenBack) {
     be.push_text("C0");
     keys({key::end});
     s->brk_pts();
-    EXPECT_EQ(s->breakpoints[0], 0xC000);
+    EXPECT_EQ(s->points.breakpoints[0], 0xC000);
     EXPECT_EQ(platform::dump_screen(plat.screen()), before);
     EXPECT_EQ(ui.wm.window_active, 1);  // the code window only
     EXPECT_EQ(ui.help.help_id, 26);
@@ -331,7 +331,7 @@ TEST_F(BreakWatchTest, WatchDisplayWhileOpenMovesTheWindowInsteadOfOpeningASecon
     const platform::Screen bare = plat.screen();
     use_watch(0, 0x0040);
     s->watch_display();
-    s->wp_ty = 57, s->wp_by = 79;
+    s->points.wp_ty = 57, s->points.wp_by = 79;
     s->watch_display();
     EXPECT_EQ(ui.wm.window_active, 2);  // the code window and one watch window
     EXPECT_EQ(at(5, 59, 4), "0040");
@@ -341,8 +341,8 @@ TEST_F(BreakWatchTest, WatchDisplayWhileOpenMovesTheWindowInsteadOfOpeningASecon
 
 TEST_F(BreakWatchTest, WatchUpdWithNoSlotUsedLeavesTheWindowAlone) {
     s->watch_display();
-    ui.wm.locate_window(s->watchpoint, 3, 2);
-    ui.wm.print_window(s->watchpoint, "XXXXXXXX");
+    ui.wm.locate_window(s->points.watchpoint, 3, 2);
+    ui.wm.print_window(s->points.watchpoint, "XXXXXXXX");
     s->watch_upd();
     EXPECT_EQ(cell(0), "XXXXXXXX");
 }
@@ -354,11 +354,11 @@ TEST_F(BreakWatchTest, ClearWatchpointsShowsEveryCellFree) {
     s->clear_watchpoints();
     for (int k = 0; k < 28; ++k) {
         EXPECT_EQ(cell(k), "----  --") << k;
-        EXPECT_EQ(s->w_used[size_t(k)], 0) << k;
-        EXPECT_EQ(s->watchpoints[size_t(k)], 0) << k;
+        EXPECT_EQ(s->points.w_used[size_t(k)], 0) << k;
+        EXPECT_EQ(s->points.watchpoints[size_t(k)], 0) << k;
         EXPECT_EQ(m.watchpoints[size_t(k)], -1) << k;
     }
-    EXPECT_FALSE(s->zero_watchpoints);
+    EXPECT_FALSE(s->points.zero_watchpoints);
 }
 
 TEST_F(BreakWatchTest, WatchpointAtCursorUsesTheFirstFreeSlotAndShowsIt) {
@@ -367,8 +367,8 @@ TEST_F(BreakWatchTest, WatchpointAtCursorUsesTheFirstFreeSlotAndShowsIt) {
     s->watch_display();
     m.qq = 0xC100;
     s->watchpoint_at_cursor();
-    EXPECT_EQ(s->w_used[1], 1);
-    EXPECT_EQ(s->watchpoints[1], 0xC100);
+    EXPECT_EQ(s->points.w_used[1], 1);
+    EXPECT_EQ(s->points.watchpoints[1], 0xC100);
     EXPECT_EQ(m.watchpoints[1], 0xC100);
     EXPECT_EQ(cell(1), "C100  12");
     EXPECT_EQ(messages, status({"Watchpoint set at cursor"}));
@@ -376,8 +376,8 @@ TEST_F(BreakWatchTest, WatchpointAtCursorUsesTheFirstFreeSlotAndShowsIt) {
     for (int k = 0; k < 28; ++k) use_watch(k, 0x0040);
     messages.clear();
     s->watchpoint_at_cursor();
-    EXPECT_EQ(s->watchpoints[27], 0x0040);
-    EXPECT_EQ(s->w_used[28], 0);
+    EXPECT_EQ(s->points.watchpoints[27], 0x0040);
+    EXPECT_EQ(s->points.w_used[28], 0);
     EXPECT_EQ(messages, status({"All watchpoints used, watchpoint NOT set!"}));
     EXPECT_EQ(be.bells, 1);
 }
@@ -386,20 +386,20 @@ TEST_F(BreakWatchTest, WatchpointDisplaySwitchesTheWindowOnAndOff) {
     background();
     use_watch(0, 0x0040);
     s->watchpoint_display();
-    ASSERT_TRUE(ui.wm.is_open(s->watchpoint));
-    EXPECT_EQ(s->wp_ty, 57);
+    ASSERT_TRUE(ui.wm.is_open(s->points.watchpoint));
+    EXPECT_EQ(s->points.wp_ty, 57);
     EXPECT_EQ(ui.wm.right_margin, 56);
     EXPECT_TRUE(m.watch_window_open);
 
     s->watchpoint_display();
-    EXPECT_EQ(s->watchpoint, -1);
+    EXPECT_EQ(s->points.watchpoint, -1);
     EXPECT_FALSE(m.watch_window_open);  // the program's writes no longer redraw it
     EXPECT_EQ(ui.wm.right_margin, 79);
     EXPECT_EQ(at(5, 59, 8), "        ");
 
     s->display();  // the register window first: the watch window goes left of it
     s->watchpoint_display();
-    EXPECT_EQ(s->wp_ty, 44);
+    EXPECT_EQ(s->points.wp_ty, 44);
     EXPECT_EQ(ui.wm.right_margin, 43);
     EXPECT_EQ(cell(0).substr(0, 4), "0040");
     EXPECT_TRUE(messages.empty());
@@ -417,7 +417,7 @@ TEST_F(BreakWatchTest, RunToABreakpointLeavesEveryWatchCellCurrent) {
     m.poke(0x0040, 0x00);
     m.sp = 0x00FF;
     m.pc = 0xC000;
-    s->breakpoints[0] = 0xC005;
+    s->points.breakpoints[0] = 0xC005;
     s->run();
     EXPECT_EQ(m.pc, 0xC005);
     // The breakpoint message stays up over some of the cells for its time; under it they were
@@ -430,10 +430,10 @@ TEST_F(BreakWatchTest, CommandKeysReachTheirCommands) {
     background();
     m.qq = 0xC050;
     EXPECT_TRUE(s->command(of_char('+')));
-    EXPECT_EQ(s->breakpoints[0], 0xC050);
+    EXPECT_EQ(s->points.breakpoints[0], 0xC050);
     EXPECT_TRUE(s->command(of_char('$')));
-    EXPECT_EQ(s->watchpoints[0], 0xC050);
-    EXPECT_EQ(s->w_used[0], 1);
+    EXPECT_EQ(s->points.watchpoints[0], 0xC050);
+    EXPECT_EQ(s->points.w_used[0], 1);
 
     be.push_key(of_char(' '));
     s->command(of_char('b'));  // the list, closed by a key
@@ -442,29 +442,29 @@ TEST_F(BreakWatchTest, CommandKeysReachTheirCommands) {
     be.push_text("D");
     be.push_key(key::end);
     s->command(key::ctrl('B'));
-    EXPECT_EQ(s->breakpoints[0], 0xD050);
+    EXPECT_EQ(s->points.breakpoints[0], 0xD050);
 
     keys({key::down});
     be.push_text("E1");
     be.push_key(key::end);
     s->command(key::ctrl('W'));
-    EXPECT_EQ(s->watchpoints[1], 0xE100);
+    EXPECT_EQ(s->points.watchpoints[1], 0xE100);
 
     s->command(of_char('w'));
-    EXPECT_TRUE(ui.wm.is_open(s->watchpoint));
+    EXPECT_TRUE(ui.wm.is_open(s->points.watchpoint));
 
     s->command(key::ctrl('G'));
-    EXPECT_EQ(s->breakpoints[0], 0);
+    EXPECT_EQ(s->points.breakpoints[0], 0);
 
     messages.clear();
     s->command(key::ctrl('F'));  // clears, and the window stays open showing it
-    EXPECT_EQ(s->w_used[0] + s->w_used[1], 0);
-    EXPECT_TRUE(ui.wm.is_open(s->watchpoint));
+    EXPECT_EQ(s->points.w_used[0] + s->points.w_used[1], 0);
+    EXPECT_TRUE(ui.wm.is_open(s->points.watchpoint));
     EXPECT_TRUE(messages.empty());
     s->command(of_char('w'));
-    EXPECT_FALSE(ui.wm.is_open(s->watchpoint));
+    EXPECT_FALSE(ui.wm.is_open(s->points.watchpoint));
     s->command(key::ctrl('F'));  // a closed window is opened on the cleared cells
-    EXPECT_TRUE(ui.wm.is_open(s->watchpoint));
+    EXPECT_TRUE(ui.wm.is_open(s->points.watchpoint));
 }
 
 // --- watchpoint editor -----------------------------------------------------------------------
@@ -532,16 +532,16 @@ TEST_F(BreakWatchTest, WatchEditorKeys) {
         {"down beeps at slot 28", past_the_end, 27, 0x0000, 0, 1},
     };
     for (const Case& k : cases) {
-        s->watchpoints = {};
-        s->w_used = {};
+        s->points.watchpoints = {};
+        s->points.w_used = {};
         use_watch(0, 0x1000);
-        s->watchpoints[2] = 0x4444;  // free, as a session file may leave it
+        s->points.watchpoints[2] = 0x4444;  // free, as a session file may leave it
         be.bells = 0;
         for (uint16_t code : k.keys) be.push_key(code);
         be.push_key(key::end);
         s->watchpts();
-        EXPECT_EQ(s->watchpoints[size_t(k.slot)], k.address) << k.what;
-        EXPECT_EQ(s->w_used[size_t(k.slot)], k.used) << k.what;
+        EXPECT_EQ(s->points.watchpoints[size_t(k.slot)], k.address) << k.what;
+        EXPECT_EQ(s->points.w_used[size_t(k.slot)], k.used) << k.what;
         EXPECT_EQ(m.watchpoints[size_t(k.slot)], k.used ? int32_t(k.address) : -1) << k.what;
         EXPECT_EQ(be.bells, k.bells) << k.what;
         EXPECT_TRUE(be.script_empty()) << k.what;

@@ -54,7 +54,7 @@ TEST_F(CodeWindowTest, AnAddressOutsideTheListingShowsTheErrorMarkNotTheLineBefo
 TEST_F(CodeWindowTest, LogLinesCarryTheRegistersAfterEachStep) {
     ::setenv("PATH", "/nonexistent-korvu", 1);  // no spooler: the printer is korvu.prn
     bare_program({0x86, 0x12, 0xC6, 0x34});     // LDAA #$12, LDAB #$34
-    s->printer = 1;
+    s->logs.printer = 1;
     s->show_instructions = false;  // during a run, too
     s->step();
     s->step();
@@ -72,7 +72,7 @@ TEST_F(CodeWindowTest, AVectorFetchLogsItsOwnTextDuringARun) {
     m.poke(0xFFFE, 0xE0);
     m.poke(0xFFFF, 0x00);
     m.pc = 0xFFFE;
-    s->printer = 1;
+    s->logs.printer = 1;
     s->show_instructions = false;
     s->step();
     s->release();
@@ -82,7 +82,7 @@ TEST_F(CodeWindowTest, AVectorFetchLogsItsOwnTextDuringARun) {
 TEST_F(CodeWindowTest, TheSimulatedInterruptIsLoggedAfterItsKey) {
     ::setenv("PATH", "/nonexistent-korvu", 1);
     bare_program({0x3F});  // SWI
-    s->printer = 1;
+    s->logs.printer = 1;
     be.push_key(key::of_char('x'));  // "Press a key to simulate a CPU Interrupt"
     s->step();
     s->release();
@@ -113,12 +113,12 @@ TEST_F(CodeWindowTest, WindowsShareTheRowsBesideTheCodeWindow) {
     // Then the watch window: to 44-66 beside it, code window to 43.
     EXPECT_EQ(s->adjust_code_window(1), 0);
     s->watch_display();
-    EXPECT_EQ(s->wp_ty, 44);
+    EXPECT_EQ(s->points.wp_ty, 44);
     EXPECT_EQ(right_border(), 43);
     // Register window off: the watch window moves to 57-79.
     s->display();
     EXPECT_FALSE(s->wm.is_open(s->wm.reg));
-    EXPECT_EQ(s->wp_ty, 57);
+    EXPECT_EQ(s->points.wp_ty, 57);
     EXPECT_EQ(right_border(), 56);
     // Register window on again while the watch window is shown: 44-56, code to 43.
     s->display();
@@ -147,7 +147,7 @@ TEST_F(CodeWindowTest, TheInterruptPromptShowsTheStateItIsAbout) {
     s->display();
     s->step();
     be.push_key(key::of_char('x'));  // "Press a key to simulate a CPU Interrupt"
-    s->breakpoints[0] = 0xE100;
+    s->points.breakpoints[0] = 0xE100;
     s->run();  // the SWI: the prompt comes in the middle of the run
     // The screen as presented while the prompt waited for its key.
     auto shown = [&](int row1) {

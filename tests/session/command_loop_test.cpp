@@ -124,7 +124,7 @@ TEST_F(CommandLoopTest, ArrowsMoveOverTheMenuBarAndWrap) {
 TEST_F(CommandLoopTest, ABreakpointStopShowsWhereTheRunStopped) {
     begin_demo();
     s->command(key::of_char('r'));
-    s->breakpoints[0] = 0xE023;  // jsr delay
+    s->points.breakpoints[0] = 0xE023;  // jsr delay
     s->command(key::f(4));
     EXPECT_EQ(m.pc, 0xE023);
     EXPECT_EQ(messages.back().text, "Breakpoint set at next instruction (E023)");
@@ -139,7 +139,7 @@ TEST_F(CommandLoopTest, RestoringASessionReloadsTheProgramThenPutsBackTheSavedMe
     ASSERT_EQ(m.peek(0xB600), 0x12);
     m.poke(0xE000, 0x01);  // the program patched in memory: the save keeps RAM, not this
     m.poke(0x0040, 0x99);  // a RAM byte
-    s->breakpoints[2] = 0xE026;
+    s->points.breakpoints[2] = 0xE026;
     const uint16_t pc = m.pc, sp = m.sp;
     const int64_t cycles = m.cycles;
     be.push_key(key::of_char('y'));
@@ -156,7 +156,7 @@ TEST_F(CommandLoopTest, RestoringASessionReloadsTheProgramThenPutsBackTheSavedMe
     EXPECT_EQ(m.pc, pc);
     EXPECT_EQ(m.sp, sp);
     EXPECT_EQ(m.cycles, cycles);
-    EXPECT_EQ(s->breakpoints[2], 0xE026);
+    EXPECT_EQ(s->points.breakpoints[2], 0xE026);
     EXPECT_EQ(m.peek(0x0040), 0x99);
     EXPECT_EQ(m.peek(0xB600), 0x12) << "the saved EEPROM, not the erased fill";
     EXPECT_EQ(m.peek(0xE000), 0x8E) << "the program comes from its file";
@@ -225,11 +225,11 @@ TEST_F(CommandLoopTest, LeavingFreesTheMachineAndClosesTheWindows) {
     be.push_key(key::of_char('n'));  // do not save
     EXPECT_FALSE(s->command(key::f(10)));
     ASSERT_TRUE(s->open_disk_log());
-    EXPECT_EQ(s->disk_log, 1);
+    EXPECT_EQ(s->logs.disk_log, 1);
     s->leave_session();
     EXPECT_FALSE(m.allocated());
     EXPECT_FALSE(s->listing.open());
-    EXPECT_EQ(s->disk_log, 0) << "no disk logging without its file";
+    EXPECT_EQ(s->logs.disk_log, 0) << "no disk logging without its file";
     s->release();  // a second release is harmless
     EXPECT_EQ(s->wm.reg, -1);
     EXPECT_EQ(s->wm.code, -1);

@@ -96,7 +96,7 @@ TEST_F(ExecutionTest, BackwardBranchIsMarkedWithAnUpArrow) {
 }
 
 TEST_F(ExecutionTest, RunStopsAfterTheInstructionThatReachesABreakpoint) {
-    s->breakpoints[3] = kJsrDelay;
+    s->points.breakpoints[3] = kJsrDelay;
     s->run();
     EXPECT_EQ(m.pc, kJsrDelay);
     EXPECT_TRUE(said("Breakpoint set at next instruction (E023)"));
@@ -186,7 +186,7 @@ TEST_F(ExecutionTest, TraceRunsTheCountAndStopsOnEnterOrABreakpoint) {
         EXPECT_EQ(m.pc, expected[c.steps]) << c.answer;
     }
     m.pc = 0xFFFE;
-    s->breakpoints[0] = 0xE003;
+    s->points.breakpoints[0] = 0xE003;
     be.push_text("10");
     be.push_key(key::enter);
     EXPECT_EQ(s->trace_mode(), -1);

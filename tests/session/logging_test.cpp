@@ -51,7 +51,7 @@ TEST_F(Logging, KeysSetTheSwitches) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        s->printer = c.printer;
+        s->logs.printer = c.printer;
         s->close_disk_log();
         if (c.disk) {
             ASSERT_TRUE(s->open_disk_log());
@@ -59,8 +59,8 @@ TEST_F(Logging, KeysSetTheSwitches) {
         for (uint16_t k : c.keys) be.push_key(k);
         be.push_key(key::end);
         s->session_log();
-        EXPECT_EQ(s->printer, c.want_printer);
-        EXPECT_EQ(s->disk_log, c.want_disk);
+        EXPECT_EQ(s->logs.printer, c.want_printer);
+        EXPECT_EQ(s->logs.disk_log, c.want_disk);
         EXPECT_EQ(fs::exists(dir / "korvu.log"), c.want_disk == 1);
         EXPECT_TRUE(be.script_empty());
         s->close_disk_log();
@@ -78,14 +78,14 @@ TEST_F(Logging, MouseClicksOnTheBoxesAndEnd) {
     click(5, 65);  // a click elsewhere does nothing
     click(11, 70); // [END]
     s->session_log();
-    EXPECT_EQ(s->printer, 0);
-    EXPECT_EQ(s->disk_log, 1);
+    EXPECT_EQ(s->logs.printer, 0);
+    EXPECT_EQ(s->logs.disk_log, 1);
     EXPECT_TRUE(be.script_empty());
 }
 
 TEST_F(Logging, DialogScreen) {
     with_mouse();
-    s->printer = 1;
+    s->logs.printer = 1;
     EXPECT_THROW(s->session_log(), platform::ScriptExhausted);  // waits for a key, drawn
     EXPECT_EQ(row_text(4).substr(54, 19), "< Session Logging >");
     EXPECT_EQ(row_text(7).substr(51, 23), "Printer     [X]     [ ]");
@@ -100,14 +100,14 @@ TEST_F(Logging, OverwriteQuestionYesAndNo) {
     be.push_key(key::end);
     be.push_key(key::of_char('y'));
     s->session_log();
-    EXPECT_EQ(s->disk_log, 1);
+    EXPECT_EQ(s->logs.disk_log, 1);
     EXPECT_TRUE(said("The previous log file has been deleted"));
     EXPECT_EQ(read_file("korvu.log"), "");
 
     s->log_step("E000  NOP   one\n");
     s->log_step("E001  NOP   two\n");
     dialog({key::down});  // the Off column carried down: disk logging off, file closed
-    EXPECT_EQ(s->disk_log, 0);
+    EXPECT_EQ(s->logs.disk_log, 0);
     EXPECT_EQ(read_file("korvu.log"), "E000  NOP   one\nE001  NOP   two\n");
     s->log_step("E002  NOP   not logged\n");
 
@@ -118,7 +118,7 @@ TEST_F(Logging, OverwriteQuestionYesAndNo) {
     be.push_key(key::end);
     be.push_key(key::of_char('n'));
     s->session_log();
-    EXPECT_EQ(s->disk_log, 0);
+    EXPECT_EQ(s->logs.disk_log, 0);
     EXPECT_FALSE(said("The previous log file has been deleted"));
     EXPECT_TRUE(said("KORVU.LOG is kept, disk logging stays off"));
     s->log_step("E003  NOP   not logged either\n");
@@ -148,7 +148,7 @@ TEST_F(Logging, OverwriteAnswersByMouse) {
         click(16, 30);  // beside the answers: nothing
         click(c.row, c.col, c.button);
         EXPECT_EQ(s->open_disk_log(), c.overwritten);
-        EXPECT_EQ(s->disk_log, c.overwritten ? 1 : 0);
+        EXPECT_EQ(s->logs.disk_log, c.overwritten ? 1 : 0);
         EXPECT_EQ(read_file("korvu.log"), c.overwritten ? "" : "old\n");
         EXPECT_TRUE(be.script_empty());
         s->close_disk_log();
@@ -159,7 +159,7 @@ TEST_F(Logging, ALogThatCannotBeCreatedLeavesLoggingOff) {
     fs::create_directories(dir / "korvu.log" / "inside");  // a folder of that name, not empty
     be.push_key(key::of_char('Y'));
     EXPECT_FALSE(s->open_disk_log());
-    EXPECT_EQ(s->disk_log, 0);
+    EXPECT_EQ(s->logs.disk_log, 0);
     EXPECT_TRUE(said("Error writing to 'KORVU.LOG'"));
     EXPECT_FALSE(said("The previous log file has been deleted"));
     s->log_step("E000  NOP\n");  // goes nowhere, and nothing breaks
@@ -187,11 +187,11 @@ TEST_F(Logging, PrinterLogGoesToKorvuPrnWithoutLp) {
     PathFor path(dir.string());  // a folder without lp
     s->s19_name = "PROG.S19";
     dialog({key::left});
-    ASSERT_EQ(s->printer, 1);
+    ASSERT_EQ(s->logs.printer, 1);
     s->log_step("E000  NOP   one\n");
     s->log_step("E001  NOP   two\n");
     dialog({key::right});  // printer off: the job is closed
-    EXPECT_EQ(s->printer, 0);
+    EXPECT_EQ(s->logs.printer, 0);
     s->log_step("E002  NOP   not printed\n");
     EXPECT_EQ(read_file("korvu.prn"), printer_header("PROG.S19") + "E000  NOP   one\nE001  NOP   two\n");
 

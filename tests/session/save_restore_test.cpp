@@ -151,12 +151,12 @@ struct RoundTrip : SaveRestore {
         m.set_cycles(123456789012LL);
         s->s19_name = "PROG.S19";
         s->start_add_text = "f800";
-        for (std::size_t k = 0; k < 11; ++k) s->breakpoints[k] = uint16_t(0xF800 + 3 * k);
+        for (std::size_t k = 0; k < 11; ++k) s->points.breakpoints[k] = uint16_t(0xF800 + 3 * k);
         for (std::size_t k = 0; k < 28; ++k) {
-            s->watchpoints[k] = uint16_t(0x1000 + k);
-            s->w_used[k] = k % 3 == 0;
+            s->points.watchpoints[k] = uint16_t(0x1000 + k);
+            s->points.w_used[k] = k % 3 == 0;
         }
-        s->printer = 1;
+        s->logs.printer = 1;
         ui.cycle_start = 1000;
         ui.cycle_start_set = true;
         for (unsigned k = 0; k < 512; ++k) m.poke(uint16_t(0x1000 + k), uint8_t(k * 7 + 1));
@@ -190,12 +190,12 @@ TEST_F(RoundTrip, ReadSetupGivesBackTheSavedSession) {
     // Another state altogether, as the session has after its reset.
     clobber();
     m.config_check(0x303D, 0x01);
-    s->breakpoints.fill(0);
-    s->watchpoints.fill(0);
-    s->w_used.fill(0);
-    s->watchpoints[26] = 0x4444, s->w_used[26] = 1;
-    s->watchpoints[27] = 0x5555, s->w_used[27] = 0;
-    s->printer = 0;
+    s->points.breakpoints.fill(0);
+    s->points.watchpoints.fill(0);
+    s->points.w_used.fill(0);
+    s->points.watchpoints[26] = 0x4444, s->points.w_used[26] = 1;
+    s->points.watchpoints[27] = 0x5555, s->points.w_used[27] = 0;
+    s->logs.printer = 0;
     s->s19_name.clear();
     ui.cycle_start = 0;
     ui.cycle_start_set = false;
@@ -208,16 +208,16 @@ TEST_F(RoundTrip, ReadSetupGivesBackTheSavedSession) {
     EXPECT_FLOAT_EQ(m.clock_freq, 1.5f);
     EXPECT_EQ(m.cycles, 123456789012LL);
     EXPECT_EQ(m.prescaler, 8);
-    for (std::size_t k = 0; k < 11; ++k) EXPECT_EQ(s->breakpoints[k], 0xF800 + 3 * k) << k;
+    for (std::size_t k = 0; k < 11; ++k) EXPECT_EQ(s->points.breakpoints[k], 0xF800 + 3 * k) << k;
     for (std::size_t k = 0; k < 26; ++k) {
-        EXPECT_EQ(s->watchpoints[k], 0x1000 + k) << k;
-        EXPECT_EQ(s->w_used[k], k % 3 == 0 ? 1 : 0) << k;
+        EXPECT_EQ(s->points.watchpoints[k], 0x1000 + k) << k;
+        EXPECT_EQ(s->points.w_used[k], k % 3 == 0 ? 1 : 0) << k;
     }
-    EXPECT_EQ(s->watchpoints[26], 0x4444);  // slots 26 and 27 are not in the file
-    EXPECT_EQ(s->w_used[26], 1);
-    EXPECT_EQ(s->watchpoints[27], 0x5555);
-    EXPECT_EQ(s->printer, 1);
-    EXPECT_EQ(s->disk_log, 0);
+    EXPECT_EQ(s->points.watchpoints[26], 0x4444);  // slots 26 and 27 are not in the file
+    EXPECT_EQ(s->points.w_used[26], 1);
+    EXPECT_EQ(s->points.watchpoints[27], 0x5555);
+    EXPECT_EQ(s->logs.printer, 1);
+    EXPECT_EQ(s->logs.disk_log, 0);
     EXPECT_EQ(ui.cycle_start, 1000);
     EXPECT_TRUE(ui.cycle_start_set);
     ASSERT_TRUE(s->restored.has_value());
@@ -260,12 +260,12 @@ TEST_F(RoundTrip, ARestoredDiskLogIsOpenedAsSwitchingItOnDoes) {
     write_file("korvu.log", "kept\n");
     be.push_key(key::of_char('n'));  // asked before the old log is replaced
     ASSERT_TRUE(s->read_setup("rt.sav"));
-    EXPECT_EQ(s->disk_log, 0);
+    EXPECT_EQ(s->logs.disk_log, 0);
     EXPECT_EQ(read_file("korvu.log"), "kept\n");
 
     be.push_key(key::of_char('y'));
     ASSERT_TRUE(s->read_setup("rt.sav"));
-    EXPECT_EQ(s->disk_log, 1);
+    EXPECT_EQ(s->logs.disk_log, 1);
     s->log_step("F800  NOP\n");
     s->close_disk_log();
     EXPECT_EQ(read_file("korvu.log"), "F800  NOP\n");

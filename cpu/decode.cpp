@@ -43,16 +43,10 @@ constexpr unsigned kLongest = 5;
 
 }  // namespace
 
-std::unique_ptr<Decoded[]> Machine::empty_cache() {
-    auto slots = std::make_unique<Decoded[]>(0x10000);
-    for (unsigned at = 0; at < 0x10000; ++at) slots[at].at = uint16_t(at);
-    return slots;
-}
-
-Decoded Machine::decode(uint16_t at, uint8_t opcode) {
+Decoded Machine::decode(uint16_t at, uint8_t opcode, InsnText& text) {
     Decoded d;
-    d.at = at;
-    d.text.opcode = opcode;
+    text = InsnText{};
+    text.opcode = opcode;
     const Op* row = &page_main[opcode];
     uint16_t p = at;  // the byte that selected `row`
     if (row->mode == Mode::prebyte) {
@@ -63,7 +57,7 @@ Decoded Machine::decode(uint16_t at, uint8_t opcode) {
             // $18: both bytes are consumed and reported. $1A and $CD: the second byte runs as
             // an opcode of its own and the previous text stands.
             d.exec = cpu::skip;
-            d.text.kind = opcode == 0x18 ? InsnText::bad_y : InsnText::kept;
+            text.kind = opcode == 0x18 ? InsnText::bad_y : InsnText::kept;
             d.next = opcode == 0x18 ? uint16_t(at + 2) : p;
             d.next_slot = slot(d.next);
             return d;
@@ -71,14 +65,14 @@ Decoded Machine::decode(uint16_t at, uint8_t opcode) {
     }
     d.exec = row->handler;
     d.cycles = row->cycles;
-    d.text.kind = InsnText::op;
-    d.text.row = row;
+    text.kind = InsnText::op;
+    text.row = row;
     const unsigned n = operand_bytes(row->mode);
-    d.text.n = uint8_t(n);
-    for (unsigned i = 0; i < n; ++i) d.text.bytes[i] = read(uint16_t(p + 1 + i));
+    text.n = uint8_t(n);
+    for (unsigned i = 0; i < n; ++i) text.bytes[i] = read(uint16_t(p + 1 + i));
     d.next = uint16_t(p + 1 + n);
     d.next_slot = slot(d.next);
-    const auto& by = d.text.bytes;
+    const auto& by = text.bytes;
     switch (row->mode) {
         case Mode::imm16:
         case Mode::ext: d.operand = uint16_t(by[0] << 8 | by[1]); break;
@@ -97,19 +91,21 @@ Decoded Machine::decode(uint16_t at, uint8_t opcode) {
 
 void Machine::fetch_uncached(uint8_t opcode) {
     const uint16_t at = pc;
-    Decoded d = decode(at, opcode);
+    InsnText t;
+    Decoded d = decode(at, opcode, t);
     const uint16_t last = uint16_t(d.next - 1);
     const bool plain = fast_page_[at >> 8] && fast_page_[last >> 8] && at <= 0xFFBF && last >= at;
     // STOP writes its text as it runs; a run sets the text of a cached instruction only once it
     // stops.
-    if (!plain || d.cycles == 0 || d.text.kind == InsnText::kept || d.exec == cpu::stop) {
-        execute(d);
+    if (!plain || d.cycles == 0 || t.kind == InsnText::kept || d.exec == cpu::stop) {
+        execute(d, t);
         return;
     }
     for (uint16_t loc = at; loc != d.next; ++loc) code_[loc] = 1;
     decoded_[at] = d;
+    texts_[at] = t;
     any_decoded_ = true;
-    execute(decoded_[at]);
+    execute(decoded_[at], texts_[at]);
 }
 
 // Entries from loc - 4 to loc are every one that may hold loc; once they are gone no decoded

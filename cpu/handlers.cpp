@@ -166,13 +166,16 @@ const Decoded* mul(Machine& m, const Decoded& d) {
     return next_insn(m, d);
 }
 
+// Setting INT, WAI and SWI ask for the timer's slow path, where a run looks at INT.
 const Decoded* wai(Machine& m, const Decoded& d) {
     m.INT = true;
+    m.timer_changed();
     return next_insn(m, d);
 }
 
 const Decoded* swi(Machine& m, const Decoded& d) {
     m.INT = true;
+    m.timer_changed();
     next_insn(m, d);
     m.push_frame();
     m.cc |= I;

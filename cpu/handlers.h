@@ -302,7 +302,8 @@ inline bool taken(uint8_t cc) {
 template <Cond c>
 const Decoded* branch(Machine& m, const Decoded& d) {
     if constexpr (c == Cond::rn) {
-        return next_insn(m, d);  // BRN never branches and leaves branch_code at 0
+        m.branch_code = 0;  // BRN never branches
+        return next_insn(m, d);
     } else {
         m.old_pc = uint16_t(d.next - 1);
         const bool jump = taken<c>(m.cc);

@@ -87,17 +87,15 @@ struct InsnText {
 };
 
 // One instruction as the decoder (cpu/decode.cpp) reads it from memory: the operation, its
-// operands, its text and its E-cycles. The handlers execute it from here and never read their
-// operand bytes themselves.
-struct alignas(64) Decoded {  // one cache line each
+// operands and its E-cycles; its text is kept apart (InsnText), since a run reads it only when
+// it stops. The handlers execute it from here and never read their operand bytes themselves.
+struct alignas(32) Decoded {  // two to a cache line
     Handler exec = nullptr;  // in the cache of decoded instructions, nullptr: not decoded
-    InsnText text;
     const Decoded* next_slot = nullptr;  // the cache slots of next and target
     const Decoded* target_slot = nullptr;
     uint16_t operand = 0;  // immediate value, direct or extended address, or index offset
     uint16_t next = 0;     // address of the following instruction
     uint16_t target = 0;   // branch target
-    uint16_t at = 0;       // the address of the slot, decoded or not
     uint8_t mask = 0;      // bit instructions
     uint8_t cycles = 0;    // E-cycles; 0 accounts none
 };
@@ -138,25 +136,26 @@ public:
 
     // --- Execution -----------------------------------------------------------------------
     // Decodes the instruction at `at` whose opcode byte (already read) is `opcode`, reading the
-    // bytes after it through read().
-    Decoded decode(uint16_t at, uint8_t opcode);
+    // bytes after it through read(), and its text into `text`.
+    Decoded decode(uint16_t at, uint8_t opcode, InsnText& text);
     // Executes a decoded instruction with pc on its first byte, accounts its cycles and
     // returns the cache slot of the new pc (which the cycles' timer events do not move). An
     // instruction from the cache (`cached`) always writes its text and accounts cycles.
     template <bool cached = false>
-    const Decoded* execute(const Decoded& d) {
-        if (cached || d.text.kind != InsnText::kept) text = d.text;
+    const Decoded* execute(const Decoded& d, const InsnText& t) {
+        if (cached || t.kind != InsnText::kept) text = t;
         const Decoded* next = d.exec(*this, d);  // the handler leaves pc there too
         if (cached || d.cycles) cycle_compute(d.cycles);
         return next;
     }
-    // The slot of the cache of decoded instructions for an address.
+    // The slot of the cache of decoded instructions for an address, and back.
     const Decoded* slot(uint16_t at) const { return &decoded_[at]; }
+    uint16_t slot_address(const Decoded* d) const { return uint16_t(d - decoded_.get()); }
     // Executes the instruction whose opcode byte (already read at pc) is `opcode`.
     void fetch(uint8_t opcode) {
         const Decoded& d = decoded_[pc];
         if (d.exec) [[likely]]
-            execute<true>(d);
+            execute<true>(d, texts_[pc]);
         else
             fetch_uncached(opcode);
     }
@@ -183,7 +182,7 @@ public:
         if (d.exec && interrupt_queue[0] == 0) [[likely]] {
             branch_code = 0;
             qq = pc;
-            execute<true>(d);
+            execute<true>(d, texts_[pc]);
         } else {
             dinst_execute(read(pc));
         }
@@ -191,40 +190,59 @@ public:
     }
     // Runs up to `steps` whole steps and stops early after one for which `stop(pc)` holds;
     // returns the steps run. The loop of every run: a session's, korvu-trace's, the benches'.
-    // It goes from one cached instruction to the next by the slot each handler returns.
+    // It goes from one cached instruction to the next by the slot each handler returns. Out of
+    // line, so that the loop has the host's registers to itself.
     template <class Stop>
-    uint64_t run(uint64_t steps, Stop&& stop) {
+    [[gnu::noinline]] uint64_t run(uint64_t steps, Stop&& stop_ref) {
+        const auto stop = stop_ref;  // a copy the handlers cannot reach: kept in registers
         const Decoded* d = slot(pc);
-        // The cached instruction run last: qq and the text are set from it only when the run
-        // leaves the cache or stops, since nothing looks at them in between.
+        // The cached instruction run last: qq, the text and branch_code are set from it only
+        // when the run leaves the cache or stops, since nothing looks at them in between.
         const Decoded* last = nullptr;
-        auto settle = [&] {
-            if (last) qq = last->at, text = last->text, last = nullptr;
-        };
         for (uint64_t left = steps; left != 0;) {
             if (d->exec && interrupt_queue[0] == 0) [[likely]] {
-                branch_code = 0;
                 last = d;
                 d = d->exec(*this, *last);
-                cycle_compute(last->cycles);
-                if (INT) [[unlikely]] {
-                    settle();
-                    finish_int();
-                    d = slot(pc);
+                const int n = last->cycles;
+                if (cycles + n <= event_due_) [[likely]] {  // cycle_compute
+                    cycles += n;
+                    unsynced_ += n;
+                } else {
+                    cycle_compute_slow(n);
+                    // WAI and SWI ask for this path (timer_changed) when they set INT.
+                    if (INT) [[unlikely]] {
+                        last = settle(last);
+                        finish_int();
+                        d = slot(pc);
+                    }
                 }
             } else {
-                settle();
+                last = settle(last);
                 step();
                 d = slot(pc);
             }
             --left;
-            if (stop(d->at)) [[unlikely]] {  // d->at is pc
-                settle();
+            if (stop(pc)) [[unlikely]] {  // d is the slot of pc
+                settle(last);
                 return steps - left;
             }
         }
-        settle();
+        settle(last);
         return steps;
+    }
+    // Sets qq, the text and branch_code from the cached instruction a run executed last, if
+    // any: the branches set branch_code themselves, every other instruction leaves 0.
+    const Decoded* settle(const Decoded* last) {
+        if (last) {
+            qq = slot_address(last);
+            text = texts_[qq];
+            if (!sets_branch_code(text.row->mode)) branch_code = 0;
+        }
+        return nullptr;
+    }
+    static bool sets_branch_code(Mode mode) {
+        return mode == Mode::rel || mode == Mode::brbit_dir || mode == Mode::brbit_idx ||
+               mode == Mode::brbit_idy;
     }
 
     // Out of line, so that the loop has the registers to itself.
@@ -410,7 +428,6 @@ private:
     void fetch_uncached(uint8_t opcode);
     void drop_decoded(uint16_t loc);
     void drop_all_decoded();
-    static std::unique_ptr<Decoded[]> empty_cache();
     void dinst_interrupt_or_vector(uint8_t opcode);
     void finish_int();
     int allocate();
@@ -421,7 +438,8 @@ private:
     std::unique_ptr<uint8_t[]> mem_;
     std::array<bool, 256> fast_page_{};  // pages the CPU may touch without a rule
     // Decoded instructions by address, and for each byte whether a decoded one holds it.
-    std::unique_ptr<Decoded[]> decoded_ = empty_cache();
+    std::unique_ptr<Decoded[]> decoded_ = std::make_unique<Decoded[]>(0x10000);
+    std::unique_ptr<InsnText[]> texts_ = std::make_unique<InsnText[]>(0x10000);  // their texts
     std::unique_ptr<uint8_t[]> code_ = std::make_unique<uint8_t[]>(0x10000);
     bool any_decoded_ = false;  // since the cache was last emptied
     int64_t event_due_ = INT64_MIN;  // up to this cycle only the count moves (plan_events)

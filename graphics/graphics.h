@@ -201,7 +201,7 @@ public:
 
 private:
     void fail(int result) { if (result_ == gr_ok) result_ = result; }
-    bool drawing() ;
+    bool drawing();  // false, with gr_no_init, outside graphics mode
     void plot(int x, int y, int colour);
     void plot_styled(int x, int y, uint16_t& pattern_bit);
     void styled_line(int x1, int y1, int x2, int y2, uint16_t& pattern_bit);

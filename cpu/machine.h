@@ -195,12 +195,12 @@ public:
     template <class Stop>
     [[gnu::noinline]] uint64_t run(uint64_t steps, Stop&& stop_ref) {
         const auto stop = stop_ref;  // a copy the handlers cannot reach: kept in registers
-        const Decoded* d = slot(pc);
+        const Decoded* d = route();
         // The cached instruction run last: qq, the text and branch_code are set from it only
         // when the run leaves the cache or stops, since nothing looks at them in between.
         const Decoded* last = nullptr;
         for (uint64_t left = steps; left != 0;) {
-            if (d->exec && interrupt_queue[0] == 0) [[likely]] {
+            if (d->exec) [[likely]] {
                 last = d;
                 d = d->exec(*this, *last);
                 const int n = last->cycles;
@@ -209,17 +209,18 @@ public:
                     unsynced_ += n;
                 } else {
                     cycle_compute_slow(n);
-                    // WAI and SWI ask for this path (timer_changed) when they set INT.
+                    // WAI and SWI ask for this path (timer_changed) when they set INT, and
+                    // interrupt_scheduler when it queues an interrupt.
                     if (INT) [[unlikely]] {
                         last = settle(last);
                         finish_int();
-                        d = slot(pc);
                     }
+                    d = route();
                 }
             } else {
                 last = settle(last);
                 step();
-                d = slot(pc);
+                d = route();
             }
             --left;
             if (stop(pc)) [[unlikely]] {  // d is the slot of pc
@@ -230,6 +231,8 @@ public:
         settle(last);
         return steps;
     }
+    // Where a run goes on: the slot of pc, or through step() while an interrupt is queued.
+    const Decoded* route() const { return interrupt_queue[0] ? &through_step_ : slot(pc); }
     // Sets qq, the text and branch_code from the cached instruction a run executed last, if
     // any: the branches set branch_code themselves, every other instruction leaves 0.
     const Decoded* settle(const Decoded* last) {
@@ -442,6 +445,7 @@ private:
     std::unique_ptr<InsnText[]> texts_ = std::make_unique<InsnText[]>(0x10000);  // their texts
     std::unique_ptr<uint8_t[]> code_ = std::make_unique<uint8_t[]>(0x10000);
     bool any_decoded_ = false;  // since the cache was last emptied
+    static constexpr Decoded through_step_{};  // never decoded: a run takes step()
     int64_t event_due_ = INT64_MIN;  // up to this cycle only the count moves (plan_events)
     int64_t unsynced_ = 0;           // cycles counted since TCNT was last brought up to date
     unsigned prescale_shift_ = 0;

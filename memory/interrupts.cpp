@@ -51,6 +51,7 @@ void Machine::interrupt_scheduler(uint16_t vector) {
     std::move_backward(at, end, end + 1);
     *at = vector;
     if (vector == high_priority_interrupt) HPRIO_pending = true;
+    timer_changed();  // a run looks at the queue again after this instruction
 }
 
 bool Machine::service_interrupts() {

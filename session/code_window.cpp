@@ -230,6 +230,11 @@ int Session::adjust_code_window(int kind) {
         }
         break;
     }
+    // The serial window keeps the rows under the code window, above the global data window.
+    const bool global_after = kind == 2 ? wm.code_screen_depth == 19 : scr.block_enabled;
+    serial.hide();
+    const int serial_at = (global_after ? 19 : 22) - SerialWindow::kRows + 1;
+    wm.code_screen_depth = serial_wanted_ ? serial_at - 1 : global_after ? 19 : 22;
     con.attr = scr.colors.frame_colors;
     wm.code = wm.open_window(2, 3, wm.code_screen_depth, wm.right_margin, false);
     if (wm.code < 0) scr.error_panel("Failure opening code window", 1);
@@ -248,6 +253,7 @@ int Session::adjust_code_window(int kind) {
     con.qprintf(title);
     con.attr = scr.colors.char_colors;
     wm.restore_text();
+    if (serial_wanted_) serial.show(serial_at, wm.right_margin);
     if (kind != 2) scr.display_clock();
     return result;
 }

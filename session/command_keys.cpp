@@ -67,6 +67,7 @@ constexpr ScanKey kScanKeys[] = {
     {23, C::toggle_interrupt_messages},  // Alt-I
     {20, C::timer_data},                 // Alt-T
     {25, C::show_pacc},                  // Alt-P
+    {31, C::serial_window},              // Alt-S
 };
 
 }  // namespace

@@ -197,10 +197,10 @@ void Session::command_loop() {
         }
         if (con.peek_key() != 0 || !mouse) {
             scr.help.change_help_id(26);
-            if (!command(con.read_key())) break;
+            if (const uint16_t k = con.read_key(); !serial_key(k) && !command(k)) break;
             // A dialog that covered the register window has put back old digits.
             if (wm.closes != closes_shown_) display_upd();
-            scr.help.change_help_id(26);
+            scr.help.change_help_id(serial.focused ? kSerialHelp : 26);
             continue;
         }
         if (!poll_mouse()) break;
@@ -317,6 +317,7 @@ bool Session::run_command(ui::Command c) {
     case C::view_file: ui::view_file(scr); break;
     case C::sim_interrupt: scr.sim_interrupt(); break;
     case C::run: run(); break;
+    case C::serial_window: serial_window(); break;
     case C::step: step(); break;
     case C::trace_mode: trace_mode(); break;
     case C::skip: skip(); break;

@@ -105,8 +105,8 @@ void Session::run() {
         scr.expire_message();
         con.platform.refresh_if_due();
         if (!stopped && con.peek_key() != 0) {
-            con.read_key();  // the key that stops a run has no other meaning
-            stopped = true;
+            // The key that stops a run has no other meaning, unless the serial window takes it.
+            if (!serial_key(con.read_key())) stopped = true;
         }
     }
     show_instructions = true;

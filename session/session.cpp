@@ -10,6 +10,7 @@ Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
     scr.on_watch_upd = [this] { watch_upd(); };
     scr.on_interrupt_logged = [this](std::string_view line) { log_step(line); };
     scr.on_memory_released = [this] { close_files(); };
+    scr.sci_sink = [this](uint8_t byte) { serial_byte(byte); };
     scr.before_interrupt_prompt = [this] {
         display_upd();
         scr.display_clock();
@@ -29,6 +30,7 @@ Session::~Session() {
     scr.on_watch_upd = nullptr;
     scr.on_interrupt_logged = nullptr;
     scr.on_memory_released = nullptr;
+    scr.sci_sink = nullptr;
     scr.before_interrupt_prompt = nullptr;
     scr.end.close_files = nullptr;
     scr.end.status_report = nullptr;

@@ -19,6 +19,7 @@
 #include "session/log_format.h"
 #include "session/break_watch.h"
 #include "session/printer.h"
+#include "session/serial_window.h"
 #include "session/session_file.h"
 #include "session/session_logs.h"
 #include "ui/menus.h"
@@ -105,6 +106,12 @@ public:
     int adjust_code_window(int kind);
     void display();                // R: the register window on and off
     void block_display_manager();  // G: the global data window on and off
+    // Alt-S: the serial terminal window open with the focus, the focus back to it, or closed.
+    void serial_window();
+    SerialWindow serial{scr};
+    // Feeds a key typed while the serial window has the focus to the receiver; false for a key
+    // that stays a command (keys without a character; Esc takes the focus away).
+    bool serial_key(uint16_t key);
 
     // --- break and watch points (break_watch.cpp) ----------------------------------------
     BreakWatchPoints points;
@@ -165,6 +172,10 @@ public:
     void release();
 
 private:
+    std::string serial_log_;  // the serial output line being written, for the logs
+    void serial_byte(uint8_t byte);
+    bool serial_wanted_ = false;  // the serial window belongs to the layout
+    int serial_top() const;
     int old_a_ = -1, old_b_ = -1, old_sp_ = -1, old_x_ = -1, old_y_ = -1, old_cc_ = -1;
     uint64_t closes_shown_ = 0;  // the window manager's closes when the register window was drawn
     void registers_shown();  // the register window now shows the registers as they are

@@ -22,6 +22,7 @@ enum class Command : uint8_t {
     sim_interrupt, run, step, trace_mode, skip, reset,
     // views
     show_mem, display, reg_map, memmap, session_log, xternal_events_menu, timer_data, show_pacc,
+    serial_window,
     // watch points
     watchpts, watchpoint_display, clear_watchpoints, watchpoint_at_cursor,
     // the session and its menu bar

@@ -45,13 +45,14 @@ const std::array<Menu, kMenuCount> kMenus = {{
         {" OS (DOS) shell        ! ", C::os_shell, "O"},
         {" View file contents   ^V ", C::view_file, ""},
     }}},
-    {" Run ", 48, 49, 40, 28, 0, 6, {{
+    {" Run ", 48, 49, 40, 28, 0, 7, {{
         {" Close this window         ", C::none, "C"},
         {" Interrupt simulation    I ", C::sim_interrupt, "I"},
         {" Run                    F4 ", C::run, "R"},
         {" Single Step            F2 ", C::step, "S"},
         {" Trace x instructions    T ", C::trace_mode, "T"},
         {" Jump (skip) function   ^J ", C::skip, "J"},
+        {" Port: SCI terminal  Alt-S ", C::serial_window, "P"},
     }}},
     {" View ", 55, 56, 45, 28, 0, 7, {{
         {" Close this window         ", C::none, "C"},

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,19 @@ public:
     }
     void global_block_refresh() override;
     void do_int() override;
+    // The serial port: what the program sends goes to `sci_sink` (while a session listens), and
+    // its receiver takes the keys of `sci_keys`, oldest first.
+    std::function<void(uint8_t)> sci_sink;
+    std::deque<uint8_t> sci_keys;
+    void sci_transmit(uint8_t byte) override {
+        if (sci_sink) sci_sink(byte);
+    }
+    bool sci_receive(uint8_t& byte) override {
+        if (sci_keys.empty()) return false;
+        byte = sci_keys.front();
+        sci_keys.pop_front();
+        return true;
+    }
     void memory_check_screen(bool shown) override;
     void memory_released() override {
         if (on_memory_released) on_memory_released();

@@ -1,10 +1,11 @@
-// korvu's command line: the input is its arguments, separated by NUL bytes.
+// korvu's and korvu-run's command lines: the input is the arguments, separated by NUL bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/cmdline.h"
+#include "runner/run_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace korvu;
@@ -26,5 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c.error && !c.exit) __builtin_trap();
     if (c.load_S19_file) (void)command_line_file(c.S19_filename, ".S19");
     if (c.load_SAV_file) (void)command_line_file(c.restore_filename, ".SAV");
+    // korvu-run's options from the same arguments: a refusal always says why.
+    run::Options o;
+    std::string why;
+    if (!run::parse_options(std::vector<std::string>(args.begin() + 1, args.end()), o, why) && why.empty())
+        __builtin_trap();
     return 0;
 }

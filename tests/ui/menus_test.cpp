@@ -51,6 +51,7 @@ TEST(MenuTable, NamesEntriesLettersAndMarks) {
         {5, " Single Step            F2 ", C::step, "S", Mark::none},
         {5, " Trace x instructions    T ", C::trace_mode, "T", Mark::none},
         {5, " Jump (skip) function   ^J ", C::skip, "J", Mark::none},
+        {5, " Port: SCI terminal  Alt-S ", C::serial_window, "P", Mark::none},
         {6, " Close this window         ", C::none, "C", Mark::none},
         {6, " Data in memory          D ", C::show_mem, "D", Mark::none},
         {6, " Registers - CPU         R ", C::display, "R", Mark::registers},
@@ -72,7 +73,7 @@ TEST(MenuTable, NamesEntriesLettersAndMarks) {
     };
     const Geometry menus[kMenuCount] = {
         {" Assemble ", 1, 2, 3, 24, 2}, {" Brkpts ", 13, 7, 5, 32, 1}, {" Clock ", 23, 20, 5, 28, 1},
-        {" Data ", 32, 29, 5, 27, 0},   {" File ", 40, 33, 6, 26, 1},  {" Run ", 48, 40, 6, 28, 0},
+        {" Data ", 32, 29, 5, 27, 0},   {" File ", 40, 33, 6, 26, 1},  {" Run ", 48, 40, 7, 28, 0},
         {" View ", 55, 45, 7, 28, 0},   {" Watchpts ", 63, 49, 5, 29, 1}, {" Exit ", 75, 51, 2, 29, 1},
     };
     int seen[kMenuCount] = {};
@@ -164,9 +165,9 @@ TEST_F(PullDownTest, ArrowsHomeAndEndMoveTheSelectionAndWrap) {
         std::initializer_list<uint16_t> keys;
         C runs;
     };
-    // The Run menu: Close, Interrupt, Run, Single Step, Trace, Jump.
+    // The Run menu: Close, Interrupt, Run, Single Step, Trace, Jump, Port.
     const Case cases[] = {
-        {{key::up, key::enter}, C::skip},                      // from the first to the last
+        {{key::up, key::enter}, C::serial_window},             // from the first to the last
         {{key::end, key::down, key::down, key::enter}, C::sim_interrupt},  // from the last to the first
         {{key::down, key::down, key::home, key::down, key::enter}, C::sim_interrupt},
         {{key::down, key::down, key::down, key::enter}, C::step},

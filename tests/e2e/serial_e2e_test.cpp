@@ -1,0 +1,42 @@
+// The serial terminal window in a real terminal: korvu on the echo example, keys typed into the
+// window reach the program's receiver and its echo shows in the window.
+#include <filesystem>
+
+#include "../tmux_harness.h"
+
+namespace korvu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SerialE2e, TypedKeysComeBackFromTheEchoProgram) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane tmux{"korvu_serial_e2e"};
+    fs::path dir = fs::temp_directory_path() / ("korvu-serial-e2e-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* f : {"echo.s19", "echo.lst"}) fs::copy_file(fs::path(KORVU_SOURCE_DIR) / "examples" / f, dir / f);
+    tmux.start("cd " + dir.string() + " && " + KORVU_BIN + " -s echo -i" + TmuxPane::then_report());
+    ASSERT_TRUE(tmux.wait_for("Enter starting address, or press [RETURN] for $FFFE >")) << tmux.pane();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Loading Program")) << tmux.pane();
+    tmux.keys("M-s");
+    ASSERT_TRUE(tmux.wait_for("< Serial: keys to the SCI, Esc: commands >")) << tmux.pane();
+    tmux.keys("F4");
+    ASSERT_TRUE(tmux.wait_for("Program runnning...")) << tmux.pane();
+    tmux.keys("k o r v u 4 2");
+    EXPECT_TRUE(tmux.wait_for("korvu42")) << tmux.pane();
+    tmux.keys("F2");  // not a character: stops the run
+    EXPECT_TRUE(tmux.wait_gone("Program runnning...")) << tmux.pane();
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
+    tmux.keys("n");
+    ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
+    tmux.keys("6");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korvu::test

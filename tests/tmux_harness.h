@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -23,6 +25,22 @@ inline std::string shell_output(const std::string& cmd) {
     pclose(p);
     return out;
 }
+
+// A folder of one end-to-end test's own, in the temporary folder, holding copies of the named
+// files of examples/; it goes when the test ends, however the test ends.
+struct ExampleFolder {
+    std::filesystem::path dir;
+    ExampleFolder(const std::string& name, std::initializer_list<const char*> files)
+        : dir(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        for (const char* f : files)
+            std::filesystem::copy_file(std::filesystem::path(KORVU_SOURCE_DIR) / "examples" / f, dir / f);
+    }
+    ~ExampleFolder() { std::filesystem::remove_all(dir); }
+    ExampleFolder(const ExampleFolder&) = delete;
+    ExampleFolder& operator=(const ExampleFolder&) = delete;
+};
 
 inline bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 

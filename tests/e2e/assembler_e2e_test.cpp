@@ -13,14 +13,12 @@ namespace fs = std::filesystem;
 
 struct AssemblerE2e : ::testing::Test {
     TmuxPane tmux{"korvu_asm_e2e"};
-    fs::path dir = fs::temp_directory_path() / ("korvu-asm-e2e-" + std::to_string(getpid()));
+    ExampleFolder folder{"korvu-asm-e2e", {}};
+    const fs::path dir = folder.dir;
 
     void SetUp() override {
         if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(AssemblerE2e, TypedLinesLandInMemoryAndInInterpAsm) {

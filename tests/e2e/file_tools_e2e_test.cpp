@@ -12,11 +12,8 @@ namespace fs = std::filesystem;
 TEST(FileToolsE2e, PickViewSearchCalculateAndShell) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     TmuxPane tmux{"korvu_files"};
-    const fs::path dir = fs::temp_directory_path() / ("korvu-files-e2e-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const char* f : {"demo.s19", "demo.lst", "demo.s"})
-        fs::copy_file(fs::path(KORVU_SOURCE_DIR) / "examples" / f, dir / f);
+    ExampleFolder folder{"korvu-files-e2e", {"demo.s19", "demo.lst", "demo.s"}};
+    const fs::path dir = folder.dir;
     tmux.start("cd " + dir.string() + " && SHELL=/bin/sh " + KORVU_BIN + " -l -i" + TmuxPane::then_report());
     ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
     tmux.keys("1");
@@ -75,7 +72,6 @@ TEST(FileToolsE2e, PickViewSearchCalculateAndShell) {
     tmux.keys("6");
     EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -14,21 +14,17 @@ namespace fs = std::filesystem;
 
 struct HelpE2e : ::testing::Test {
     TmuxPane tmux{"korvu_help_e2e"};
-    fs::path dir = fs::temp_directory_path() / ("korvu-help-e2e-" + std::to_string(getpid()));
+    ExampleFolder folder{"korvu-help-e2e", {"demo.s19", "demo.lst"}};
+    const fs::path dir = folder.dir;
 
     void SetUp() override {
         if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        for (const char* f : {"demo.s19", "demo.lst"})
-            fs::copy_file(fs::path(KORVU_SOURCE_DIR) / "examples" / f, dir / f);
     }
     void start() {
         // -i: no interrupt messages, so a run goes on until a key stops it.
         tmux.start("cd " + dir.string() + " && " + KORVU_BIN + " -s demo -i" + TmuxPane::then_report());
         ASSERT_TRUE(tmux.wait_for("Enter starting address, or press [RETURN] for $FFFE >")) << tmux.pane();
     }
-    void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(HelpE2e, F1AtAPromptOnTheScreenDuringARunAndAtTheMainMenu) {

@@ -12,10 +12,8 @@ namespace fs = std::filesystem;
 TEST(KorvuMainMenuE2e, SessionFromTheMainMenuAndLeave) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     TmuxPane tmux{"korvu_menu_e2e"};
-    const fs::path dir = fs::temp_directory_path() / ("korvu-menu-e2e-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const char* f : {"demo.s19", "demo.lst"}) fs::copy_file(fs::path(KORVU_SOURCE_DIR) / "examples" / f, dir / f);
+    ExampleFolder folder{"korvu-menu-e2e", {"demo.s19", "demo.lst"}};
+    const fs::path dir = folder.dir;
 
     tmux.start("cd " + dir.string() + " && " + KORVU_BIN + TmuxPane::then_report());
     ASSERT_TRUE(tmux.wait_for("Press a key to start KORVU")) << tmux.pane();
@@ -36,7 +34,6 @@ TEST(KorvuMainMenuE2e, SessionFromTheMainMenuAndLeave) {
     EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("KORVU: Thank you for using the KORVU 68HC11 simulator")) << tmux.pane();
-    fs::remove_all(dir);
 }
 
 }  // namespace

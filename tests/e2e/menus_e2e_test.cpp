@@ -12,16 +12,12 @@ namespace fs = std::filesystem;
 
 struct MenusE2e : ::testing::Test {
     TmuxPane tmux{"korvu_menus"};
-    fs::path dir = fs::temp_directory_path() / ("korvu-menus-e2e-" + std::to_string(getpid()));
+    ExampleFolder folder{"korvu-menus-e2e", {"demo.s19", "demo.lst"}};
+    const fs::path dir = folder.dir;
 
     void SetUp() override {
         if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        for (const char* f : {"demo.s19", "demo.lst"})
-            fs::copy_file(fs::path(KORVU_SOURCE_DIR) / "examples" / f, dir / f);
     }
-    void TearDown() override { fs::remove_all(dir); }
     void start(const std::string& args) {
         tmux.start("cd " + dir.string() + " && " + KORVU_BIN + " " + args + TmuxPane::then_report());
     }

@@ -12,10 +12,8 @@ namespace fs = std::filesystem;
 TEST(SerialE2e, TypedKeysComeBackFromTheEchoProgram) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     TmuxPane tmux{"korvu_serial_e2e"};
-    fs::path dir = fs::temp_directory_path() / ("korvu-serial-e2e-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const char* f : {"echo.s19", "echo.lst"}) fs::copy_file(fs::path(KORVU_SOURCE_DIR) / "examples" / f, dir / f);
+    ExampleFolder folder{"korvu-serial-e2e", {"echo.s19", "echo.lst"}};
+    const fs::path dir = folder.dir;
     tmux.start("cd " + dir.string() + " && " + KORVU_BIN + " -s echo -i" + TmuxPane::then_report());
     ASSERT_TRUE(tmux.wait_for("Enter starting address, or press [RETURN] for $FFFE >")) << tmux.pane();
     tmux.keys("Enter");
@@ -35,7 +33,6 @@ TEST(SerialE2e, TypedKeysComeBackFromTheEchoProgram) {
     ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
     tmux.keys("6");
     EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
-    fs::remove_all(dir);
 }
 
 }  // namespace

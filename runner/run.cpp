@@ -356,7 +356,7 @@ int run(const Options& o) {
         bool ok = host.sci_matches && host.sci_bytes == expected_sci.size();
         r.checks.push_back({"sci", expected_sci.substr(0, sci_kept), host.sci_kept_bytes, ok});
     }
-    if (script && !script_failed && !(script_done && o.script_ends_run())) {
+    if (script && o.has_stop() && !script_failed) {
         // A stop or a limit came while the script still had lines to carry out.
         const ScriptLine* l = script->line();
         bool ok = script_done;

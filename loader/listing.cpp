@@ -800,7 +800,9 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
         const SectionPlacement& p = sections_[e.section];
         add_label(l.name, uint16_t(p.base + e.offset), p.placed);
     }
-    for (const auto& [name, sym] : symbols) {
+    for (const auto& entry : symbols) {
+        const std::string& name = entry.first;
+        const Symbol& sym = entry.second;
         auto sec = by_name.find(sym.section);
         if (sec == by_name.end() || std::isdigit(static_cast<unsigned char>(name[0]))) continue;  // *ABS*: a value
         const SectionPlacement& p = sections_[sec->second];

@@ -92,12 +92,9 @@ void Session::reload() {
         const ui::Pick pick = ui::get_filename(scr, config.dir);
         if (pick.kind == ui::Pick::cancelled || pick.kind == ui::Pick::none) return;
         if (pick.kind == ui::Pick::session_file) {
-            // A session file is restored, never read as S-records.
-            listing.release();
-            m.clear_eeprom_times();
-            pwr_reset();
-            // A missing program leaves the session without one, never naming the missing file.
-            if (!restore_session(pick.name, false)) s19_name.clear();
+            // A session file is restored, never read as S-records; one that cannot be leaves
+            // the session as it was.
+            if (!restore_session(pick.name, false)) return;
             display_upd();
             watch_upd();
             scr.global_block_refresh();

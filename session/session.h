@@ -142,8 +142,13 @@ public:
     int save_setup();  // -1 when the user cancelled, else 0
     // Reads a session file: the program name, start address, clock, bases, registers, break
     // and watch points, log switches and timing marks take effect at once; the images wait in
-    // `restored` until the program has been reloaded. False when it could not be read.
+    // `restored` until the program has been reloaded. False, after a panel naming the file and
+    // what is wrong with it, when it could not be read; the session is then unchanged.
     bool read_setup(const std::string& name);
+    // The reading half of read_setup: the file's state, or nothing after that panel.
+    std::optional<SessionState> read_session_file(const std::string& name);
+    // The taking half: makes a read state the session's.
+    void take_session(SessionState state);
     void apply_restored_images();
     std::optional<SessionState> restored;
 
@@ -200,9 +205,9 @@ private:
     // rules, no EEPROM latch), after erasing the chip's EEPROM when `erase_eeprom`; with
     // `load` false only erases.
     void load_image(bool erase_eeprom, bool load = true);
-    // Restores the session file `name` and reloads its program; false when the session cannot
-    // go on (the file unreadable, its program missing). `background` draws the empty screen
-    // behind the loading panel.
+    // Restores the session file `name` and reloads its program; false, with the session as it
+    // was, when the file cannot be restored (unreadable, damaged, its program missing).
+    // `background` draws the empty screen behind the loading panel.
     bool restore_session(const std::string& name, bool background);
     // Finds the program file `name` (any case) and makes it `s19_name`; false when it cannot be read.
     bool open_program(const std::string& name);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -137,6 +138,19 @@ TEST_F(RunCli, TheScriptBringsBuffaloToItsMainLoop) {
     EXPECT_EQ(j["registers"]["pc"], "E0C9");
 }
 
+// The address sanitizer keeps memory of its own (shadow, quarantine) in every process.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 // Peak memory of a process: the kernel's high-water mark, sampled from /proc while it runs and
 // taken from its resource usage at the end.
 long peak_kilobytes(const std::vector<std::string>& argv, const std::string& err_path) {
@@ -144,6 +158,9 @@ long peak_kilobytes(const std::vector<std::string>& argv, const std::string& err
     if (pid == 0) {
         std::freopen("/dev/null", "w", stdout);
         std::freopen(err_path.c_str(), "w", stderr);
+        // The address sanitizer's quarantine of freed memory would count as growth.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=1").c_str(), 1);
         std::vector<char*> a;
         for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
         a.push_back(nullptr);
@@ -167,10 +184,15 @@ long peak_kilobytes(const std::vector<std::string>& argv, const std::string& err
 // one a message. 400 M cycles are 400,000 of them.
 TEST_F(RunCli, ALongInterruptDrivenRunStaysInBoundedMemory) {
     const std::string err = (dir_ / "err.txt").string();
+    long short_kb = peak_kilobytes({KORVU_RUN_BIN, "--cycles", "40000000", "--sci-out", "/dev/null", demo}, err);
     long kb = peak_kilobytes({KORVU_RUN_BIN, "--cycles", "400000000", "--sci-out", "/dev/null", "--json",
                               file("r.json"), demo},
                              err);
-    EXPECT_LT(kb, 64 * 1024);
+    // Ten times as long a run takes no more memory; and (without the sanitizers' own) little.
+    EXPECT_LT(kb - short_kb, 4 * 1024) << short_kb << " KB, then " << kb << " KB";
+    if (!sanitized) {
+        EXPECT_LT(kb, 64 * 1024);
+    }
     std::string text = slurp(err);
     EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 110);
     EXPECT_NE(text.find("TOC 2 interrupt executing ... and "), std::string::npos) << text;

@@ -21,6 +21,26 @@ struct HostBinding {
     bool operator==(const HostBinding&) const { return true; }
 };
 
+// Something outside the machine that it reports into (a debugger's record of calls): not part
+// of the state, so neither copied nor compared with it.
+template <class T>
+class Attached {
+public:
+    Attached() = default;
+    Attached(const Attached&) = delete;
+    Attached& operator=(const Attached&) { return *this; }
+    Attached& operator=(T* p) {
+        p_ = p;
+        return *this;
+    }
+    bool operator==(const Attached&) const { return true; }
+    operator T*() const { return p_; }
+    T* operator->() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
 // An array on the heap, or none.
 template <class T>
 class OwnedArray {

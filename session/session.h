@@ -35,6 +35,13 @@ enum class SimEntry {
     assembler = 3,    // the interpretive assembler only
 };
 
+inline constexpr std::string_view listing_mismatch = "listing does not match the program; disassembling";
+
+// True when some line of `listing` is for a byte the program loaded (with the same first
+// object byte, where the listing shows it): a listing of another program, or not a listing at
+// all, matches none.
+bool listing_matches(const ListingIndex& listing, const LoadedImage& image);
+
 // A highest clock that can be run at: above zero and a number.
 inline bool usable_clock(float mhz) { return std::isfinite(mhz) && mhz > 0.0f; }
 
@@ -66,6 +73,9 @@ public:
     void load_program(int pos, std::size_t divisor);
     // The "Load a new S19 file" command.
     void reload();
+    // After another program was loaded: cycles and timing from zero, an empty code window
+    // showing where the program starts; break and watch points stay for the same program only.
+    void start_afresh(bool same_program);
     // A program name as the user gives it: ".s19" is added unless its fourth character from
     // the end is a point.
     static std::string with_s19_extension(std::string name);
@@ -95,8 +105,8 @@ public:
     void clear_timing_marks();  // the clock panel's start, wherever cycles go back to 0
 
     // --- code window (code_window.cpp) ---------------------------------------------------
-    std::string string_text;  // the text of this step: instruction, vector fetch or "ERROR:"
-    SourceFields fields;      // the listing fields of this step (empty without a listing)
+    std::string string_text;  // the text of this step: instruction or vector fetch
+    SourceFields fields;      // the listing fields of this step (empty where it has no line)
     // One step: interrupt service, one instruction or vector fetch, the code window line, the
     // log lines, the interrupt prompt after WAI/SWI, the refresh of the displays.
     void dinst(uint8_t opcode);
@@ -189,6 +199,8 @@ private:
     bool stack_warning_due() const;
     void warn_unset_stack();
     void show_step_line(bool vector_fetch);
+    bool source_fields_ = false;    // this step's line came from the listing
+    bool outside_program_ = false;  // execution left the listing and the user went on
     void scroll_code();     // the code window up one line
     void show_last_step();  // the code window's line for the last step executed, after a run
     void show_reset();      // the code window after a reset: no history, the start's source line

@@ -86,6 +86,9 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
         uint16_t offset = uint16_t(loc - reg_base);
         if (offset == reg::PPROG) eeprom_processing(loc, value);
         if (in_eeprom(loc)) {
+            // With EELAT clear the EEPROM reads as ROM and the chip ignores the write: nothing
+            // is latched (a monitor writes every byte plainly first to see whether it is RAM).
+            if (!(mem_[uint16_t(reg_base + reg::PPROG)] & 0x02)) return;
             if (eeprom_info.occupied) warn("EEPROM location not ready for programming");
             eeprom_info = EepromLatch{loc, value, true};
             return;

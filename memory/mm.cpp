@@ -1,5 +1,6 @@
 // The memory manager: every access to the 64 K address space, with the on-chip register rules,
 // the EEPROM latch, the INIT relocation rule, allocation and release.
+#include <cstring>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -241,12 +242,15 @@ int Machine::allocate() {
         return 0;
     }
     for (init = 0; init < 2; ++init) {
-        for (unsigned i = 0x8000; i < 0x10000; ++i) mem_[i] = 0x41;
-        for (unsigned i = 0x8000; i < 0x10000; ++i)
-            if (mem_[i] != 0x41) return fatal("High Memory integrity check"), 0;
-        for (unsigned i = 0; i < 0x8000; ++i) mem_[i] = 0x41;
-        for (unsigned i = 0; i < 0x8000; ++i)
-            if (mem_[i] != 0x41) return fatal("Low Memory integrity check"), 0;
+        // Each half filled and read back whole: every byte equals the next and the first is
+        // $41, compared by the library a vector at a time.
+        auto holds_fill = [](const uint8_t* p) { return p[0] == 0x41 && std::memcmp(p, p + 1, 0x8000 - 1) == 0; };
+        uint8_t* high = mem_.get() + 0x8000;
+        uint8_t* low = mem_.get();
+        std::memset(high, 0x41, 0x8000);
+        if (!holds_fill(high)) return fatal("High Memory integrity check"), 0;
+        std::memset(low, 0x41, 0x8000);
+        if (!holds_fill(low)) return fatal("Low Memory integrity check"), 0;
         clear_eeprom_times();
         for (int64_t t : eeprom)
             if (t != 0) return fatal("EEPROM Memory integrity check"), 0;

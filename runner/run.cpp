@@ -11,6 +11,7 @@
 #include "cpu/machine.h"
 #include "loader/listing.h"
 #include "loader/srecord.h"
+#include "runner/pin_report.h"
 
 namespace korvu::run {
 
@@ -70,15 +71,6 @@ private:
 
 std::string hex(unsigned v, int digits) { return format("%0*X", digits, v); }
 
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return !in.bad();
-}
-
 // The address of a label of the listing: the first indexed line whose label field names it
 // (with or without a colon).
 std::optional<uint16_t> find_label(const ListingIndex& index, const std::string& label) {
@@ -104,6 +96,15 @@ std::string registers_json(const Machine& m) {
 }
 
 }  // namespace
+
+bool read_file(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return !in.bad();
+}
 
 std::string json_string(const std::string& bytes) {
     std::string s = "\"";
@@ -174,6 +175,12 @@ int run(const Options& o) {
     for (const cli::RegValue& s : o.sets) cli::set_register(m, s);
     if (o.start) m.pc = *o.start;
     m.qq = m.pc;
+    PinSetup pin_setup;
+    {
+        std::string why;
+        bool unreadable_file = false;
+        if (!apply_pins(m, o, pin_setup, why, unreadable_file)) return fail(unreadable_file ? unreadable : usage, why);
+    }
 
     std::string expected_sci;
     if (o.expect_sci) {
@@ -248,6 +255,11 @@ int run(const Options& o) {
                      static_cast<long long>(cycle_limit));
     }
 
+    {
+        std::string why;
+        if (!write_pin_pictures(m, o, pin_setup, why)) return fail(unreadable, why);
+    }
+
     // The expectations, each with what was found.
     std::vector<Check> checks;
     for (const cli::RegValue& e : o.expect) {
@@ -277,7 +289,7 @@ int run(const Options& o) {
     if (!o.json.empty()) {
         std::string j = "{\"program\":" + json_string(o.program) + ",\"stop\":\"" + reason + "\"" +
                         ",\"status\":" + std::to_string(status) + ",\"registers\":" + registers_json(m) +
-                        ",\"cycles\":" + std::to_string(m.cycles) + ",\"instructions\":" + std::to_string(steps) +
+                        ",\"cycles\":" + std::to_string(m.cycles) + ",\"pins\":" + pins_json(m) + ",\"instructions\":" + std::to_string(steps) +
                         ",\"sci\":" + json_string(host.sci_out) + ",\"expectations\":[";
         for (std::size_t i = 0; i < checks.size(); ++i) {
             const Check& c = checks[i];

@@ -14,6 +14,9 @@ enum Exit : int { passed = 0, unreadable = 1, usage = 2, fatal = 3, failed = 4, 
 // Runs the program of `o`; messages go to standard error. Returns the exit status.
 int run(const Options& o);
 
+// The whole file into `out`; false when it cannot be read.
+bool read_file(const std::string& path, std::string& out);
+
 // `bytes` as a JSON string (quotes included); a byte above $7F stands for the character of its code.
 std::string json_string(const std::string& bytes);
 

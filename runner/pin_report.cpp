@@ -2,20 +2,15 @@
 
 #include "cpu/format.h"
 #include "instruments/analog_plot.h"
-#include "runner/run.h"
+#include "runner/input_files.h"
 
 namespace korvu::run {
 
-bool apply_pins(Machine& m, const Options& o, PinSetup& setup, std::string& error, bool& unreadable) {
-    unreadable = false;
+bool apply_pins(Machine& m, const Options& o, PinSetup& setup, std::string& error) {
     for (const PinChange& s : o.pins) m.set_pin(s.pin, s.value);
     std::string text, why;
     if (!o.stimulus.empty()) {
-        if (!read_file(o.stimulus, text)) {
-            unreadable = true;
-            error = "cannot read " + o.stimulus;
-            return false;
-        }
+        if (read_input(o.stimulus, text, error) != ReadResult::ok) return false;
         std::vector<PinChange> changes;
         if (!parse_stimulus(text, changes, why)) {
             error = o.stimulus + ": " + why;
@@ -24,11 +19,7 @@ bool apply_pins(Machine& m, const Options& o, PinSetup& setup, std::string& erro
         m.load_stimulus(std::move(changes), o.stimulus);
     }
     if (!o.io_screen.empty()) {
-        if (!read_file(o.io_screen, text)) {
-            unreadable = true;
-            error = "cannot read " + o.io_screen;
-            return false;
-        }
+        if (read_input(o.io_screen, text, error) != ReadResult::ok) return false;
         std::vector<instruments::IoDevice> devices;
         if (!instruments::parse_io_definition(text, devices, why)) {
             error = o.io_screen + ": " + why;

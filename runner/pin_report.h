@@ -19,9 +19,9 @@ struct PinSetup {
 };
 
 // Gives the machine the levels of the options, loads the stimulus and reads the I/O screen's
-// definition. False, with the reason in `error`, when a file cannot be read (`unreadable`) or
-// is not what it should be.
-bool apply_pins(Machine& m, const Options& o, PinSetup& setup, std::string& error, bool& unreadable);
+// definition. False, with the reason in `error`, when a file cannot be read (the reason then
+// begins "cannot read") or is not what it should be.
+bool apply_pins(Machine& m, const Options& o, PinSetup& setup, std::string& error);
 
 // Writes the pictures the options ask for; false, with the reason, when one cannot be written.
 bool write_pin_pictures(Machine& m, const Options& o, const PinSetup& setup, std::string& error);

@@ -18,6 +18,8 @@ const char* const usage_text =
     "                      (default limit: 20000000 cycles)\n"
     "  --sci-in FILE       bytes for the serial receiver, at its baud rate ('-': standard input)\n"
     "  --sci-out FILE      where the serial output goes (default: standard output)\n"
+    "  --sci-script FILE   a chat script for the serial line: send TEXT, expect [CYCLES] TEXT,\n"
+    "                      wait CYCLES, # comment; without a stop its end ends the run\n"
     "  --expect REG=HEX    register at the stop\n"
     "  --expect-mem ADDR=HEX[,HEX...]  memory at the stop\n"
     "  --expect-sci TEXT|@FILE  the whole serial output (TEXT takes \\n \\r \\t \\\\ \\xHH)\n"
@@ -28,8 +30,9 @@ const char* const usage_text =
     "  --stimulus FILE     timed pin changes, one a line: CYCLE PIN VALUE ('#' comments)\n"
     "  --plot-png FILE     the A/D channel plot at the stop, as a PNG\n"
     "  --io-screen FILE --io-png OUT  a user I/O screen from its definition, at the stop\n"
-    "exit status: 0 stop reached and every expectation holds, 1 a file could not be read,\n"
-    "  2 bad options, 3 fatal machine error, 4 an expectation failed, 5 a limit came first\n";
+    "exit status: 0 stop reached and every expectation holds, 1 a file could not be read or\n"
+    "  an output written, 2 bad options, 3 fatal machine error, 4 an expectation or the script\n"
+    "  failed, 5 a limit came first\n";
 
 namespace {
 
@@ -86,7 +89,7 @@ bool unescape(const std::string& text, std::string& out) {
 bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
     static const char* const with_value[] = {
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
-        "--cycles", "--sci-in", "--sci-out", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
+        "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
         "--analog", "--pin", "--stimulus", "--plot-png", "--io-screen", "--io-png"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -167,6 +170,9 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         } else if (name == "--sci-in") {
             ok = !value.empty();
             o.sci_in = value;
+        } else if (name == "--sci-script") {
+            ok = !value.empty();
+            o.sci_script = value;
         } else if (name == "--sci-out") {
             ok = !value.empty() && value != "-";
             o.sci_out = value;
@@ -205,6 +211,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     }
     if (o.io_screen.empty() != o.io_png.empty()) {
         error = "--io-screen and --io-png go together";
+        return false;
+    }
+    if (!o.sci_script.empty() && !o.sci_in.empty()) {
+        error = "--sci-script and --sci-in both feed the serial receiver: give one";
         return false;
     }
     if (o.json == "-" && o.sci_out.empty()) {

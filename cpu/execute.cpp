@@ -31,7 +31,7 @@ void Machine::finish_int() {
     cc |= ccr::I;
 }
 
-std::string Machine::string() const {
+std::string Machine::text_string(const InsnText& text) {
     switch (text.kind) {
         case InsnText::none:
         case InsnText::kept: return "";

@@ -74,6 +74,15 @@ extern const std::array<Op, 256> page_18;
 extern const std::array<Op, 256> page_1a;
 extern const std::array<Op, 256> page_cd;
 
+// An on-chip register by name, at its offset from the register block base.
+struct RegisterName {
+    const char* name;
+    uint8_t offset;
+    bool wide;  // a 16-bit pair
+};
+// Every register of the block in address order, as the register map lists them.
+extern const std::array<RegisterName, 49> register_names;
+
 // What the last instruction wrote as its text, kept as data and formatted on demand so that a
 // run does not pay for text it never shows.
 struct InsnText {
@@ -133,7 +142,11 @@ public:
     bool INT = false;      // set by WAI and SWI, consumed at the end of the step
     uint16_t old_pc = 0;   // pc at the branch offset byte, for branch_code
     InsnText text;         // the instruction text of the last step
-    std::string string() const;  // that text, formatted ("LDAA      #$12")
+    std::string string() const { return text_string(text); }  // formatted ("LDAA      #$12")
+    static std::string text_string(const InsnText& t);
+    // The instruction at `at` as its text, read without any rule or side effect; `length` gets
+    // its bytes. For a debugger's disassembly.
+    std::string disassemble(uint16_t at, unsigned& length);
 
     // --- Execution -----------------------------------------------------------------------
     // Decodes the instruction at `at` whose opcode byte (already read) is `opcode`, reading the

@@ -15,6 +15,8 @@
 
 #include "cpu/call_chain.h"
 #include "cpu/host.h"
+#include "cpu/state_buffers.h"
+#include "memory/pins.h"
 #include "memory/sci.h"
 
 namespace korvu {
@@ -26,7 +28,9 @@ constexpr uint8_t C = 0x01, V = 0x02, Z = 0x04, N = 0x08, I = 0x10, H = 0x20, X 
 
 // Offsets of the on-chip registers from the register block base.
 namespace reg {
-constexpr uint16_t PORTA = 0x00, CFORC = 0x0B, OC1M = 0x0C, OC1D = 0x0D, TCNT = 0x0E,
+constexpr uint16_t PORTA = 0x00, PORTC = 0x03, PORTB = 0x04, DDRC = 0x07, PORTD = 0x08,
+                   DDRD = 0x09, PORTE = 0x0A, ADCTL = 0x30, ADR1 = 0x31, ADR4 = 0x34;
+constexpr uint16_t CFORC = 0x0B, OC1M = 0x0C, OC1D = 0x0D, TCNT = 0x0E,
                    TIC1 = 0x10, TIC2 = 0x12, TIC3 = 0x14, TOC1 = 0x16, TCTL1 = 0x20,
                    TCTL2 = 0x21, TMSK1 = 0x22, TFLG1 = 0x23, TMSK2 = 0x24, TFLG2 = 0x25,
                    PACTL = 0x26, PACNT = 0x27, BAUD = 0x2B, SCCR1 = 0x2C,
@@ -94,6 +98,7 @@ struct InsnText {
     uint8_t opcode = 0;          // for kind unknown
     uint8_t n = 0;               // operand bytes recorded
     std::array<uint8_t, 3> bytes{};
+    bool operator==(const InsnText&) const = default;
 };
 
 // One instruction as the decoder (cpu/decode.cpp) reads it from memory: the operation, its
@@ -115,15 +120,26 @@ struct EepromLatch {
     uint16_t loc = 0;
     uint8_t value = 0;
     bool occupied = false;
+    bool operator==(const EepromLatch&) const = default;
 };
 
-class Machine {
+// The machine's state is its value: every member but the host and the caches (see
+// cpu/state_buffers.h), so that whatever state is added here is copied and compared with it.
+class Machine : public HostBinding {
 public:
     explicit Machine(Host& host);
+    // A machine that only holds a state (a snapshot): no caches, never executed.
+    static constexpr struct StateOnly {} state_only{};
+    Machine(Host& host, StateOnly);
     Machine(const Machine&) = delete;
-    Machine& operator=(const Machine&) = delete;
 
-    Host& host;
+    // Takes over the whole state of `from`: registers, memory, peripherals, counters. Keeps its
+    // own host; its caches start empty.
+    void assign_state(const Machine& from) {
+        if (this != &from) *this = from;
+    }
+    // The same state (the caches and the host apart).
+    bool operator==(const Machine&) const = default;
 
     // --- CPU registers -------------------------------------------------------------------
     uint8_t a = 0, b = 0;           // accumulators; D = a:b
@@ -383,6 +399,22 @@ public:
     // The interrupt condition, evaluated again (RTI calls it: the request is a level).
     void sci_request();
 
+    // --- Pins and the A/D converter (memory/pins.cpp, memory/analog.cpp) ------------------
+    PinState io;         // what the world drives on the input pins and analog inputs
+    AdcState adc;        // the running conversion sequence
+    Stimulus stimulus;   // timed pin changes, played as the cycle count passes them
+    // Gives a pin, a port, an analog input or a reference its value now (see PinChange).
+    void set_pin(const PinId& pin, double value);
+    // The value as the pins show it: volts, a pin's level, a port's byte (output pins their latch).
+    double pin_value(const PinId& pin) const;
+    uint8_t port_levels(Port p) const;
+    // A stimulus to play from the current cycle count on (changes already due apply at once).
+    void load_stimulus(std::vector<PinChange> changes, std::string name);
+    // Plays the stimulus again from its start (after a reset of the cycle count).
+    void rewind_stimulus();
+    // The voltage A/D channel 0-15 converts.
+    double adc_channel_volts(unsigned channel) const;
+
     // --- Interrupts ----------------------------------------------------------------------
     std::array<uint16_t, 20> interrupt_queue{};  // descending, empty (0) slots last
     uint16_t interrupt_being_serviced = 0;
@@ -425,7 +457,7 @@ public:
     void push_frame();  // PC, Y, X, A, B, CC: the frame of SWI and every interrupt entry
 
     // A debugger's record of the calls and interrupts entered; nullptr: none is kept.
-    CallChain* calls = nullptr;
+    Attached<CallChain> calls;
 
 private:
     int read_slow(uint16_t loc);
@@ -434,7 +466,7 @@ private:
     void update_fast_pages();
     void cycle_compute_slow(int n);
     // The one place where the peripherals report the first cycle they must see one by one.
-    void plan_events() { event_due_ = std::min(timer_due(), sci_due()); }
+    void plan_events() { event_due_ = std::min({timer_due(), sci_due(), stimulus_due()}); }
     int64_t timer_due();
     int64_t sci_due() const;
     void sci_advance();
@@ -445,6 +477,17 @@ private:
     void sci_start_tx(int64_t at);
     void sci_poll_line(int64_t at);
     uint8_t& sci_reg(uint16_t offset) { return mem_[uint16_t(reg_base + offset)]; }
+    void adc_sync();
+    void adc_write(uint16_t offset, uint8_t value);
+    uint8_t port_inputs(Port p) const;
+    uint8_t port_read(uint16_t offset, uint8_t stored) const;
+    void set_port_pins(Port p, uint8_t mask, uint8_t levels);
+    void capture_edge(int bit, bool rising);
+    void pulse_edge(bool rising);
+    bool pacc_gate_open() const;
+    void apply_stimulus();
+    int64_t stimulus_due() const;
+    void advance_cycles(int n);
     void fetch_uncached(uint8_t opcode);
     void drop_decoded(uint16_t loc);
     void drop_all_decoded();
@@ -455,12 +498,14 @@ private:
     void fatal(const std::string& message);
     void warn(const std::string& message);
 
-    std::unique_ptr<uint8_t[]> mem_;
+    Machine& operator=(const Machine&) = default;  // assign_state
+
+    StateBuffer<uint8_t> mem_;
     std::array<bool, 256> fast_page_{};  // pages the CPU may touch without a rule
     // Decoded instructions by address, and for each byte whether a decoded one holds it.
-    std::unique_ptr<Decoded[]> decoded_ = std::make_unique<Decoded[]>(0x10000);
-    std::unique_ptr<InsnText[]> texts_ = std::make_unique<InsnText[]>(0x10000);  // their texts
-    std::unique_ptr<uint8_t[]> code_ = std::make_unique<uint8_t[]>(0x10000);
+    CacheBuffer<Decoded> decoded_{0x10000};
+    CacheBuffer<InsnText> texts_{0x10000};  // their texts
+    CacheBuffer<uint8_t> code_{0x10000};
     bool any_decoded_ = false;  // since the cache was last emptied
     static constexpr Decoded through_step_{};  // never decoded: a run takes step()
     int64_t event_due_ = INT64_MIN;  // up to this cycle only the count moves (plan_events)

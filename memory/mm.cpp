@@ -32,7 +32,12 @@ unsigned long free_memory() {
 
 }  // namespace
 
-Machine::Machine(Host& h) : host(h) {
+Machine::Machine(Host& h) : HostBinding(h) {
+    watchpoints.fill(-1);
+    place_eeprom(config_register);
+}
+
+Machine::Machine(Host& h, StateOnly) : HostBinding(h), decoded_(), texts_(), code_() {
     watchpoints.fill(-1);
     place_eeprom(config_register);
 }
@@ -60,8 +65,10 @@ int Machine::read_slow(uint16_t loc) {
         warn("EELAT not clear, cannot read EEPROM");
         return 9;
     }
-    uint8_t v = mem_[loc];
     uint16_t offset = uint16_t(loc - reg_base);
+    if (offset >= reg::ADCTL && offset <= reg::ADR4) adc_sync();
+    uint8_t v = mem_[loc];
+    if (offset <= reg::PORTE) v = port_read(offset, v);
     if (offset == reg::TMSK2) v &= 0xF3;  // these masks hold for the simulator's reads too
     if (offset == reg::TFLG2) v &= 0xF0;
     if (offset == reg::CFORC && !supervisor) {
@@ -127,6 +134,13 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
             }
             case reg::SCSR:
                 return;  // read only
+            case reg::ADCTL:
+                adc_write(offset, value);  // starts a sequence; CCF is the converter's
+                value &= 0x3F;
+                break;
+            case reg::OPTION:
+                adc_write(offset, value);
+                break;
             case reg::SCDR:
                 sci_write_data(value);  // the transmit side; reads give the received byte
                 return;
@@ -135,6 +149,7 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
                     host.stat_write("Input capture registers are R/O, write ignored");
                     return;
                 }
+                if (offset > reg::ADCTL && offset <= reg::ADR4) return;  // results: read only
         }
     }
     store(loc, value);
@@ -216,7 +231,7 @@ bool Machine::place_eeprom(uint8_t config_value) {
 int Machine::allocate() {
     host.memory_check_screen(true);
     try {
-        if (!mem_) mem_ = std::make_unique<uint8_t[]>(0x10000);
+        if (!mem_) mem_.allocate(0x10000);
     } catch (const std::bad_alloc&) {
         host.memory_check_screen(false);
         fatal(format("Insufficient L-RAM, only %lu bytes RAM left", free_memory()));

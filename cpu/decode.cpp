@@ -43,32 +43,34 @@ constexpr unsigned kLongest = 5;
 
 }  // namespace
 
-std::string Machine::disassemble(uint16_t at, unsigned& length) {
-    InsnText t;
-    t.opcode = peek(at);
-    const Op* row = &page_main[t.opcode];
+InsnText Machine::disassemble(uint16_t at, uint16_t& next) {
+    InsnText text;
+    const uint8_t opcode = peek(at);
+    text.opcode = opcode;
+    const Op* row = &page_main[opcode];
     uint16_t p = at;
     if (row->mode == Mode::prebyte) {
         p = uint16_t(at + 1);
-        const auto& page = t.opcode == 0x18 ? page_18 : t.opcode == 0x1A ? page_1a : page_cd;
+        const auto& page = opcode == 0x18 ? page_18 : opcode == 0x1A ? page_1a : page_cd;
         row = &page[peek(p)];
-        if (row->mode == Mode::illegal) {  // as the decoder takes them
-            length = t.opcode == 0x18 ? 2 : 1;
-            t.kind = t.opcode == 0x18 ? InsnText::bad_y : InsnText::unknown;
-            return text_string(t);
+        if (row->mode == Mode::illegal) {
+            text.kind = InsnText::bad_y;
+            next = uint16_t(at + 2);
+            return text;
         }
     }
     if (row->mode == Mode::illegal) {
-        length = 1;
-        t.kind = InsnText::unknown;
-        return text_string(t);
+        text.kind = InsnText::unknown;
+        next = uint16_t(at + 1);
+        return text;
     }
-    t.kind = InsnText::op;
-    t.row = row;
-    t.n = uint8_t(operand_bytes(row->mode));
-    for (unsigned i = 0; i < t.n; ++i) t.bytes[i] = peek(uint16_t(p + 1 + i));
-    length = unsigned(p - at) + 1 + t.n;
-    return text_string(t);
+    text.kind = InsnText::op;
+    text.row = row;
+    const unsigned n = operand_bytes(row->mode);
+    text.n = uint8_t(n);
+    for (unsigned i = 0; i < n; ++i) text.bytes[i] = peek(uint16_t(p + 1 + i));
+    next = uint16_t(p + 1 + n);
+    return text;
 }
 
 Decoded Machine::decode(uint16_t at, uint8_t opcode, InsnText& text) {

@@ -47,6 +47,14 @@ std::optional<std::vector<uint8_t>> from_base64(std::string_view text) {
     return out;
 }
 
+// The instruction at `at` as its text, and its length in bytes.
+std::string instruction_at(Machine& m, uint16_t at, unsigned& length) {
+    uint16_t next = 0;
+    const InsnText t = m.disassemble(at, next);
+    length = unsigned(uint16_t(next - at));
+    return insn_string(t);
+}
+
 }  // namespace
 
 uint16_t Server::address(const json& reference, const json& offset) const {
@@ -104,7 +112,7 @@ json Server::disassemble(const json& a) {
             while (at < base) {
                 seen.push_back(at);
                 unsigned length = 1;
-                m.disassemble(uint16_t(at), length);
+                instruction_at(m, uint16_t(at), length);
                 at += length;
             }
             if (at == base) {
@@ -119,7 +127,7 @@ json Server::disassemble(const json& a) {
     auto invalid = [&] { out.push_back({{"address", "0x0000"}, {"instruction", "??"}, {"presentationHint", "invalid"}}); };
     auto add = [&](uint16_t at) {
         unsigned length = 1;
-        const std::string text = m.disassemble(at, length);
+        const std::string text = instruction_at(m, at, length);
         std::string bytes;
         for (unsigned i = 0; i < length; ++i) bytes += format(i ? " %02X" : "%02X", m.peek(uint16_t(at + i)));
         json insn = {{"address", format("0x%04X", at)}, {"instructionBytes", bytes}, {"instruction", text}};
@@ -145,7 +153,7 @@ json Server::disassemble(const json& a) {
         }
         if (skip > 0) {
             unsigned length = 1;
-            m.disassemble(uint16_t(at), length);
+            instruction_at(m, uint16_t(at), length);
             at += length;
             --skip;
             continue;

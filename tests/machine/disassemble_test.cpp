@@ -21,23 +21,24 @@ TEST_F(Disassemble, EachFormHasItsTextAndLength) {
         {{0x18, 0xCE, 0x12, 0x34}, "LDY       #$1234", 4},
         {{0x1E, 0x10, 0x80, 0xFC}, "BRSET     $10,X $80 $FC", 4},
         {{0xCD, 0xEE, 0x05}, "LDX       $05,Y", 3},
+        {{0x1A, 0x01}, "ERROR: Bad Y operator", 2},  // no row of the $1A page
         {{0x41}, "ERROR: Unknown instruction $41", 1},
         {{0x18, 0x01}, "ERROR: Bad Y operator", 2},
     };
     for (const Case& c : cases) {
         for (std::size_t i = 0; i < c.bytes.size(); ++i) m.poke(uint16_t(0xC000 + i), c.bytes[i]);
-        unsigned length = 0;
-        EXPECT_EQ(m.disassemble(0xC000, length), c.text);
-        EXPECT_EQ(length, c.length) << c.text;
+        uint16_t next = 0;
+        EXPECT_EQ(insn_string(m.disassemble(0xC000, next)), c.text);
+        EXPECT_EQ(next, 0xC000 + c.length) << c.text;
     }
 }
 
 TEST_F(Disassemble, ReadingTheSerialStatusAndDataRegistersChangesNothing) {
     const uint16_t scsr = r(reg::SCSR);
     m.poke(scsr, 0xC0);
-    unsigned length = 0;
-    m.disassemble(scsr, length);
-    m.disassemble(r(reg::SCDR), length);
+    uint16_t next = 0;
+    m.disassemble(scsr, next);
+    m.disassemble(r(reg::SCDR), next);
     EXPECT_EQ(m.peek(scsr), 0xC0);
     EXPECT_TRUE(host.events.empty());
 }

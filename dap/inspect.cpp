@@ -201,6 +201,7 @@ json Server::set_variable(const json& a) {
         if (!v) throw bad(value + " is no " + (r->bytes == 1 ? "byte" : "16-bit value") + " ($hex, %binary, #decimal)");
         r->set(m, uint16_t(*v));
         m.qq = m.pc;
+        history_.changed(m);
         return {{"value", std::string_view(r->name) == "CCR" ? ccr_text(m.cc) : r->bytes == 1 ? hex2(*v) : hex4(*v)}};
     }
     if (ref == ccr_bits) {
@@ -210,6 +211,7 @@ json Server::set_variable(const json& a) {
         if (value != "0" && value != "1") throw bad("a bit is 0 or 1");
         const uint8_t mask = uint8_t(0x80 >> bit);
         m.cc = value == "1" ? uint8_t(m.cc | mask) : uint8_t(m.cc & ~mask);
+        history_.changed(m);
         return {{"value", value}};
     }
     if (ref == io || ref == watched) {
@@ -230,6 +232,7 @@ json Server::set_variable(const json& a) {
         } else {
             m.poke(*at, uint8_t(*v));
         }
+        history_.changed(m);
         return {{"value", wide ? hex4(*v) : hex2(*v)}};
     }
     throw RequestError{"no variables with reference " + std::to_string(ref)};

@@ -90,6 +90,7 @@ json Server::write_memory(const json& a) {
         throw RequestError{format("%zu bytes from $%04X pass the end of memory", bytes->size(), at)};
     const std::size_t n = std::min(bytes->size(), room);
     for (std::size_t i = 0; i < n; ++i) machine_.poke(uint16_t(at + i), (*bytes)[i]);
+    history_.changed(machine_);
     return {{"offset", 0}, {"bytesWritten", n}};
 }
 

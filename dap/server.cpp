@@ -29,6 +29,7 @@ public:
         if (s_.sci_in_.empty()) return false;
         byte = s_.sci_in_.front();
         s_.sci_in_.pop_front();
+        s_.history_.sci_received(s_.machine_.cycles, byte);
         return true;
     }
 
@@ -106,7 +107,7 @@ const std::map<std::string, Server::Handler, std::less<>>& Server::handlers() {
         {"stepIn", &Server::step_in},
         {"stepOut", &Server::step_out},
         {"stepBack", &Server::step_back},
-        {"reverseContinue", &Server::step_back},
+        {"reverseContinue", &Server::reverse_continue},
         {"pause", &Server::pause},
         {"setBreakpoints", &Server::set_breakpoints},
         {"setInstructionBreakpoints", &Server::set_instruction_breakpoints},
@@ -180,6 +181,11 @@ void Server::handle(const json& message) {
         started_pending_ = false;
         begin();
     }
+    if (stop_after_) {
+        const debug::Stop reason = *stop_after_;
+        stop_after_.reset();
+        stopped(reason);
+    }
     if (run_after_) {
         const debug::Goal goal = *run_after_;
         run_after_.reset();
@@ -240,7 +246,7 @@ json Server::initialize(const json&) {
         {"supportsConditionalBreakpoints", false},
         {"supportsHitConditionalBreakpoints", false},
         {"supportsDataBreakpoints", false},
-        {"supportsStepBack", false},
+        {"supportsStepBack", true},
         {"supportsSetVariable", true},
         {"supportsRestartRequest", true},
         {"supportsTerminateRequest", true},
@@ -291,6 +297,7 @@ bool Server::launch_from(const json& a, std::string& error) {
     if (const auto w = a.find("args"); w != a.end() && !w->is_null() && !(w->is_array() && w->empty()))
         throw RequestError{"a 68HC11 program takes no \"args\""};
     if (!debug::launch(debugger_, s, error)) return false;
+    history_.start(machine_);
     if (const auto w = a.find("watch"); w != a.end() && !w->is_null()) {
         if (!w->is_array()) throw RequestError{"watch must be a list of addresses or labels"};
         for (const json& item : *w) {
@@ -377,7 +384,9 @@ void Server::go(debug::Goal goal) {
 
 void Server::work() {
     if (!debugger_.running()) return;
+    const uint64_t before = debugger_.steps();
     const debug::Stop r = debugger_.advance(slice_steps);
+    history_.stepped(machine_, debugger_.steps() - before);
     flush_output();
     if (r != debug::Stop::none) stopped(r);
 }
@@ -439,8 +448,40 @@ json Server::step_out(const json&) {
     return json();
 }
 
-json Server::step_back(const json&) {
-    throw RequestError{"korvu-dap keeps no history of the machine: it cannot step back"};
+void Server::require_stopped() const {
+    require_program();
+    if (debugger_.running()) throw RequestError{"the program is running: pause it first"};
+}
+
+void Server::after_history_move() {
+    debugger_.call_chain();  // frames the stack pointer has left go
+}
+
+json Server::step_back(const json& a) {
+    require_stopped();
+    Machine& m = machine_;
+    if (history_.now() <= history_.oldest()) throw RequestError{"the history holds no step before this one"};
+    const bool by_instruction = a.value("granularity", "") == "instruction";
+    // Back over the last instruction executed; by line, back to the last one that has a source
+    // line (a few hundred steps at most).
+    for (int back = 0; back < 256 && history_.now() > history_.oldest(); ++back) {
+        const bool has_line = debugger_.program.line_of(m.qq) != 0;
+        if (!history_.go_to(m, history_.now() - 1)) break;
+        if (by_instruction || has_line) break;
+    }
+    after_history_move();
+    stop_after_ = debug::Stop::step;
+    return json();
+}
+
+json Server::reverse_continue(const json&) {
+    require_stopped();
+    const std::optional<uint64_t> at =
+        history_.last_stop_before([this](uint16_t pc) { return debugger_.breakpoint_at(pc); });
+    history_.go_to(machine_, at.value_or(history_.oldest()));
+    after_history_move();
+    stop_after_ = at ? debug::Stop::breakpoint : debug::Stop::entry;
+    return json();
 }
 
 json Server::pause(const json&) {

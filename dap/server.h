@@ -22,6 +22,7 @@
 #include "dap/protocol.h"
 #include "debug/debug_host.h"
 #include "debug/debugger.h"
+#include "debug/history.h"
 #include "debug/launch.h"
 
 namespace korvu::dap {
@@ -67,6 +68,8 @@ private:
     void begin();                       // the launched program starts (or stops on entry)
     void go(debug::Goal goal);
     void require_program() const;
+    void require_stopped() const;
+    void after_history_move();  // the machine was put back to an earlier step
 
     // Requests (server.cpp: the session; breakpoints.cpp; inspect.cpp; memory_requests.cpp).
     json initialize(const json& a);
@@ -81,6 +84,7 @@ private:
     json step_in(const json& a);
     json step_out(const json& a);
     json step_back(const json& a);
+    json reverse_continue(const json& a);
     json pause(const json& a);
     json set_breakpoints(const json& a);
     json set_instruction_breakpoints(const json& a);
@@ -114,6 +118,7 @@ private:
     std::unique_ptr<ServerHost> host_;
     Machine machine_;
     debug::Debugger debugger_;
+    debug::History history_;  // for stepping back
     int64_t seq_ = 1;
     bool finished_ = false;
     bool launched_ = false, configured_ = false, started_ = false;
@@ -122,6 +127,7 @@ private:
     bool started_pending_ = false;
     bool after_terminate_ = false;
     std::optional<debug::Goal> run_after_;
+    std::optional<debug::Stop> stop_after_;  // a step back's stop
     json launch_args_;
     std::vector<uint16_t> watch_;        // the watch scope's addresses
     std::string console_, sci_out_;       // output waiting to be sent

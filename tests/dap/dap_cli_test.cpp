@@ -117,7 +117,6 @@ TEST(Dap, ASessionThroughBreakpointsStepsAndTheStoppedMachine) {
     DapClient c;
     json caps = start(c, {{"program", calls}, {"stopOnEntry", true}});
     EXPECT_TRUE(caps["body"]["supportsDisassembleRequest"].get<bool>());
-    EXPECT_FALSE(caps["body"]["supportsStepBack"].get<bool>());
     json r = c.request("setBreakpoints", {{"source", {{"path", calls_source}}}, {"breakpoints", {{{"line", 21}}, {{"line", 200}}}}});
     ASSERT_TRUE(r["success"].get<bool>());
     EXPECT_TRUE(r["body"]["breakpoints"][0]["verified"].get<bool>());
@@ -262,13 +261,54 @@ TEST(Dap, ASessionThroughBreakpointsStepsAndTheStoppedMachine) {
     EXPECT_EQ(s["body"]["reason"], "exception");
     EXPECT_EQ(s["body"]["description"], "Unknown opcode $41 at $E00A");
 
-    EXPECT_FALSE(c.request("stepBack", {{"threadId", 1}})["success"].get<bool>());
     // Restart: the program from its start again, stopped on entry as launched.
     EXPECT_TRUE(c.request("restart")["success"].get<bool>());
     EXPECT_EQ(c.event("stopped")["body"]["reason"], "entry");
     EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$E000");
     EXPECT_TRUE(c.request("disconnect")["success"].get<bool>());
     EXPECT_TRUE(c.exited_within(5000));
+}
+
+TEST(Dap, StepBackAndReverseContinueGoBackThroughTheHistory) {
+    DapClient c;
+    json caps = start(c, {{"program", calls}, {"stopOnEntry", true}});
+    EXPECT_TRUE(caps["body"]["supportsStepBack"].get<bool>());
+    c.request("setBreakpoints", {{"source", {{"path", calls_source}}}, {"breakpoints", {{{"line", 22}}}}});
+    c.request("configurationDone");
+    c.event("stopped");
+    json r = c.request("stepBack", {{"threadId", 1}});
+    EXPECT_FALSE(r["success"].get<bool>());  // nothing before the start
+    auto pc = [&] { return c.request("evaluate", {{"expression", "pc"}})["body"]["result"].get<std::string>(); };
+    auto a = [&] { return c.request("evaluate", {{"expression", "a"}})["body"]["result"].get<std::string>(); };
+    c.request("continue", {{"threadId", 1}});
+    c.event("stopped");
+    EXPECT_EQ(a(), "$01");
+    c.request("continue", {{"threadId", 1}});
+    c.event("stopped");
+    EXPECT_EQ(a(), "$02");  // inner's second call
+    EXPECT_TRUE(c.request("reverseContinue", {{"threadId", 1}})["success"].get<bool>());
+    EXPECT_EQ(c.event("stopped")["body"]["reason"], "breakpoint");
+    EXPECT_EQ(pc(), "$E014");
+    EXPECT_EQ(a(), "$01");  // back at the first call
+    c.request("stepBack", {{"threadId", 1}, {"granularity", "instruction"}});
+    EXPECT_EQ(c.event("stopped")["body"]["reason"], "step");
+    EXPECT_EQ(pc(), "$E00E");  // the jsr inner, not yet run
+    c.request("stepBack", {{"threadId", 1}});
+    c.event("stopped");
+    EXPECT_EQ(pc(), "$E00D");
+    EXPECT_EQ(a(), "$00");
+    // A change made while stopped is part of the history: going back past it undoes it.
+    c.request("setVariable", {{"variablesReference", 1}, {"name", "B"}, {"value", "$55"}});
+    c.request("next", {{"threadId", 1}});
+    c.event("stopped");
+    c.request("stepBack", {{"threadId", 1}, {"granularity", "instruction"}});
+    c.event("stopped");
+    EXPECT_EQ(c.request("evaluate", {{"expression", "b"}})["body"]["result"], "$55");
+    // Without a breakpoint behind, reverse continue goes to the oldest step held: the start.
+    c.request("setBreakpoints", {{"source", {{"path", calls_source}}}, {"breakpoints", json::array()}});
+    c.request("reverseContinue", {{"threadId", 1}});
+    EXPECT_EQ(c.event("stopped")["body"]["reason"], "entry");
+    EXPECT_EQ(pc(), "$E000");
 }
 
 TEST(Dap, TheSerialPortsOutputAndInputAndPause) {

@@ -154,8 +154,8 @@ SrecResult load_srecords(Machine& m, std::istream& in, bool restore, const SrecP
                 }
                 break;
             case RecordKind::invalid:
-                ++result.errors;
-                if (!m.host.error_panel(srec_invalid_data, PanelKind::warning)) {
+                // One question a file: a file of many bad records asks once, not once a record.
+                if (++result.errors == 1 && !m.host.error_panel(srec_invalid_data, PanelKind::warning)) {
                     result.abandoned = true;
                     return result;
                 }
@@ -171,7 +171,12 @@ SrecResult load_srecords(Machine& m, std::istream& in, bool restore, const SrecP
                 break;
         }
     }
+    if (result.errors > 1) m.host.stat_write(srec_invalid_count_text(result.errors));
     return result;
+}
+
+std::string srec_invalid_count_text(std::size_t records) {
+    return "WARNING: " + std::to_string(records) + " records of invalid data were not loaded";
 }
 
 SrecResult load_srecord_text(Machine& m, std::string_view text, bool restore,

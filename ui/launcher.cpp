@@ -22,6 +22,8 @@ namespace {
 
 // The underline the options are typed on, from column 22 of row 13.
 constexpr int kOptionCells = 47;
+// Below what an outside program left on the terminal: its messages stay until read.
+constexpr std::string_view kReturnPrompt = "Press a key to return to KORVU";
 
 void blank_rows(Console& con) {
     for (int row = 11; row <= 13; ++row) {
@@ -74,7 +76,7 @@ int do_spawn(SimScreen& scr, const std::string& path, const std::string& program
         std::vector<std::string> argv{program};
         for (std::string& word : platform::split_options(options)) argv.push_back(std::move(word));
         const platform::ChildResult r =
-            platform::run_child(con.platform.backend(), path.empty() ? program : path, argv);
+            platform::run_child(con.platform.backend(), path.empty() ? program : path, argv, {}, kReturnPrompt);
         if (r.started) {
             status = r.status;
         } else {
@@ -134,7 +136,7 @@ void os_shell(SimScreen& scr) {
         con.cputs("Type exit to return to KORVU");
         con.textattr(saved_text);
         const platform::ChildResult r = platform::run_child(con.platform.backend(), shell, {shell},
-                                                            "Type exit to return to KORVU\n");
+                                                            "Type exit to return to KORVU\n", kReturnPrompt);
         if (!r.started) scr.error_panel(format("Shell: couldn't run %s", shell.c_str()), 0);
         return 0;
     });

@@ -117,10 +117,12 @@ TEST_F(StartupTest, FolderEditorAndAssemblerChoices) {
     write_cfg(c);
     be.push_text("2work\r");
     be.push_text("3ran.txt\r");
+    be.push_after_child(key::of_char(' '));  // "Press a key to return to KORVU" after the editor
     be.push_text("4");
     be.push_text("6");
     EXPECT_EQ(run().status, 0);
     EXPECT_TRUE(fs::exists(dir / "work" / "ran.txt"));
+    EXPECT_EQ(be.awaited, std::vector<std::string>{"Press a key to return to KORVU"});
     EXPECT_TRUE(said_it("No assembler specified, use option 5 to define it!"));
     EXPECT_EQ(fs::current_path(), dir);
 }

@@ -53,7 +53,7 @@ std::optional<SrecResult> load_srecord_file(Machine& m, const std::string& path,
                                             const SrecProgress& progress = {});
 
 // The number of lines load_srecords will report for the file (the progress bar's scale); empty
-// when the file cannot be opened.
-std::optional<std::size_t> srec_count_lines(const std::string& path);
+// when the file cannot be opened, with the system's reason in `reason` when given.
+std::optional<std::size_t> srec_count_lines(const std::string& path, std::string* reason = nullptr);
 
 }  // namespace korvu

@@ -107,6 +107,19 @@ TEST_F(LauncherTest, LongOptionsAreTakenWholeAndStayOnTheUnderline) {
     EXPECT_TRUE(said.empty());
 }
 
+TEST_F(LauncherTest, TheOptionsPromptHasAHelpTopicOfItsOwn) {
+    ui.help.set_help_id(26);
+    int while_asked = -1;
+    be.on_present = [&](const platform::Screen& s) {
+        if (s.visible(12, 11).ch == 'O') while_asked = ui.help.help_id;
+    };
+    be.push_key(key::esc);
+    EXPECT_EQ(do_spawn(ui, program(), "asm"), -1);
+    be.on_present = nullptr;
+    EXPECT_EQ(while_asked, 58);
+    EXPECT_EQ(ui.help.help_id, 26) << "given back";
+}
+
 TEST_F(LauncherTest, ExitStatusIsReported) {
     const std::string prog = program(4);
     be.push_key(key::enter);

@@ -73,7 +73,7 @@ int Machine::read_slow(uint16_t loc) {
     if (offset == reg::TMSK2) v &= 0xF3;  // these masks hold for the simulator's reads too
     if (offset == reg::TFLG2) v &= 0xF0;
     if (offset == reg::CFORC && !supervisor) {
-        host.stat_write("CFORC is a write only reigster, reads not allowed");
+        host.stat_write("CFORC is a write only register, reads not allowed");
         return 0;
     }
     if ((offset == reg::SCSR || offset == reg::SCDR) && !supervisor) sci_read(offset);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "debug/debugger.h"
 #include "platform/keys.h"
 #include "session/session.h"
 
@@ -59,7 +60,7 @@ void Session::run() {
     const int w = scr.dialog(10, 28, 13, 50, false, "Insufficient memory to open run window");
     wm.cls_window(w);
     wm.locate_window(w, 1, 2);
-    wm.print_window(w, "Program runnning...");
+    wm.print_window(w, "Program running...");
     wm.locate_window(w, 2, 2);
     wm.print_window(w, "Press a key to stop");
     con.platform.refresh();
@@ -175,23 +176,9 @@ int Session::trace_mode() {
     return done(result);
 }
 
-namespace {
-// The length of the subroutine call at `pc`, 0 when the instruction there is not one.
-int call_length(Machine& m) {
-    switch (m.peek(m.pc)) {
-    case 0x8D: return 2;  // BSR
-    case 0x9D: return 2;  // JSR direct
-    case 0xAD: return 2;  // JSR indexed X
-    case 0xBD: return 3;  // JSR extended
-    case 0x18: return m.peek(uint16_t(m.pc + 1)) == 0xAD ? 3 : 0;  // JSR indexed Y
-    default: return 0;
-    }
-}
-}  // namespace
-
 void Session::skip() {
     scr.help.set_help_id(49);
-    const int length = call_length(m);
+    const int length = debug::call_length(m, m.pc);
     if (length == 0) {
         step();
         scr.help.reset_help_id();
@@ -328,7 +315,7 @@ void Session::cpu_clock_freq() {
         wm.print_window(w, s);
     };
     at(2, 2, "Change the 68HC11 clock frequency");
-    at(4, 2, ui::format("Current frequency => %.6f Mhz", double(m.clock_freq)));
+    at(4, 2, ui::format("Current frequency => %.6f MHz", double(m.clock_freq)));
     at(6, 2, "Do you want to change this ? (Y/N) _");
     wm.locate_window(w, 6, 37);
     con.show_cursor();
@@ -343,7 +330,7 @@ void Session::cpu_clock_freq() {
     }
     if (answer == 'Y') {
         for (;;) {
-            at(8, 2, "Enter new frequency in Mhz =>         ");
+            at(8, 2, "Enter new frequency in MHz =>         ");
             wm.locate_window(w, 8, 32);
             std::string text;
             bool escaped = false;
@@ -374,7 +361,7 @@ void Session::cpu_clock_freq() {
             const double f = std::strtod(text.c_str(), nullptr);
             if (f > double(max_clock) || f <= 0) {
                 con.bloop();
-                scr.stat_write(ui::format("Error: Clock speed must be > 0 and <= %1.1fMhz",
+                scr.stat_write(ui::format("Error: Clock speed must be > 0 and <= %1.1f MHz",
                                           double(max_clock)));
                 continue;
             }

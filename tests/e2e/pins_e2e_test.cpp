@@ -34,9 +34,9 @@ TEST(PinsE2e, AStimulusLoadedInTheDialogPlaysWhileTheProgramRuns) {
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_gone("Analog and pins")) << tmux.pane();
     tmux.keys("F4");
-    ASSERT_TRUE(tmux.wait_for("Program runnning...")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_for("Press a key to stop")) << tmux.pane();
     tmux.keys("x");
-    ASSERT_TRUE(tmux.wait_gone("Program runnning...")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Press a key to stop")) << tmux.pane();
     tmux.keys("M-n");
     EXPECT_TRUE(tmux.wait_for("analog.stim, 210 of 210 played")) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("PE2    analog input   4.500 V")) << tmux.pane();

@@ -208,7 +208,11 @@ int run(const Options& o) {
     m.clock_freq = o.clock;
     m.pwr_reset();
     m.pc = 0xFFFE;
-    if (!load_srecord_file(m, o.program, true)) return fail(unreadable, "cannot read " + o.program);
+    if (!load_srecord_file(m, o.program, true)) {
+        std::string reason;  // asked again only for the message
+        srec_count_lines(o.program, &reason);
+        return fail(unreadable, "cannot read " + o.program + ": " + reason);
+    }
     if (host.fatal) return fatal;
 
     // Stops: an address, or a label of the listing beside the program.

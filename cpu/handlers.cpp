@@ -139,7 +139,12 @@ const Decoded* daa(Machine& m, const Decoded& d) {
     return next_insn(m, d);
 }
 
-const Decoded* rts(Machine& m, const Decoded&) { return go(m, m.pull16()); }
+const Decoded* rts(Machine& m, const Decoded&) {
+    const uint16_t to = m.pull16();
+    if (m.calls) [[unlikely]]
+        m.calls->leave(m.sp);
+    return go(m, to);
+}
 
 const Decoded* rti(Machine& m, const Decoded&) {
     uint8_t before = m.cc;
@@ -157,6 +162,8 @@ const Decoded* rti(Machine& m, const Decoded&) {
     // RTI may clear X but cannot set it.
     if (!(before & X)) pulled &= uint8_t(~X);
     m.cc = pulled;
+    if (m.calls) [[unlikely]]
+        m.calls->leave(m.sp);
     return go(m, to);
 }
 
@@ -178,6 +185,8 @@ const Decoded* swi(Machine& m, const Decoded& d) {
     m.timer_changed();
     next_insn(m, d);
     m.push_frame();
+    if (m.calls) [[unlikely]]
+        m.calls->enter(m.pc, 0xFFF6, m.sp, true);
     m.cc |= I;
     return d.next_slot;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu/call_chain.h"
 #include "cpu/host.h"
 #include "memory/sci.h"
 
@@ -409,6 +410,9 @@ public:
         return uint16_t(hi << 8 | pull8());
     }
     void push_frame();  // PC, Y, X, A, B, CC: the frame of SWI and every interrupt entry
+
+    // A debugger's record of the calls and interrupts entered; nullptr: none is kept.
+    CallChain* calls = nullptr;
 
 private:
     int read_slow(uint16_t loc);

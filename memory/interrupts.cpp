@@ -82,7 +82,9 @@ void Machine::push_frame() {
 }
 
 void Machine::setup_interrupt(uint16_t vector_pc) {
+    const uint16_t back_to = pc;
     push_frame();
+    if (calls) calls->enter(back_to, vector_pc, sp, true);
     pc = vector_pc;
     qq = vector_pc;
     if (!disable_interrupt_screens) {
@@ -91,7 +93,9 @@ void Machine::setup_interrupt(uint16_t vector_pc) {
 }
 
 void Machine::force_interrupt(uint16_t vector_pc) {
+    const uint16_t back_to = pc;
     push_frame();
+    if (calls) calls->enter(back_to, vector_pc, sp, true);
     pc = vector_pc;
 }
 

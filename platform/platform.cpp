@@ -121,6 +121,9 @@ void Platform::poll() {
 
 bool Platform::wait_input(int ms) {
     refresh();
+    // A key may have come in with the last look at the mouse, after the caller found none:
+    // it ends the wait at once instead of waiting for the next key to come.
+    if (!keys_.empty()) return true;
     const size_t before = keys_.size();
     std::vector<InputEvent> events;
     backend_.pump(events, ms);

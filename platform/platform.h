@@ -43,7 +43,8 @@ public:
     // Takes in what the terminal has sent (without waiting) and shows the screen if a frame
     // is due: the poll that the command loop and the run loop make between steps.
     void poll();
-    // Waits up to `ms` for input of any kind (key or mouse); true when some came.
+    // Waits up to `ms` for input of any kind (key or mouse); true when some came. A key
+    // already waiting ends it at once.
     bool wait_input(int ms);
     HotKeys take_hot_keys();
     bool hot_keys_enabled = true;

@@ -83,6 +83,17 @@ TEST_F(PlatformTest, EachPressIsReadOnceWhereItCame) {
     EXPECT_EQ(plat.read_pointer(x, y), 0u);
 }
 
+// Dialogs look for a key, then at the mouse, then wait for input: a key that came in with the
+// look at the mouse must end that wait, not sit in the buffer until the next key comes.
+TEST_F(PlatformTest, KeyTakenInWithTheMouseEndsTheWait) {
+    int x = 0, y = 0;
+    EXPECT_EQ(plat.peek_key(), 0);
+    be.push_key(key::enter);
+    EXPECT_EQ(plat.read_pointer(x, y), 0u);  // the key comes in here
+    EXPECT_TRUE(plat.wait_input(-1));        // nothing more is scripted: waiting would throw
+    EXPECT_EQ(plat.read_key(), key::enter);
+}
+
 // The pointer's cell keeps its character and shows its colours inverted (blink and bright
 // dropped, as the PC driver's default masks did).
 TEST_F(PlatformTest, ShownPointerInvertsTheCellsColours) {

@@ -18,13 +18,16 @@ const char* const usage_text =
     "                      (default limit: 20000000 cycles)\n"
     "  --sci-in FILE       bytes for the serial receiver, at its baud rate ('-': standard input)\n"
     "  --sci-out FILE      where the serial output goes (default: standard output)\n"
+    "  --sci-script FILE   a chat script for the serial line: send TEXT, expect [CYCLES] TEXT,\n"
+    "                      wait CYCLES, # comment; without a stop its end ends the run\n"
     "  --expect REG=HEX    register at the stop\n"
     "  --expect-mem ADDR=HEX[,HEX...]  memory at the stop\n"
     "  --expect-sci TEXT|@FILE  the whole serial output (TEXT takes \\n \\r \\t \\\\ \\xHH)\n"
     "  --json FILE         the report as JSON ('-': standard output, with --sci-out)\n"
     "  --trace FILE        one JSON line per instruction\n"
-    "exit status: 0 stop reached and every expectation holds, 1 a file could not be read,\n"
-    "  2 bad options, 3 fatal machine error, 4 an expectation failed, 5 a limit came first\n";
+    "exit status: 0 stop reached and every expectation holds, 1 a file could not be read or\n"
+    "  an output written, 2 bad options, 3 fatal machine error, 4 an expectation or the script\n"
+    "  failed, 5 a limit came first\n";
 
 namespace {
 
@@ -81,7 +84,7 @@ bool unescape(const std::string& text, std::string& out) {
 bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
     static const char* const with_value[] = {
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
-        "--cycles", "--sci-in", "--sci-out", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace"};
+        "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -161,6 +164,9 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         } else if (name == "--sci-in") {
             ok = !value.empty();
             o.sci_in = value;
+        } else if (name == "--sci-script") {
+            ok = !value.empty();
+            o.sci_script = value;
         } else if (name == "--sci-out") {
             ok = !value.empty() && value != "-";
             o.sci_out = value;
@@ -182,6 +188,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     }
     if (o.program.empty()) {
         error = "no program file given";
+        return false;
+    }
+    if (!o.sci_script.empty() && !o.sci_in.empty()) {
+        error = "--sci-script and --sci-in both feed the serial receiver: give one";
         return false;
     }
     if (o.json == "-" && o.sci_out.empty()) {

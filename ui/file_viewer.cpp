@@ -135,7 +135,7 @@ public:
             std::string name;
             const Console::Line how = scr.ask(w, 3, 5, "> ", name, kPathField);
             if (how == Console::Line::escape || name.empty()) break;
-            TextFile file;
+            TextFile file(kLineWidth);
             if (!file.open(name)) {
                 wm.cls_window(w);
                 wm.locate_window(w, 2, 5);

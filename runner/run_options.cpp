@@ -25,6 +25,11 @@ const char* const usage_text =
     "  --expect-sci TEXT|@FILE  the whole serial output (TEXT takes \\n \\r \\t \\\\ \\xHH)\n"
     "  --json FILE         the report as JSON ('-': standard output, with --sci-out)\n"
     "  --trace FILE        one JSON line per instruction\n"
+    "  --analog PEn=VOLTS  voltage of an analog input from the start (0 to 5; also VRL=, VRH=)\n"
+    "  --pin PIN=0|1, --pin PORTx=HEX  level of an input pin, or of a port's input pins\n"
+    "  --stimulus FILE     timed pin changes, one a line: CYCLE PIN VALUE ('#' comments)\n"
+    "  --plot-png FILE     the A/D channel plot at the stop, as a PNG\n"
+    "  --io-screen FILE --io-png OUT  a user I/O screen from its definition, at the stop\n"
     "exit status: 0 stop reached and every expectation holds, 1 a file could not be read or\n"
     "  an output written, 2 bad options, 3 fatal machine error, 4 an expectation or the script\n"
     "  failed, 5 a limit came first\n";
@@ -84,7 +89,8 @@ bool unescape(const std::string& text, std::string& out) {
 bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
     static const char* const with_value[] = {
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
-        "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace"};
+        "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
+        "--analog", "--pin", "--stimulus", "--plot-png", "--io-screen", "--io-png"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -177,6 +183,19 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         } else if (name == "--json") {
             ok = !value.empty();
             o.json = value;
+        } else if (name == "--analog" || name == "--pin") {
+            PinChange c;
+            std::string why;
+            if (!parse_pin_assignment(value, name == "--analog", c, why)) {
+                error = "bad value for " + name + ": " + value + ": " + why;
+                return false;
+            }
+            o.pins.push_back(c);
+        } else if (name == "--stimulus" || name == "--plot-png" || name == "--io-screen" || name == "--io-png") {
+            ok = !value.empty() && value != "-";
+            (name == "--stimulus" ? o.stimulus : name == "--plot-png" ? o.plot_png
+                                 : name == "--io-screen"              ? o.io_screen
+                                                                      : o.io_png) = value;
         } else {  // --trace
             ok = !value.empty() && value != "-";
             o.trace = value;
@@ -188,6 +207,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     }
     if (o.program.empty()) {
         error = "no program file given";
+        return false;
+    }
+    if (o.io_screen.empty() != o.io_png.empty()) {
+        error = "--io-screen and --io-png go together";
         return false;
     }
     if (!o.sci_script.empty() && !o.sci_in.empty()) {

@@ -38,6 +38,10 @@ struct Options {
     std::optional<std::string> expect_sci;  // the text, or "@FILE"
     std::string json;                // empty: none; "-": standard output
     std::string trace;
+    std::vector<PinChange> pins;     // --analog, --pin: given at the start, in order
+    std::string stimulus;            // --stimulus FILE
+    std::string plot_png;            // --plot-png FILE: the A/D channel plot at the stop
+    std::string io_screen, io_png;   // --io-screen FILE --io-png OUT: a user I/O screen at the stop
     bool help = false;
 
     // A stop was asked for (an address, a label or WAI): steps and cycles are then limits.

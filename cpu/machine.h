@@ -78,6 +78,15 @@ extern const std::array<Op, 256> page_18;
 extern const std::array<Op, 256> page_1a;
 extern const std::array<Op, 256> page_cd;
 
+// An on-chip register by name, at its offset from the register block base.
+struct RegisterName {
+    const char* name;
+    uint8_t offset;
+    bool wide;  // a 16-bit pair
+};
+// Every register of the block in address order, as the register map lists them.
+extern const std::array<RegisterName, 49> register_names;
+
 // What the last instruction wrote as its text, kept as data and formatted on demand so that a
 // run does not pay for text it never shows.
 struct InsnText {
@@ -299,6 +308,9 @@ public:
     }
     // Reads and writes that bypass every rule (displays, dialogs, session files).
     uint8_t peek(uint16_t loc);
+    // All 64 K bytes as stored (TCNT as last brought up to date), for a reader of the whole
+    // memory at once; null while memory is not allocated.
+    const uint8_t* memory_bytes() const { return mem_.get(); }
     void poke(uint16_t loc, uint8_t v);
     bool allocated() const { return init != 0; }
 

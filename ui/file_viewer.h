@@ -23,8 +23,9 @@ public:
     };
 
     explicit TextFile(std::size_t width = 76) : width_(width) {}
-    // Regular files only: a directory or a device is not opened.
-    bool open(const std::string& name);
+    // Regular files only: a directory or a device is not opened. The system's reason in
+    // `reason` when it is not.
+    bool open(const std::string& name, std::string* reason = nullptr);
     uint64_t size() const { return size_; }
     // The next row as it is shown: carriage returns dropped, tabs expanded to every eighth
     // column, UTF-8 characters as their PC characters, `width` characters of a line at most,

@@ -230,5 +230,19 @@ TEST_F(Logging, PrinterLogGoesToKorvuPrnWithoutLp) {
     EXPECT_FALSE(fs::exists(dir / "korvu.log"));
 }
 
+// korvu.prn cannot be made (a folder of that name here): told once with the file and the reason,
+// and the printer log goes off instead of losing every line in silence.
+TEST_F(Logging, APrinterFileThatCannotBeWrittenStopsThePrinterLogWithItsReason) {
+    PathFor path(dir.string());  // a folder without lp
+    fs::create_directory(dir / "korvu.prn");
+    dialog({key::left});
+    ASSERT_EQ(s->logs.printer, 1);
+    messages.clear();
+    s->log_step("E000  NOP   one\n");
+    s->log_step("E001  NOP   two\n");
+    EXPECT_EQ(s->logs.printer, 0);
+    EXPECT_EQ(messages, (std::vector<Message>{{"Printer logging stopped: 'korvu.prn': Is a directory", -1}}));
+}
+
 }  // namespace
 }  // namespace korvu::test

@@ -186,7 +186,7 @@ TEST_F(Logging, ALogThatCannotBeCreatedLeavesLoggingOff) {
     be.push_key(key::of_char('Y'));
     EXPECT_FALSE(s->open_disk_log());
     EXPECT_EQ(s->logs.disk_log, 0);
-    EXPECT_TRUE(said("Error writing to 'KORVU.LOG'"));
+    EXPECT_TRUE(said("Error writing to 'KORVU.LOG': Directory not empty"));
     EXPECT_FALSE(said("The previous log file has been deleted"));
     s->log_step("E000  NOP\n");  // goes nowhere, and nothing breaks
 }

@@ -1,5 +1,6 @@
 #include "runner/run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -133,6 +134,8 @@ int run(const Options& o) {
 
     RunHost host;
     Machine m(host);
+    if (o.exact) m.set_mode(ExecMode::exact);
+    m.board_evb = o.board_evb;
     m.mm(0, 0, 2);
     if (o.fill >= 0)
         for (uint32_t a = 0; a <= 0xFFFF; ++a) m.poke(uint16_t(a), uint8_t(o.fill));
@@ -209,13 +212,32 @@ int run(const Options& o) {
     int64_t cycle_limit = o.cycles ? int64_t(std::min<uint64_t>(*o.cycles, INT64_MAX))
                                    : default_limit ? int64_t(default_cycle_limit) : INT64_MAX;
     bool wai = false;
+    // The pins, pulled low at their cycles (exact mode), in the order of their cycles.
+    std::vector<std::pair<uint64_t, bool>> pulls;  // cycle, XIRQ
+    for (uint64_t c : o.irq_at) pulls.push_back({c, false});
+    for (uint64_t c : o.xirq_at) pulls.push_back({c, true});
+    std::sort(pulls.begin(), pulls.end());
+    std::size_t next_pull = 0;
+    auto drive_pins = [&] {
+        for (; next_pull < pulls.size() && uint64_t(m.cycles) >= pulls[next_pull].first; ++next_pull)
+            m.force_interrupt(pulls[next_pull].second ? 0xFFF4 : 0xFFF2);
+        m.input_due = next_pull < pulls.size() ? int64_t(std::min<uint64_t>(pulls[next_pull].first, INT64_MAX))
+                                               : INT64_MAX;
+    };
+    drive_pins();
+    bool unknown = false, halted = false;
     auto stop = [&](uint16_t at) {
         if (host.interrupt_prompt) {
             host.interrupt_prompt = false;
             wai = o.until_wai && m.text.kind == InsnText::op && m.text.row &&
                   std::strcmp(m.text.row->mnemonic, "WAI") == 0;
         }
-        return stops[at] || host.fatal || wai || m.cycles >= cycle_limit;
+        if (m.waiting && o.until_wai) wai = true;
+        if (next_pull < pulls.size()) drive_pins();
+        // Classic mode runs an unknown opcode as a free no-op: a run must not slide through garbage.
+        unknown = !m.exact() && m.illegal_seen;
+        halted = m.cannot_wake();
+        return stops[at] || host.fatal || wai || unknown || halted || m.cycles >= cycle_limit;
     };
     uint64_t steps = 0;
     if (!stops[m.pc]) {
@@ -234,11 +256,20 @@ int run(const Options& o) {
     }
     std::fflush(out.get());
 
-    const char* reason = host.fatal ? "fatal" : stops[m.pc] ? "until" : wai ? "wai"
-                         : m.cycles >= cycle_limit ? "cycles" : "steps";
+    if (unknown) {
+        std::string why = cli::unknown_opcode_message(m);
+        std::fprintf(stderr, "korvu-run: %s\n", why.c_str());
+        host.messages.push_back(why);
+    }
+    const char* reason = host.fatal ? "fatal" : unknown ? "unknown opcode" : stops[m.pc] ? "until" : wai ? "wai"
+                         : halted ? "halted" : m.cycles >= cycle_limit ? "cycles" : "steps";
     int status = passed;
-    if (host.fatal)
+    if (host.fatal || unknown)
         status = fatal;
+    else if (halted && !stops[m.pc]) {
+        status = limit;
+        std::fprintf(stderr, "korvu-run: the CPU halted where nothing can wake it\n");
+    }
     else if (o.has_stop() && !stops[m.pc] && !wai) {
         status = limit;
         std::fprintf(stderr, "korvu-run: the %s limit came before the stop\n", reason);
@@ -275,7 +306,8 @@ int run(const Options& o) {
     if (!all && status == passed) status = failed;
 
     if (!o.json.empty()) {
-        std::string j = "{\"program\":" + json_string(o.program) + ",\"stop\":\"" + reason + "\"" +
+        std::string j = "{\"program\":" + json_string(o.program) + ",\"mode\":\"" +
+                        (o.exact ? "exact" : "classic") + "\",\"stop\":\"" + reason + "\"" +
                         ",\"status\":" + std::to_string(status) + ",\"registers\":" + registers_json(m) +
                         ",\"cycles\":" + std::to_string(m.cycles) + ",\"instructions\":" + std::to_string(steps) +
                         ",\"sci\":" + json_string(host.sci_out) + ",\"expectations\":[";

@@ -23,8 +23,13 @@ const char* const usage_text =
     "  --expect-sci TEXT|@FILE  the whole serial output (TEXT takes \\n \\r \\t \\\\ \\xHH)\n"
     "  --json FILE         the report as JSON ('-': standard output, with --sci-out)\n"
     "  --trace FILE        one JSON line per instruction\n"
+    "  --exact             the chip-exact mode (interrupts, SWI, WAI, STOP, illegal opcodes as on\n"
+    "                      the chip; classic mode stops at an unknown opcode)\n"
+    "  --irq-at N, --xirq-at N  pull the IRQ or XIRQ pin low at E-cycle N until the CPU takes it\n"
+    "  --board evb         wire OC5's pin to XIRQ as the EVB boards do (exact mode)\n"
     "exit status: 0 stop reached and every expectation holds, 1 a file could not be read,\n"
-    "  2 bad options, 3 fatal machine error, 4 an expectation failed, 5 a limit came first\n";
+    "  2 bad options, 3 fatal machine error or unknown opcode, 4 an expectation failed,\n"
+    "  5 a limit came first (or the CPU halted where nothing can wake it)\n";
 
 namespace {
 
@@ -81,7 +86,8 @@ bool unescape(const std::string& text, std::string& out) {
 bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
     static const char* const with_value[] = {
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
-        "--cycles", "--sci-in", "--sci-out", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace"};
+        "--cycles", "--sci-in", "--sci-out", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
+        "--irq-at", "--xirq-at", "--board"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -90,6 +96,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         }
         if (arg == "--until-wai") {
             o.until_wai = true;
+            continue;
+        }
+        if (arg == "--exact") {
+            o.exact = true;
             continue;
         }
         if (arg.empty() || arg[0] != '-' || arg == "--" || arg == "-") {
@@ -155,6 +165,12 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         } else if (name == "--until") {
             ok = !value.empty();
             o.until.push_back(value);
+        } else if (name == "--irq-at" || name == "--xirq-at") {
+            ok = cli::parse_decimal(value, n);
+            (name == "--irq-at" ? o.irq_at : o.xirq_at).push_back(n);
+        } else if (name == "--board") {
+            ok = value == "evb";
+            o.board_evb = ok;
         } else if (name == "--steps" || name == "--cycles") {
             ok = cli::parse_decimal(value, n) && n > 0;
             (name == "--steps" ? o.steps : o.cycles) = n;
@@ -182,6 +198,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     }
     if (o.program.empty()) {
         error = "no program file given";
+        return false;
+    }
+    if (!o.exact && (o.board_evb || !o.irq_at.empty() || !o.xirq_at.empty())) {
+        error = "--board, --irq-at and --xirq-at need --exact: the pins exist in exact mode";
         return false;
     }
     if (o.json == "-" && o.sci_out.empty()) {

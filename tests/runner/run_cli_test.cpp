@@ -170,6 +170,48 @@ TEST_F(RunCli, StartingStateOptionsAndTheWaiStop) {
     EXPECT_EQ(k["stop"], "steps");
 }
 
+// Classic mode: an unknown opcode ends the run with status 3 and is named; a run must never pass
+// by sliding through memory that holds no program.
+TEST_F(RunCli, ClassicStopsAtAnUnknownOpcode) {
+    json j = report({hello, "--start", "0100", "--poke", "0100=01,01", "--until", "0200"}, 3);
+    EXPECT_EQ(j["mode"], "classic");
+    EXPECT_EQ(j["stop"], "unknown opcode");
+    EXPECT_EQ(j["registers"]["pc"], "0103");
+    EXPECT_EQ(j["messages"].back(), "unknown opcode $41 at $0102");
+}
+
+// Exact mode: WAI stacks and waits (--until-wai stops after it); a WAI that nothing can end
+// halts the run; a pin pulled low at a cycle brings its interrupt in once I is clear.
+TEST_F(RunCli, ExactModeWaiAndPins) {
+    // CLI; WAI; NOP; at $0200 the IRQ handler INC $50; RTI; the vector at $FFF2.
+    const std::vector<std::string> program = {hello,    "--exact",   "--start", "0100", "--set",        "sp=01FF",
+                                              "--poke", "0100=0E,3E,01", "--poke", "0200=7C,00,50,3B", "--poke", "FFF2=02,00"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = program;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    json w = report(with({"--until-wai"}), 0);
+    EXPECT_EQ(w["mode"], "exact");
+    EXPECT_EQ(w["stop"], "wai");
+    EXPECT_EQ(w["registers"]["sp"], "01F6");
+    EXPECT_EQ(w["registers"]["pc"], "0102");
+
+    json i = report(with({"--irq-at", "5000", "--until", "0103", "--expect-mem", "0050=42"}), 0);
+    EXPECT_GE(i["cycles"].get<int64_t>(), 5000);
+    EXPECT_LT(i["cycles"].get<int64_t>(), 5000 + 40);
+
+    json h = report({hello, "--exact", "--start", "0100", "--set", "cc=50", "--set", "sp=01FF", "--poke", "0100=3E",
+                     "--until", "0200"},
+                    5);
+    EXPECT_EQ(h["stop"], "halted");
+    EXPECT_EQ(h["messages"][0], "KORVU: WAI with I and X set, no interrupt can end the wait");
+
+    Outcome r = run({hello, "--irq-at", "10"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("need --exact"), std::string::npos);
+}
+
 TEST_F(RunCli, StepsAndCyclesAreTheStopWithoutOne) {
     json s = report({hello, "--steps", "10"}, 0);
     EXPECT_EQ(s["stop"], "steps");

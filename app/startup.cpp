@@ -134,12 +134,13 @@ Korvu::Result Korvu::run() {
         session.begin_address = cmd.begin_address;
         session.start_add_text = cmd.start_add_text;
     }
-    // A session the command line names that cannot start ends the program, as a failure.
+    // A program the command line names that cannot start ends the program, as a failure. A
+    // session file that cannot be restored has said what is wrong with it; the main menu follows.
     bool started = true;
     if (cmd.load_S19_file)
         started = session.sim(SimEntry::program, command_line_file(cmd.S19_filename, ".S19"));
     else if (cmd.load_SAV_file)
-        started = session.sim(SimEntry::restore, command_line_file(cmd.restore_filename, ".SAV"));
+        session.sim(SimEntry::restore, command_line_file(cmd.restore_filename, ".SAV"));
     else if (cmd.run_assembler)
         started = session.sim(SimEntry::assembler);
     if (!started) {

@@ -14,6 +14,7 @@ namespace korvu {
 enum class PanelKind : int {
     warning = 0,  // "Ok to proceed (Y/N)": the user may go on or end the program
     fatal = 1,    // the program ends in order
+    notice = 2,   // shown until a key; the program goes on
     pause = 3,    // shown for a few seconds
     mouse = 4,    // asks whether a mouse is present
 };

@@ -22,4 +22,13 @@ std::vector<DirEntry> find_files(std::string_view extension, const std::string& 
 // The working directory, "" when it cannot be named.
 std::string current_directory();
 
+// Reads the whole file into `text`; false, with the system's reason ("No such file or
+// directory", "Is a directory", "Permission denied"), when it cannot be opened or read.
+bool read_whole_file(const std::string& path, std::string& text, std::string& reason);
+
+// How a file error is told: the file's name and the system's reason ("'x.sav': Permission denied").
+std::string file_error(std::string_view path, std::string_view reason);
+// The same for the error of the file call that just failed (errno).
+std::string file_error(std::string_view path);
+
 }  // namespace korvu::platform

@@ -19,6 +19,4 @@ std::string vector_line(uint16_t qq, std::string_view text) {
     return format(" $%04X * ", unsigned(qq)) + std::string(text);
 }
 
-SourceFields lookup_failed_fields() { return {std::string(8, ' '), "--ERROR--", std::string(8, ' '), ""}; }
-
 }  // namespace korvu

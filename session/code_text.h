@@ -20,8 +20,4 @@ std::string code_line(uint16_t qq, const SourceFields& source);
 // " $FFFE * " followed by the vector fetch text.
 std::string vector_line(uint16_t qq, std::string_view text);
 
-// The fields shown and logged for an instruction whose listing line could not be found: none of
-// the previous line's fields, only the error mark.
-SourceFields lookup_failed_fields();
-
 }  // namespace korvu

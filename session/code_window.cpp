@@ -56,27 +56,33 @@ void Session::show_step_line(bool vector_fetch) {
         wm.print_window(wm.code, line);
         wm.branch_code = 0;
     };
+    source_fields_ = false;
     if (!listing.open()) {
         fields = {};
         if (shown) print_bottom(code_line(m.qq, string_text), m.branch_code);
         return;
     }
+    const int n = listing.search_for(m.qq);
     if (vector_fetch && shown) {
         print_bottom(vector_line(m.qq, string_text), 0, scr.colors.hi_lite);  // as redraws show it
+        if (n < 0) return;  // no source line to add: the vector line says it all
         scroll_code();
     }
-    const int n = listing.search_for(m.qq);
     if (n < 0) {
-        // No line for this address: the step shows and logs the error mark, never the fields
-        // of the step before.
-        scr.error_panel(listing_outside_program, 0);
-        string_text = "ERROR:";
-        fields = lookup_failed_fields();
-        if (shown) print_bottom(code_line(m.qq, fields), m.branch_code);
+        // No line for this address: the instruction as the machine reads it. Leaving the
+        // program is asked about once; a "Y" holds until execution is back inside.
+        fields = {};
+        if (!vector_fetch && !outside_program_) {
+            outside_program_ = true;
+            scr.error_panel(listing_outside_program, 0);
+        }
+        if (shown) print_bottom(code_line(m.qq, string_text), m.branch_code);
         return;
     }
+    if (!vector_fetch) outside_program_ = false;
     const auto parsed = parse(listing.line(std::size_t(n)), listing.layout(), string_text);
     fields = parsed ? *parsed : SourceFields{};
+    source_fields_ = true;
     if (parsed) print_bottom(code_line(m.qq, fields), shown ? m.branch_code : 0);
 }
 
@@ -114,7 +120,7 @@ void Session::show_reset() {
 
 void Session::log_this_step() {
     const LogRegisters r{m.a, m.b, m.x, m.y, m.pc, m.sp, m.cc};
-    log_step(listing.open() ? log_line(m.qq, fields, r) : log_line(m.qq, string_text, r));
+    log_step(source_fields_ ? log_line(m.qq, fields, r) : log_line(m.qq, string_text, r));
 }
 
 void Session::display_upd() {
@@ -141,7 +147,7 @@ void Session::display_upd() {
         at(13, 2, ui::format("%u%u%u%u %u%u%u%u", c >> 7 & 1, c >> 6 & 1, c >> 5 & 1, c >> 4 & 1,
                              c >> 3 & 1, c >> 2 & 1, c >> 1 & 1, c & 1));
     }
-    at(16, 2, ui::format("%09lld", static_cast<long long>(m.cycles)));
+    at(16, 2, ui::cycle_count_text(m.cycles));
     registers_shown();
 }
 

@@ -97,7 +97,6 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         const ui::Pick pick = ui::get_filename(scr, config.dir);
         if (pick.kind == ui::Pick::cancelled) return give_up();
         if (pick.kind == ui::Pick::session_file) {
-            pwr_reset();
             if (!restore_session(pick.name, true)) return fail();
             break;
         }
@@ -133,7 +132,6 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         load_image(true);
         break;
     case SimEntry::restore:
-        pwr_reset();
         if (!restore_session(arg, true)) return fail();
         break;
     case SimEntry::assembler:  // the power-on state of the other entries, started at $FFFE
@@ -166,12 +164,28 @@ bool Session::open_program(const std::string& name) {
 }
 
 bool Session::restore_session(const std::string& name, bool background) {
-    if (!read_setup(name)) return false;
-    if (restored && restored->has_program()) {
-        if (!open_program(s19_name)) {
+    std::optional<SessionState> st = read_session_file(name);
+    if (!st) return false;
+    if (st->has_program()) {
+        const auto program = find_case_insensitive(st->s19_name());
+        if (!program || !srec_count_lines(*program)) {
             con.bloop();
             scr.stat_write(session_program_missing);
             return false;
+        }
+    }
+    // The file is good: the session starts afresh from it.
+    listing.release();
+    m.clear_eeprom_times();
+    pwr_reset();
+    take_session(std::move(*st));
+    if (restored->has_program()) {
+        if (!open_program(s19_name)) {  // gone since it was looked for
+            con.bloop();
+            scr.stat_write(session_program_missing);
+            s19_name.clear();
+            restored.reset();
+            return true;
         }
         if (background) draw_back_ground();
         load_image(false);

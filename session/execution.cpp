@@ -221,7 +221,7 @@ void Session::skip() {
 void Session::clear_timing_marks() {
     scr.cycle_start = 0;
     scr.cycle_start_set = false;
-    scr.last_shown = 0;
+    scr.last_shown = -1;  // whatever the panel shows now is redrawn
 }
 
 void Session::reset() {

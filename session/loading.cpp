@@ -1,5 +1,7 @@
 // Loading a program: the "Loading Program" panel with its two progress bars (the S-record file,
 // then the listing), and the command that loads another program into the session.
+#include <cctype>
+
 #include "loader/file_names.h"
 #include "loader/srecord.h"
 #include "session/session.h"
@@ -32,6 +34,21 @@ void complete_bar(ui::Console& con, int row) {
     con.attr = saved;
 }
 }  // namespace
+
+bool listing_matches(const ListingIndex& listing, const LoadedImage& image) {
+    for (std::size_t n = 0; n < listing.size(); ++n) {
+        const uint16_t at = listing.address(n);
+        if (!image.loaded || !image.loaded(at)) continue;
+        if (listing.layout() != ListingLayout::standard) return true;  // placed by its object code
+        // The first object byte, from column 10 of the standard layout.
+        const std::string_view line = listing.line(n);
+        if (line.size() < 12) continue;
+        const std::string hex(line.substr(10, 2));
+        if (!std::isxdigit(uint8_t(hex[0])) || !std::isxdigit(uint8_t(hex[1]))) continue;
+        if (uint8_t(std::stoul(hex, nullptr, 16)) == image.read(at)) return true;
+    }
+    return false;
+}
 
 void Session::load_program(int pos, std::size_t divisor) {
     load_srecord_file(m, s19_name, m.restore, [&](std::size_t n) { scan(con, n, pos, divisor); });
@@ -75,6 +92,13 @@ void Session::load_graphs() {
                             [this](uint16_t a) { return m.map[a >> 12][(a >> 8) & 15]; }};
     map_file(listing, s19_name, pe_mode, image, scr,
              [&](std::size_t n, std::size_t divisor) { scan(con, n, 17, divisor); });
+    // A listing that matches nothing loaded would only get in the way: every step would be
+    // "outside" it. The instructions are disassembled instead.
+    if (listing.open() && !listing_matches(listing, image)) {
+        listing.release();
+        scr.stat_write(listing_mismatch);
+    }
+    outside_program_ = false;
     complete_bar(con, 17);
     con.delay(1000);
     scr.help.reset_help_id();
@@ -92,12 +116,9 @@ void Session::reload() {
         const ui::Pick pick = ui::get_filename(scr, config.dir);
         if (pick.kind == ui::Pick::cancelled || pick.kind == ui::Pick::none) return;
         if (pick.kind == ui::Pick::session_file) {
-            // A session file is restored, never read as S-records.
-            listing.release();
-            m.clear_eeprom_times();
-            pwr_reset();
-            // A missing program leaves the session without one, never naming the missing file.
-            if (!restore_session(pick.name, false)) s19_name.clear();
+            // A session file is restored, never read as S-records; one that cannot be leaves
+            // the session as it was.
+            if (!restore_session(pick.name, false)) return;
             display_upd();
             watch_upd();
             scr.global_block_refresh();
@@ -120,13 +141,38 @@ void Session::reload() {
         }
         listing.release();
         m.clear_eeprom_times();
+        const bool same_program = *found == s19_name;
         s19_name = *found;
         const uint16_t start = m.pc;
         pwr_reset();
         m.pc = m.qq = start;
         load_image(false);
+        start_afresh(same_program);
         return;
     }
+}
+
+}  // namespace korvu
+
+namespace korvu {
+
+void Session::start_afresh(bool same_program) {
+    m.set_cycles(0);
+    clear_timing_marks();
+    // Another program's addresses mean nothing here; the same program's still do.
+    if (!same_program) {
+        points.breakpoints.fill(0);
+        points.watchpoints.fill(0);
+        points.w_used.fill(0);
+        sync_watchpoints();
+    }
+    show_reset();
+    display_upd();
+    points.zero_watchpoints = true;
+    watch_upd();
+    points.zero_watchpoints = false;
+    scr.global_block_refresh();
+    scr.display_clock();
 }
 
 }  // namespace korvu

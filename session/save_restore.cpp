@@ -1,6 +1,5 @@
 // Saving the session to a session file when the user leaves, and restoring it from one.
 #include <algorithm>
-#include <functional>
 
 #include "loader/file_names.h"
 #include "session/session.h"
@@ -139,29 +138,27 @@ void Session::restore_machine_state(const SessionState& st) {
     m.timer_changed();
 }
 
-bool Session::read_setup(const std::string& name) {
+std::optional<SessionState> Session::read_session_file(const std::string& name) {
     const SessionLimits limits{max_clock, std::min(kDefaultClock, max_clock)};
     // Found as DOS found it, whatever the case of its letters on this disk.
     SessionRead r = read_session(find_case_insensitive(name).value_or(name), limits, scr);
-    if (r.status == SessionRead::open_failed) {
-        // Printed on a cleared screen and after the terminal is put back; the program then
-        // ends with a failure status.
-        const std::string text = r.message + "\n";
-        auto report = scr.end.status_report;
-        scr.end.status_report = [text] { return text; };
-        struct Restore {
-            ui::SimScreen& scr;
-            std::function<std::string()> report;
-            ~Restore() { scr.end.status_report = std::move(report); }
-        } restore_report{scr, std::move(report)};
-        scr.end_program(1, true);
+    if (r.status != SessionRead::ok) {
+        // Refused as a whole: nothing of the session has changed yet.
+        scr.error_panel(session_refused_text(name, r.message), PanelKind::notice);
+        return std::nullopt;
     }
-    if (r.status == SessionRead::bad_file) {
-        scr.error_panel(r.message, 1);
-        return false;
-    }
+    return std::move(r.state);
+}
 
-    const SessionState& st = r.state;
+bool Session::read_setup(const std::string& name) {
+    std::optional<SessionState> st = read_session_file(name);
+    if (!st) return false;
+    take_session(std::move(*st));
+    return true;
+}
+
+void Session::take_session(SessionState state) {
+    const SessionState& st = state;
     s19_name = st.has_program() ? st.s19_name() : std::string();
     start_add_text = st.start_text;
     start_add = st.start_add;
@@ -179,8 +176,7 @@ bool Session::read_setup(const std::string& name) {
     scr.cycle_start_set = st.cycle_start != 0;
     close_disk_log();
     if (st.disk_log) open_disk_log();
-    restored = std::move(r.state);
-    return true;
+    restored = std::move(state);
 }
 
 void Session::apply_restored_images() {

@@ -35,6 +35,13 @@ enum class SimEntry {
     assembler = 3,    // the interpretive assembler only
 };
 
+inline constexpr std::string_view listing_mismatch = "listing does not match the program; disassembling";
+
+// True when some line of `listing` is for a byte the program loaded (with the same first
+// object byte, where the listing shows it): a listing of another program, or not a listing at
+// all, matches none.
+bool listing_matches(const ListingIndex& listing, const LoadedImage& image);
+
 // A highest clock that can be run at: above zero and a number.
 inline bool usable_clock(float mhz) { return std::isfinite(mhz) && mhz > 0.0f; }
 
@@ -66,6 +73,9 @@ public:
     void load_program(int pos, std::size_t divisor);
     // The "Load a new S19 file" command.
     void reload();
+    // After another program was loaded: cycles and timing from zero, an empty code window
+    // showing where the program starts; break and watch points stay for the same program only.
+    void start_afresh(bool same_program);
     // A program name as the user gives it: ".s19" is added unless its fourth character from
     // the end is a point.
     static std::string with_s19_extension(std::string name);
@@ -95,8 +105,8 @@ public:
     void clear_timing_marks();  // the clock panel's start, wherever cycles go back to 0
 
     // --- code window (code_window.cpp) ---------------------------------------------------
-    std::string string_text;  // the text of this step: instruction, vector fetch or "ERROR:"
-    SourceFields fields;      // the listing fields of this step (empty without a listing)
+    std::string string_text;  // the text of this step: instruction or vector fetch
+    SourceFields fields;      // the listing fields of this step (empty where it has no line)
     // One step: interrupt service, one instruction or vector fetch, the code window line, the
     // log lines, the interrupt prompt after WAI/SWI, the refresh of the displays.
     void dinst(uint8_t opcode);
@@ -142,8 +152,13 @@ public:
     int save_setup();  // -1 when the user cancelled, else 0
     // Reads a session file: the program name, start address, clock, bases, registers, break
     // and watch points, log switches and timing marks take effect at once; the images wait in
-    // `restored` until the program has been reloaded. False when it could not be read.
+    // `restored` until the program has been reloaded. False, after a panel naming the file and
+    // what is wrong with it, when it could not be read; the session is then unchanged.
     bool read_setup(const std::string& name);
+    // The reading half of read_setup: the file's state, or nothing after that panel.
+    std::optional<SessionState> read_session_file(const std::string& name);
+    // The taking half: makes a read state the session's.
+    void take_session(SessionState state);
     void apply_restored_images();
     std::optional<SessionState> restored;
 
@@ -184,6 +199,8 @@ private:
     bool stack_warning_due() const;
     void warn_unset_stack();
     void show_step_line(bool vector_fetch);
+    bool source_fields_ = false;    // this step's line came from the listing
+    bool outside_program_ = false;  // execution left the listing and the user went on
     void scroll_code();     // the code window up one line
     void show_last_step();  // the code window's line for the last step executed, after a run
     void show_reset();      // the code window after a reset: no history, the start's source line
@@ -200,9 +217,9 @@ private:
     // rules, no EEPROM latch), after erasing the chip's EEPROM when `erase_eeprom`; with
     // `load` false only erases.
     void load_image(bool erase_eeprom, bool load = true);
-    // Restores the session file `name` and reloads its program; false when the session cannot
-    // go on (the file unreadable, its program missing). `background` draws the empty screen
-    // behind the loading panel.
+    // Restores the session file `name` and reloads its program; false, with the session as it
+    // was, when the file cannot be restored (unreadable, damaged, its program missing).
+    // `background` draws the empty screen behind the loading panel.
     bool restore_session(const std::string& name, bool background);
     // Finds the program file `name` (any case) and makes it `s19_name`; false when it cannot be read.
     bool open_program(const std::string& name);

@@ -4,12 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "loader/file_names.h"
 #include "platform/atomic_file.h"
+#include "platform/files.h"
 
 namespace korvu {
 
@@ -127,17 +126,18 @@ void line(std::string& out, const char* fmt, auto... values) {
     out += '\n';
 }
 
-// Reads `count` image bytes; false with the fitting message when one is missing or too large.
+// Reads `count` image bytes; false with the fitting message, and what was found, when one is
+// missing or too large.
 bool read_image(Scanner& in, std::size_t count, std::vector<uint8_t>& out, std::string_view sync,
                 std::string_view too_large, std::string& message) {
     for (std::size_t k = 0; k < count; ++k) {
         uint32_t v;
         if (!in.hex(0xFF, v)) {
-            message = sync;
+            message = std::string(sync).append(in.at_end() ? session_ends_early : session_not_hex);
             return false;
         }
         if (v > 0xFF) {
-            message = too_large;
+            message = std::string(too_large).append(session_above_ff);
             return false;
         }
         out.push_back(uint8_t(v));
@@ -191,14 +191,13 @@ std::string session_header_error_text(std::string_view field) {
     return "Session file read error at '" + std::string(field) + "'";
 }
 
+std::string session_refused_text(const std::string& path, std::string_view what) {
+    return "The session file '" + path + "'\ncannot be restored:\n" + std::string(what);
+}
+
 std::string session_bad_clock_text(float max_clock) {
     return format("The clock in the session file must be > 0 and <= %1.1fMhz, the default is used",
                   double(max_clock));
-}
-
-std::string session_open_error_text(const std::string& path) {
-    return "KORVU: Error reading from '" + path +
-           "'\nPlease re-boot your computer, your memory may be corrupted!";
 }
 
 SessionRead parse_session(std::string_view text, const SessionLimits& limits, Host& host) {
@@ -255,16 +254,22 @@ SessionRead parse_session(std::string_view text, const SessionLimits& limits, Ho
     if (!int_field("RM=", st.run_mode)) return fail(session_header_error_text("RM"));
     if (!int_field("SI=", st.show_instructions)) return fail(session_header_error_text("SI"));
 
+    // A heading that is not there: the file ends before it, or something else stands there.
+    auto heading = [&](std::string_view text, std::string_view sync) {
+        if (in.at_end()) return std::string(sync).append(session_ends_early);
+        return std::string(sync) + ": no \"" + std::string(text) + "\" heading";
+    };
     std::string message;
-    if (!in.expect("On-chip RAM") ||
-        !read_image(in, session_ram_bytes, st.ram, session_ram_sync, session_ram_value, message))
-        return fail(message.empty() ? std::string(session_ram_sync) : message);
-    if (!in.expect("Registers") || !read_image(in, session_register_bytes, st.registers,
-                                               session_register_sync, session_register_sync, message))
-        return fail(std::string(session_register_sync));
-    if (!in.expect("On-chip EEPROM") ||
-        !read_image(in, session_eeprom_bytes, st.eeprom, session_eeprom_sync, session_eeprom_value, message))
-        return fail(message.empty() ? std::string(session_eeprom_sync) : message);
+    if (!in.expect("On-chip RAM")) return fail(heading("On-chip RAM", session_ram_sync));
+    if (!read_image(in, session_ram_bytes, st.ram, session_ram_sync, session_ram_value, message))
+        return fail(message);
+    if (!in.expect("Registers")) return fail(heading("Registers", session_register_sync));
+    if (!read_image(in, session_register_bytes, st.registers, session_register_sync, session_register_sync,
+                    message))
+        return fail(message);
+    if (!in.expect("On-chip EEPROM")) return fail(heading("On-chip EEPROM", session_eeprom_sync));
+    if (!read_image(in, session_eeprom_bytes, st.eeprom, session_eeprom_sync, session_eeprom_value, message))
+        return fail(message);
     // The rest of a 2 K EEPROM, in files that have it.
     if (in.peek_hex() && !read_image(in, session_eeprom_max_bytes - session_eeprom_bytes, st.eeprom,
                                      session_eeprom_sync, session_eeprom_value, message))
@@ -299,16 +304,14 @@ SessionRead parse_session(std::string_view text, const SessionLimits& limits, Ho
 }
 
 SessionRead read_session(const std::string& path, const SessionLimits& limits, Host& host) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string text, reason;
+    if (!platform::read_whole_file(path, text, reason)) {
         SessionRead r;
         r.status = SessionRead::open_failed;
-        r.message = session_open_error_text(path);
+        r.message = reason;
         return r;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse_session(text.str(), limits, host);
+    return parse_session(text, limits, host);
 }
 
 std::string save_file_name(std::string_view typed) {

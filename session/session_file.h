@@ -26,6 +26,10 @@ inline constexpr std::string_view session_ram_value = "Error reading RAM data";
 inline constexpr std::string_view session_register_sync = "Register read sync error";
 inline constexpr std::string_view session_eeprom_sync = "EEPROM read sync error";
 inline constexpr std::string_view session_eeprom_value = "Error 1 reading";
+// What an image or heading that cannot be read holds, after the messages above.
+inline constexpr std::string_view session_ends_early = ": the file ends too early";
+inline constexpr std::string_view session_not_hex = ": a value is not hexadecimal";
+inline constexpr std::string_view session_above_ff = ": a value is above FF";
 
 // Sizes of the images. A 2 K EEPROM is written as further image lines after the first 512
 // bytes, so a file of a 512-byte EEPROM reads the same as ever.
@@ -81,7 +85,7 @@ bool write_session(const std::string& path, const SessionState& state, std::stri
 
 struct SessionRead {
     enum Status { ok, open_failed, bad_file } status = ok;
-    std::string message;  // for bad_file: the fatal panel's text
+    std::string message;  // what is wrong: the system's reason, or what the file holds instead
     SessionState state;   // complete only when status is ok
 };
 
@@ -92,8 +96,9 @@ struct SessionRead {
 SessionRead parse_session(std::string_view text, const SessionLimits& limits, Host& host);
 SessionRead read_session(const std::string& path, const SessionLimits& limits, Host& host);
 
-// The two lines printed when the file to restore cannot be opened.
-std::string session_open_error_text(const std::string& path);
+// The panel of a session file that cannot be restored: its name and what is wrong. The session
+// (or the main menu) goes on as it was.
+std::string session_refused_text(const std::string& path, std::string_view what);
 
 // The fatal panel's text for a header line that cannot be read ("PC", "Watch", ...).
 std::string session_header_error_text(std::string_view field);

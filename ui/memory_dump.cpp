@@ -1,6 +1,6 @@
 // The memory dump: eleven lines of sixteen bytes from an address the user gives, paged with
 // PgDn and PgUp. Bytes are read past the on-chip rules; an EEPROM byte still being programmed
-// shows as a blinking "XX".
+// shows as a blinking "XX". Each line ends with its bytes as characters.
 #include "cpu/machine.h"
 #include "platform/keys.h"
 #include "ui/data_dialogs.h"
@@ -12,6 +12,15 @@ namespace {
 constexpr int kLines = 11, kPerLine = 16;
 constexpr int kPage = kLines * kPerLine;
 constexpr int kHelpAddress = 50, kHelpPage = 56;
+// The sixteen bytes from `from` as characters: printable ASCII as itself, "." otherwise.
+std::string dump_characters(Machine& m, uint16_t from) {
+    std::string out;
+    for (int i = 0; i < kPerLine; ++i) {
+        const uint8_t v = m.peek(uint16_t(from + i));
+        out += v >= 32 && v <= 126 ? char(v) : '.';
+    }
+    return out;
+}
 }  // namespace
 
 void show_mem(SimScreen& scr, Machine& m) {
@@ -19,7 +28,8 @@ void show_mem(SimScreen& scr, Machine& m) {
     Console& con = scr.con;
     WindowManager& wm = scr.wm;
     const uint16_t saved_attr = con.attr;
-    const int w = scr.dialog(5, 10, 20, 72, true, "Window manager: show_mem");
+    // Wide enough for the bytes as characters too.
+    const int w = scr.dialog(5, 2, 20, 79, true, "Window manager: show_mem");
     const bool was_supervisor = m.supervisor;
     m.supervisor = true;
     auto finish = [&] {
@@ -61,8 +71,9 @@ void show_mem(SimScreen& scr, Machine& m) {
                     wm.print_window(w, format("%02X ", m.mm(loc, 0, 0)));
                 }
             }
+            wm.print_window(w, " " + dump_characters(m, line));
         }
-        wm.locate_window(w, 15, 16);
+        wm.locate_window(w, 15, 24);
         wm.print_window(w, "< Press [PgDn] [PgUp] or [END] >");
         const uint16_t k = con.read_key();
         if (k == key::pgdn) start = uint16_t(start + kPage);

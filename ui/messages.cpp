@@ -145,8 +145,11 @@ bool SimScreen::error_panel(std::string_view message, int level) {
         if (nl == std::string_view::npos) break;
         start = nl + 1;
     }
-    con.gotoxy(15, 19);
-    con.cprintf("Error type %02d", err % 100);
+    // A notice says all there is to say: the last failed call's number would only mislead.
+    if (level != 2) {
+        con.gotoxy(15, 19);
+        con.cprintf("Error type %02d", err % 100);
+    }
 
     con.gotoxy(15, 18);
     switch (level) {
@@ -162,6 +165,10 @@ bool SimScreen::error_panel(std::string_view message, int level) {
         con.cputs("Press <RETURN> to exit");
         con.read_key();
         end_program(1, false);
+    case 2:
+        con.cputs("Press a key to continue");
+        con.read_key();
+        break;
     case 3:
         con.delay(kPauseMs);
         con.gotoxy(15, 18);

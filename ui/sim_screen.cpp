@@ -10,6 +10,25 @@
 
 namespace korvu::ui {
 
+namespace {
+constexpr int kBorderClockColumn = 55;  // the clock on the global data window's border
+}  // namespace
+
+std::string cycle_count_text(int64_t cycles) {
+    if (cycles <= 999'999'999) return format("%09lld", static_cast<long long>(cycles));
+    const double c = double(cycles);
+    if (c < 999'999.95e6) return format("%9s", format("%.1fM", c / 1e6).c_str());
+    return format("%9s", format("%.1fG", c / 1e9).c_str());
+}
+
+std::string clock_text(double ms, bool timing) {
+    constexpr char kMicro = char(230);  // CP437
+    const char mark = timing ? char(15) : ' ';
+    if (ms != 0 && std::fabs(ms) < 1.0) return format(" %11.2f %cs %c", ms * 1000.0, kMicro, mark);
+    if (std::fabs(ms) < 99'999'999.995) return format(" %11.2f ms %c", ms, mark);
+    return format(" %11.2f s  %c", ms / 1000.0, mark);
+}
+
 SimScreen::SimScreen(platform::Platform& p, const Colors& c)
     : con(p), wm(con, c), colors(c), help_panel(p, c) {
     con.message = [this](std::string_view s) { stat_write(s); };
@@ -136,7 +155,7 @@ void SimScreen::display_registers() {
                      cc >> 3 & 1, cc >> 2 & 1, cc >> 1 & 1, cc & 1));
     at(14, 1, rule);
     at(15, 2, format("Cycles %c=", 17));
-    at(16, 2, format("%09lld", cycles));
+    at(16, 2, cycle_count_text(cycles));
 }
 
 // --- global data window ------------------------------------------------------------------
@@ -216,6 +235,7 @@ void SimScreen::block_display() {
     con.attr = colors.char_colors;
     if (machine) global_stack = read_block(*machine, b_address);
     draw_global_lines();
+    display_clock();  // on the new window's border
     con.hide_cursor();
 }
 
@@ -239,7 +259,11 @@ void SimScreen::global_block_refresh() {
 void SimScreen::display_clock() {
     elapsed = 0;
     if ((halt_clock_flag && clock_display_on) || !clock_enabled) return;
-    if (!clock_display_on && clock_panel == -1) {
+    // Over the global data window the panel would hide its lines: the clock then sits on that
+    // window's bottom border.
+    const bool on_border = wm.is_open(global);
+    if (on_border && clock_panel != -1) blank_clock();
+    if (!on_border && !clock_display_on && clock_panel == -1) {
         con.attr = colors.window_frame;
         clock_panel = wm.open_window(22, 60, 24, 79, true);
         if (clock_panel < 0) fatal("Clock window initialisation failure");
@@ -248,23 +272,33 @@ void SimScreen::display_clock() {
         wm.color_window(clock_panel, colors.window_character_colors);
         wm.locate_window(clock_panel, 1, 14);
         wm.print_window(clock_panel, "ms");
-        clock_display_on = true;
+        last_shown = -1;
     }
+    clock_display_on = true;
     // A frequency from a damaged configuration must not show inf or nan.
     if (!halt_clock_flag && machine && machine->clock_freq > 0)
         elapsed = double(machine->cycles - cycle_start) / (double(machine->clock_freq) * 1000.0);
-    if (wm.is_open(clock_panel) && elapsed != last_shown) {
+    if (elapsed == last_shown && on_border == clock_on_border_) return;
+    if (on_border) {
+        const uint16_t saved = con.attr;
+        con.attr = colors.hi_lite;
+        con.locate(23, kBorderClockColumn);
+        con.qprintf("<" + clock_text(elapsed, !halt_clock_flag) + " >");
+        con.attr = saved;
+    } else if (wm.is_open(clock_panel)) {
         wm.locate_window(clock_panel, 1, 1);
-        wm.print_window(clock_panel, format(" %11.2f ms %c", elapsed, halt_clock_flag ? ' ' : 15));
-        last_shown = elapsed;
+        wm.print_window(clock_panel, clock_text(elapsed, !halt_clock_flag));
     }
+    clock_on_border_ = on_border;
+    last_shown = elapsed;
 }
 
 void SimScreen::blank_clock() {
+    clock_display_on = false;
+    last_shown = -1;
     if (clock_panel == -1) return;
     wm.close_window(clock_panel);
     clock_panel = -1;
-    clock_display_on = false;
 }
 
 void SimScreen::manage_clock_display() {
@@ -292,6 +326,13 @@ void SimScreen::start_stop_clock() {
     } else {
         halt_clock_flag = true;
         if (panel) wm.print_window(clock_panel, " ");
+    }
+    if (clock_display_on && clock_on_border_ && wm.is_open(global)) {  // the mark in the border's text
+        const uint16_t saved = con.attr;
+        con.attr = colors.hi_lite;
+        con.locate(23, kBorderClockColumn + 17);
+        con.qprint(halt_clock_flag ? ' ' : 15);
+        con.attr = saved;
     }
     if (wm.is_open(wm.code)) {
         wm.scroll_window(wm.code, 1, 0);

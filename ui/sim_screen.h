@@ -29,6 +29,13 @@ namespace korvu::ui {
 
 inline constexpr const char* kVersion = "2.21h";
 
+// The cycle count in the register window's nine places: "000012345" up to 999,999,999, then
+// shorter ("1234.5M", "12345.6G").
+std::string cycle_count_text(int64_t cycles);
+// The clock panel's line for an elapsed time in milliseconds: " %11.2f ms" with the timing
+// mark, in microseconds below a millisecond, in seconds where milliseconds would not fit.
+std::string clock_text(double ms, bool timing);
+
 // Thrown by a test's exit action, so that "the program ends" can be observed.
 struct ProgramEnded {
     int status;
@@ -154,6 +161,7 @@ public:
     int clock_panel = -1;
     bool clock_enabled = false;
     bool clock_display_on = false;
+    bool clock_on_border_ = false;  // the clock is drawn on the global data window's border
     bool halt_clock_flag = true;
     int64_t cycle_start = 0;
     bool cycle_start_set = false;  // timing begun at cycle 0 is still begun

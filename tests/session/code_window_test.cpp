@@ -1,5 +1,6 @@
 // The code window: trace lines with and without a listing, the lookup failure, the log lines of
 // a step, the register window refresh and the layout beside the register and watch windows.
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/keys.h"
@@ -32,23 +33,81 @@ TEST_F(CodeWindowTest, WithoutAListingTheSimulatorsTextIsShown) {
     EXPECT_EQ(row_text(21).substr(3, 24), " $E002 \xb3             NOP");
 }
 
-TEST_F(CodeWindowTest, AnAddressOutsideTheListingShowsTheErrorMarkNotTheLineBefore) {
+TEST_F(CodeWindowTest, CodeTheListingDoesNotCoverIsDisassembledAndLeavingIsAskedOnce) {
     load_demo();
     m.pc = 0xE000;
     m.sp = 0x00FF;
     s->step();
     EXPECT_EQ(s->fields.label, "_start:");
-    m.poke(0xC000, 0x01);
+    // $C000: LDAA #$12, NOP, JMP $E000 (back into the program), outside the listing.
+    for (uint16_t a = 0xC000; uint8_t b : {0x86, 0x12, 0x01, 0x7E, 0xE0, 0x00}) m.poke(a++, b);
     m.pc = 0xC000;
-    be.push_key(key::of_char('y'));  // go on at the warning
+    be.push_key(key::of_char('y'));  // go on at the question
     s->step();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), (Message{"Attempt to execute code outside program boundary", 0}));
-    EXPECT_EQ(s->string_text, "ERROR:");
-    EXPECT_EQ(s->fields.opcode, "--ERROR--");
-    EXPECT_EQ(s->fields.label, std::string(8, ' '));
-    EXPECT_NE(row_text(21).find("--ERROR--"), std::string::npos);
-    EXPECT_EQ(row_text(21).find("_start"), std::string::npos);
+    EXPECT_EQ(row_text(21).substr(3, 35), " $C000 \xb3             LDAA      #$12");
+    EXPECT_EQ(row_text(21).find("ERROR"), std::string::npos);
+    EXPECT_EQ(row_text(21).find("_start"), std::string::npos) << "never the line before";
+    // The "Y" holds: no more questions while outside, and no key is eaten.
+    be.push_key(key::of_char('q'));
+    s->step();
+    s->step();
+    EXPECT_EQ(row_text(20).substr(3, 24), " $C002 \xb3             NOP");
+    EXPECT_EQ(row_text(21).substr(3, 36), " $C003 \xb3             JMP       $E000");
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), messages.back()), 1);
+    EXPECT_EQ(s->con.peek_key(), key::of_char('q')) << "the key is still waiting";
+    s->con.read_key();
+    // Back inside, then out again: asked again.
+    s->step();
+    EXPECT_NE(row_text(21).find("$E000"), std::string::npos);
+    m.pc = 0xC002;
+    be.push_key(key::of_char('y'));
+    s->step();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         Message{"Attempt to execute code outside program boundary", 0}), 2);
+}
+
+TEST_F(CodeWindowTest, AStepOutsideTheListingLogsItsDisassembly) {
+    ::setenv("PATH", "/nonexistent-korvu", 1);
+    load_demo();
+    m.poke(0xC000, 0x01);
+    m.pc = 0xC000;
+    m.sp = 0x00FF;
+    s->logs.printer = 1;
+    be.push_key(key::of_char('y'));
+    s->step();
+    s->release();
+    EXPECT_NE(read_file("korvu.prn").find("C000  NOP                      A="), std::string::npos)
+        << read_file("korvu.prn");
+}
+
+TEST_F(CodeWindowTest, AListingThatMatchesNothingLoadedIsReportedAndNotUsed) {
+    struct Case {
+        const char* name;
+        std::string listing;
+        bool used;
+    };
+    const Case cases[] = {
+        {"junk text", "this is\nnot a listing at all\n  12 34 56 78\n", false},
+        {"another program's lines", "0001 C000 86 12        ldaa #$12\n0002 C002 01           nop\n", false},
+        {"wrong object byte", "0001 E000 39           rts\n", false},
+        {"a line that matches", "0001 E000 8E 00 FF     lds #$FF\n", true},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        write_file("prog.s19", "S107E0008E00FF018A\nS9030000FC\n");
+        write_file("prog.lst", c.listing);
+        load_program("prog.s19");
+        EXPECT_EQ(s->listing.open(), c.used) << c.name;
+        EXPECT_EQ(said("listing does not match the program; disassembling"), !c.used) << c.name;
+        if (c.used) continue;
+        m.pc = 0xE000;
+        m.sp = 0x00FF;
+        s->step();
+        EXPECT_EQ(row_text(21).substr(3, 37), " $E000 \xb3             LDS       #$00FF") << c.name;
+        EXPECT_FALSE(said("Attempt to execute code outside program boundary")) << c.name;
+    }
 }
 
 TEST_F(CodeWindowTest, LogLinesCarryTheRegistersAfterEachStep) {

@@ -201,6 +201,38 @@ TEST_F(CommandLoopTest, LoadingAnotherProgramChangesNothingUntilItsFileOpens) {
     EXPECT_EQ(m.peek(0xE000), 0x8E) << "memory is not cleared by a reload";
 }
 
+TEST_F(CommandLoopTest, LoadingAProgramStartsTheSessionAfresh) {
+    begin_demo();
+    s->points.breakpoints[0] = 0xE010;
+    s->points.watchpoints[0] = 0x0040;
+    s->points.w_used[0] = 1;
+    s->command(key::f(2));
+    s->command(key::f(2));
+    ASSERT_GT(m.cycles, 0);
+    write_file("two.s19", "S1050100860172\nS9030000FC\n");  // LDAA #$01 at $0100
+    auto load = [&](const char* name, const char* start) {
+        be.push_text(name);
+        be.push_key(key::enter);
+        be.push_text(start);
+        be.push_key(key::enter);
+        s->command(key::of_char('L'));
+    };
+    // The same program again: its break and watch points stay.
+    load("demo", "E000");
+    EXPECT_EQ(m.cycles, 0);
+    EXPECT_EQ(s->points.breakpoints[0], 0xE010);
+    EXPECT_EQ(s->points.w_used[0], 1);
+    EXPECT_EQ(row_text(20).find("$E0"), std::string::npos) << "the old trace is gone";
+    EXPECT_NE(row_text(21).find("$E000"), std::string::npos) << "where the program starts";
+    // Another program: cycles, trace and points start from nothing.
+    s->command(key::f(2));
+    load("two", "0100");
+    EXPECT_EQ(m.cycles, 0);
+    EXPECT_EQ(s->points.breakpoints[0], 0);
+    EXPECT_EQ(s->points.w_used[0], 0);
+    for (int row = 3; row <= 21; ++row) EXPECT_EQ(row_text(row).find("$E0"), std::string::npos) << row;
+}
+
 TEST_F(CommandLoopTest, AbandoningAtAWarningEndsWithTheExecutionReport) {
     begin_demo();
     m.poke(0xC000, 0x01);

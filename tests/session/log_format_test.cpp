@@ -49,8 +49,6 @@ TEST(CodeText, TraceLines) {
     EXPECT_EQ(line.size(), code_line_width);
     std::string cut = code_line(0xE000, SourceFields{"loop", "ldaa", "#$12", std::string(100, 'c')});
     EXPECT_EQ(cut.size(), code_line_width);
-    EXPECT_EQ(lookup_failed_fields().opcode, "--ERROR--");
-    EXPECT_EQ(lookup_failed_fields().label, blanks8);
 }
 
 }  // namespace

@@ -86,6 +86,48 @@ TEST_F(PickerSessionTest, SessionFileChosenWithLIsRestored) {
     EXPECT_EQ(m.peek(0xE000), 0x8E);
 }
 
+// A session file cut short, as a disk that filled up or a copy broken off leaves it.
+TEST_F(PickerSessionTest, ADamagedSessionFileChosenWithLLeavesTheSessionAsItWas) {
+    save_demo_session();
+    const std::string whole = read_file("here.sav");
+    write_file("here.sav", whole.substr(0, 1500));
+    be.push_key(key::enter);
+    ASSERT_TRUE(s->begin(SimEntry::program, "DEMO.S19"));
+    m.poke(0x0040, 0x11);
+    m.a = 0x42;
+    be.push_text("$\r");
+    be.push_key(key::enter);  // here.sav
+    be.push_key(key::enter);  // the panel
+    EXPECT_TRUE(s->command(key::of_char('L')));
+    EXPECT_TRUE(be.script_empty());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().kind, 2);
+    EXPECT_NE(messages.back().text.find("'here.sav'"), std::string::npos);
+    EXPECT_NE(messages.back().text.find("the file ends too early"), std::string::npos);
+    EXPECT_EQ(s->s19_name, "DEMO.S19");
+    EXPECT_TRUE(s->listing.open());
+    EXPECT_EQ(m.peek(0x0040), 0x11);
+    EXPECT_EQ(m.a, 0x42);
+    EXPECT_EQ(m.peek(0xE000), 0x8E);
+    // The session goes on: the next command still works.
+    EXPECT_TRUE(s->command(key::f(2)));
+}
+
+TEST_F(PickerSessionTest, ADamagedSessionFileAtTheStartLeadsBackWithoutEnding) {
+    save_demo_session();
+    m.mm(0, 0, 3);
+    write_file("here.sav", read_file("here.sav").substr(0, 1500));
+    be.push_text("$\r");
+    be.push_key(key::enter);
+    be.push_key(key::enter);  // the panel
+    EXPECT_FALSE(s->begin(SimEntry::interactive));
+    EXPECT_TRUE(s->start_failed);
+    EXPECT_FALSE(m.allocated());
+    EXPECT_TRUE(be.script_empty());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().kind, 2);
+}
+
 }  // namespace
 }  // namespace korvu::test
 

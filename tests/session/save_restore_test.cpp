@@ -271,43 +271,65 @@ TEST_F(RoundTrip, ARestoredDiskLogIsOpenedAsSwitchingItOnDoes) {
     EXPECT_EQ(read_file("korvu.log"), "F800  NOP\n");
 }
 
-// Restores a saved file whose first RAM byte reads `value`: the program ends at the panel.
-void expect_fatal(SaveRestore& t, const std::string& value, const std::string& message) {
+// Restores a saved file whose first RAM byte reads `value`: the file is refused with a panel
+// that names it and what is wrong, and the session stays as it was.
+void expect_refused(SaveRestore& t, const std::string& value, const std::string& what) {
     t.allocate();
     ASSERT_EQ(t.save('y', "good"), 0);
     std::string text = t.read_file("good.sav");
     text.replace(text.find("On-chip RAM\n") + 12, 2, value);
     t.write_file("bad.sav", text);
-    t.be.push_key(key::enter);  // "Press <RETURN> to exit"
-    try {
-        t.s->read_setup("bad.sav");
-        ADD_FAILURE() << "the program did not end";
-    } catch (const ui::ProgramEnded& e) {
-        EXPECT_NE(e.status, 0);
-    }
+    t.m.a = 0x5A;
+    t.m.pc = 0x1234;
+    t.m.poke(0x0010, 0x77);
+    t.s->s19_name = "prog.s19";
+    t.be.push_key(key::enter);  // "Press a key to continue"
+    EXPECT_FALSE(t.s->read_setup("bad.sav"));
     ASSERT_FALSE(t.messages.empty());
-    EXPECT_EQ(t.messages.back(), (Message{message, 1}));
+    EXPECT_EQ(t.messages.back(), (Message{session_refused_text("bad.sav", what), 2}));
+    EXPECT_NE(t.messages.back().text.find("'bad.sav'"), std::string::npos);
     EXPECT_TRUE(t.be.script_empty());
+    EXPECT_TRUE(t.m.allocated());
+    EXPECT_EQ(t.m.a, 0x5A);
+    EXPECT_EQ(t.m.pc, 0x1234);
+    EXPECT_EQ(t.m.peek(0x0010), 0x77);
+    EXPECT_EQ(t.s->s19_name, "prog.s19");
+    EXPECT_FALSE(t.s->restored);
 }
 
-TEST_F(SaveRestore, ARamValueAboveFFIsTheFatalPanel) { expect_fatal(*this, "1FF", "Error reading RAM data"); }
-TEST_F(SaveRestore, ANonHexRamValueIsTheFatalPanel) { expect_fatal(*this, "G1", "Ram read sync error"); }
+TEST_F(SaveRestore, ARamValueAboveFFRefusesTheFile) {
+    expect_refused(*this, "1FF", "Error reading RAM data: a value is above FF");
+}
+TEST_F(SaveRestore, ANonHexRamValueRefusesTheFile) {
+    expect_refused(*this, "G1", "Ram read sync error: a value is not hexadecimal");
+}
 
-TEST_F(SaveRestore, AFileThatCannotBeOpenedEndsTheProgramWithAFailure) {
+TEST_F(SaveRestore, AFileCutShortIsRefusedAndTheSessionGoesOn) {
     allocate();
-    try {
-        s->read_setup("missing.sav");
-        ADD_FAILURE() << "the program did not end";
-    } catch (const ui::ProgramEnded& e) {
-        EXPECT_NE(e.status, 0);
-    }
-    const std::string shown = row_text(1) + row_text(2) + row_text(3);
-    EXPECT_EQ(shown.find("KORVU: Error reading from 'missing.sav'"), 0u);
-    EXPECT_NE(shown.find("Please re-boot your computer, your memory may be corrupted!"), std::string::npos);
-    EXPECT_FALSE(m.allocated());
-    // The session's own report is back for any later end.
-    ASSERT_TRUE(ui.end.status_report);
-    EXPECT_EQ(ui.end.status_report().substr(0, 40), s->crash_message().substr(0, 40));
+    ASSERT_EQ(save('y', "good"), 0);
+    write_file("trunc.sav", read_file("good.sav").substr(0, 1500));
+    m.b = 0x3C;
+    be.push_key(key::of_char(' '));
+    EXPECT_FALSE(s->read_setup("trunc.sav"));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().kind, 2);
+    EXPECT_EQ(messages.back().text, "The session file 'trunc.sav'\ncannot be restored:\n"
+                                    "Ram read sync error: the file ends too early");
+    EXPECT_EQ(m.b, 0x3C);
+    EXPECT_TRUE(be.script_empty());
+}
+
+TEST_F(SaveRestore, AFileThatCannotBeOpenedIsRefusedWithTheSystemsReason) {
+    allocate();
+    m.x = 0x4321;
+    be.push_key(key::enter);
+    EXPECT_FALSE(s->read_setup("missing.sav"));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(),
+              (Message{session_refused_text("missing.sav", "No such file or directory"), 2}));
+    EXPECT_TRUE(m.allocated());
+    EXPECT_EQ(m.x, 0x4321);
+    EXPECT_TRUE(be.script_empty());
 }
 
 }  // namespace

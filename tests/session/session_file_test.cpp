@@ -130,17 +130,25 @@ std::string edited(std::string_view from, std::string_view to, std::size_t eepro
 
 TEST(SessionFile, EachReadErrorHasItsMessage) {
     std::string ram = format_session(sample(session_eeprom_bytes));
+    // The message of the image, and what stands where a byte should.
+    auto what = [](std::string_view image, std::string_view found) { return std::string(image).append(found); };
     const std::pair<std::string, std::string> cases[] = {
-        {edited("On-chip RAM\n00 ", "On-chip RAM\n1FF "), std::string(session_ram_value)},
-        {edited("On-chip RAM\n00 ", "On-chip RAM\nzz "), std::string(session_ram_sync)},
-        {edited("On-chip RAM", "On-chip ROM"), std::string(session_ram_sync)},
-        {edited("Registers\nC0 ", "Registers\nG0 "), std::string(session_register_sync)},
-        {edited("Registers\nC0 ", "Registers\n100 "), std::string(session_register_sync)},
-        {edited("On-chip EEPROM\n01 ", "On-chip EEPROM\n-1 "), std::string(session_eeprom_sync)},
-        {edited("On-chip EEPROM\n01 ", "On-chip EEPROM\n101 "), std::string(session_eeprom_value)},
-        {ram.substr(0, ram.size() - 30), std::string(session_eeprom_sync)},  // cut short
+        {edited("On-chip RAM\n00 ", "On-chip RAM\n1FF "), what(session_ram_value, session_above_ff)},
+        {edited("On-chip RAM\n00 ", "On-chip RAM\nzz "), what(session_ram_sync, session_not_hex)},
+        {edited("On-chip RAM", "On-chip ROM"), what(session_ram_sync, ": no \"On-chip RAM\" heading")},
+        {edited("Registers\nC0 ", "Registers\nG0 "), what(session_register_sync, session_not_hex)},
+        {edited("Registers\nC0 ", "Registers\n100 "), what(session_register_sync, session_above_ff)},
+        {edited("On-chip EEPROM\n01 ", "On-chip EEPROM\n-1 "), what(session_eeprom_sync, session_not_hex)},
+        {edited("On-chip EEPROM\n01 ", "On-chip EEPROM\n101 "), what(session_eeprom_value, session_above_ff)},
+        {ram.substr(0, ram.size() - 30), what(session_eeprom_sync, session_ends_early)},  // cut short
+        // Cut within the RAM image, and just before its heading.
+        {ram.substr(0, 1500), what(session_ram_sync, session_ends_early)},
+        {ram.substr(0, ram.find("On-chip RAM")), what(session_ram_sync, session_ends_early)},
+        {ram.substr(0, ram.find("Registers") + 4), what(session_register_sync, session_ends_early)},
+        {edited("Registers", "Regs"), what(session_register_sync, ": no \"Registers\" heading")},
         // A 2 K image cut within its further lines.
-        {format_session(sample(session_eeprom_max_bytes)).substr(0, ram.size() + 100), std::string(session_eeprom_sync)},
+        {format_session(sample(session_eeprom_max_bytes)).substr(0, ram.size() + 100),
+         what(session_eeprom_sync, session_ends_early)},
         {edited("PC=E123", "PC=1E123"), session_header_error_text("PC")},
         {edited("A=12", "A=123"), session_header_error_text("A")},
         {edited("Cycles=5000000000", "Cycles=99999999999999999999999"), session_header_error_text("Cycles")},
@@ -238,8 +246,11 @@ TEST_F(SessionDir, AMissingFileCannotBeOpened) {
     std::string path = (dir / "none.sav").string();
     SessionRead r = read_session(path, {2.0f, 2.0f}, host);
     EXPECT_EQ(r.status, SessionRead::open_failed);
-    EXPECT_EQ(r.message, "KORVU: Error reading from '" + path +
-                             "'\nPlease re-boot your computer, your memory may be corrupted!");
+    EXPECT_EQ(r.message, "No such file or directory");
+    // A folder opens, and is refused at its first read.
+    r = read_session(dir.string(), {2.0f, 2.0f}, host);
+    EXPECT_EQ(r.status, SessionRead::open_failed);
+    EXPECT_EQ(r.message, "Is a directory");
 }
 
 TEST(SessionFile, SaveNames) {

@@ -70,8 +70,12 @@ struct SessionFixture : ::testing::Test {
             std::filesystem::copy_file(std::string(KORVU_SOURCE_DIR) + "/examples/demo" + ext,
                                        dir / (std::string("demo") + ext),
                                        std::filesystem::copy_options::overwrite_existing);
+        load_program("demo.s19");
+    }
+    // A program of the working folder and its listing, loaded as a session loads them.
+    void load_program(const std::string& name) {
         allocate();
-        s->s19_name = "demo.s19";
+        s->s19_name = name;
         s->pwr_reset();
         ui.mwindow();
         m.restore = true;

@@ -47,8 +47,8 @@ TEST_F(DataDialogTest, TheDumpPagesAndWrapsWithinSixteenBits) {
         for (uint16_t k : c.keys) be.push_key(k);
         be.push_key(key::end);
         show_mem(ui, m);
-        EXPECT_EQ(shown_row(7).substr(12, 4), c.first) << c.address;
-        EXPECT_EQ(shown_row(8).substr(12, 4), c.second) << c.address;
+        EXPECT_EQ(shown_row(7).substr(4, 4), c.first) << c.address;
+        EXPECT_EQ(shown_row(8).substr(4, 4), c.second) << c.address;
         EXPECT_EQ(ui.wm.window_active, 0);
         EXPECT_FALSE(m.supervisor);
     }
@@ -61,9 +61,9 @@ TEST_F(DataDialogTest, TheDumpShowsEepromBytesBeingProgrammedAsBlinkingXX) {
     be.push_key(key::end);
     show_mem(ui, m);
     expect_golden("show_mem", be.shown);
-    EXPECT_EQ(shown_row(7).substr(12, 13), "B600   00 XX ");
-    EXPECT_EQ(be.shown.at(6, 22).attr, colors.window_character_colors | 0x80) << "blinks";
-    EXPECT_EQ(be.shown.at(6, 24).attr, colors.window_character_colors) << "the blank after does not";
+    EXPECT_EQ(shown_row(7).substr(4, 13), "B600   00 XX ");
+    EXPECT_EQ(be.shown.at(6, 14).attr, colors.window_character_colors | 0x80) << "blinks";
+    EXPECT_EQ(be.shown.at(6, 16).attr, colors.window_character_colors) << "the blank after does not";
 
     // A chip without an EEPROM has nothing being programmed there.
     ASSERT_TRUE(m.place_eeprom(0x0C));
@@ -71,7 +71,32 @@ TEST_F(DataDialogTest, TheDumpShowsEepromBytesBeingProgrammedAsBlinkingXX) {
     be.push_key(key::enter);
     be.push_key(key::end);
     show_mem(ui, m);
-    EXPECT_EQ(shown_row(7).substr(12, 13), "B600   00 01 ");
+    EXPECT_EQ(shown_row(7).substr(4, 13), "B600   00 01 ");
+}
+
+TEST_F(DataDialogTest, TheDumpShowsEachLineAlsoAsCharacters) {
+    // Each byte holds its low address: $40-$4F are "@A".."O", $70-$7F end in DEL, $F0- are high.
+    struct Case {
+        const char* address;
+        const char* characters;
+    };
+    const Case cases[] = {
+        {"0040", "@ABCDEFGHIJKLMNO"},
+        {"0070", "pqrstuvwxyz{|}~."},
+        {"0010", "................"},
+        {"00F0", "................"},
+        {"0020", " !\"#$%&'()*+,-./"},
+    };
+    for (const Case& c : cases) {
+        type(c.address);
+        be.push_key(key::enter);
+        be.push_key(key::end);
+        show_mem(ui, m);
+        const std::string row = shown_row(7);
+        EXPECT_EQ(row.substr(4, 4), std::string(c.address).substr(0, 4)) << c.address;
+        EXPECT_EQ(row.substr(60, 16), c.characters) << c.address;
+        EXPECT_EQ(row[78], '\xba') << "inside the frame";
+    }
 }
 
 TEST_F(DataDialogTest, TheDumpAsksAgainForAnEmptyAddressAndEscEndsIt) {

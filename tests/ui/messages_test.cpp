@@ -95,7 +95,12 @@ TEST_F(MessagesTest, PauseAndMousePanels) {
     be.push_key(of_char('y'));
     ui.error_panel("No mouse driver answered", PanelKind::mouse);
     EXPECT_EQ(ui.con.m_fake, 1);
-    EXPECT_TRUE(ui.error_panel("type 2 continues at once", 2));
+    // A notice waits for a key, and the program goes on.
+    be.push_key(of_char('x'));
+    EXPECT_TRUE(ui.error_panel("The session file 'x.sav'\ncannot be restored", PanelKind::notice));
+    EXPECT_TRUE(be.script_empty());
+    EXPECT_EQ(screen().at(7, 9).ch, 176);
+    EXPECT_TRUE(ui.error_panel("type 5 continues at once", 5));
     EXPECT_EQ(screen().at(7, 9).ch, 176);
 }
 

@@ -92,6 +92,63 @@ TEST_F(SimScreenTest, ClockPanelShowsElapsedMillisecondsAndKeepsItsStart) {
     EXPECT_EQ(ui.cycle_start, 40000);
 }
 
+TEST(CycleTexts, LargeCountsAndShortTimesFitTheirFields) {
+    struct Count {
+        int64_t cycles;
+        const char* text;
+    };
+    const Count counts[] = {
+        {0, "000000000"},           {12345, "000012345"},         {999'999'999, "999999999"},
+        {1'000'000'000, "  1000.0M"}, {1'234'567'890, "  1234.6M"}, {999'999'949'999, "999999.9M"},
+        {999'999'950'000, "  1000.0G"}, {INT64_MAX, "9223372036.9G"},
+    };
+    for (const Count& c : counts) EXPECT_EQ(ui::cycle_count_text(c.cycles), c.text) << c.cycles;
+    for (const Count& c : counts) {
+        if (c.cycles < 1'000'000'000'000'000) {
+            EXPECT_EQ(ui::cycle_count_text(c.cycles).size(), 9u) << c.cycles;
+        }
+    }
+
+    struct Time {
+        double ms;
+        const char* text;
+    };
+    const Time times[] = {
+        {0.0, "        0.00 ms \x0f"},        {0.0125, "       12.50 \xe6s \x0f"},
+        {0.999, "      999.00 \xe6s \x0f"},    {1.0, "        1.00 ms \x0f"},
+        {12.5, "       12.50 ms \x0f"},       {99'999'999.99, " 99999999.99 ms \x0f"},
+        {100'000'000.0, "   100000.00 s  \x0f"},
+    };
+    for (const Time& t : times) {
+        EXPECT_EQ(ui::clock_text(t.ms, true), t.text) << t.ms;
+        EXPECT_EQ(ui::clock_text(t.ms, true).size(), 17u) << t.ms;
+    }
+    EXPECT_EQ(ui::clock_text(12.5, false), "       12.50 ms  ");
+}
+
+TEST_F(SimScreenTest, TheClockSitsOnTheGlobalDataWindowsBorderWhileItIsOpen) {
+    ui.mwindow();
+    m.clock_freq = 2.0f;
+    ui.clock_enabled = true;
+    ui.start_stop_clock();
+    m.cycles = 25000;
+    ui.display_clock();
+    ASSERT_TRUE(ui.wm.is_open(ui.clock_panel));
+    ui.block_enabled = true;
+    ui.b_address = 0x0000;
+    ui.block_display();
+    EXPECT_FALSE(ui.wm.is_open(ui.clock_panel)) << "the panel would cover the data lines";
+    EXPECT_EQ(row_text(23).substr(54, 20), "<       12.50 ms \x0f >");
+    EXPECT_EQ(row_text(22).substr(4, 5), "0010>") << "both data lines stay";
+    m.cycles = 50000;
+    m.poke(0x0003, 0x55);  // a change: the window is redrawn, the clock comes back
+    ui.global_block_refresh();
+    ui.display_clock();
+    EXPECT_EQ(row_text(23).substr(54, 20), "<       25.00 ms \x0f >");
+    ui.start_stop_clock();  // timing off: the mark goes
+    EXPECT_EQ(row_text(23).substr(71, 1), " ");
+}
+
 TEST_F(SimScreenTest, ClockPanelWithoutAUsableFrequencyShowsNoTime) {
     ui.clock_enabled = true;
     ui.start_stop_clock();

@@ -320,7 +320,7 @@ TEST_F(Exact, WaiWaitsWithTheClocksRunningUntilAnInterrupt) {
     m.pc = 0xE000, m.sp = 0x01FF, m.cc = 0x00;
     m.set_cycles(100);
     m.RTI_cycles = 20000;
-    m.run(100000, [this](uint16_t at) { return at == 0xE002; });
+    m.run(100000, [](uint16_t at) { return at == 0xE002; });
     EXPECT_GT(m.cycles, 20000);
     EXPECT_LT(m.cycles, 20000 + 40);
 }

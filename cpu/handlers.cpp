@@ -164,7 +164,12 @@ const Decoded* daa(Machine& m, const Decoded& d) {
     return next_insn(m, d);
 }
 
-const Decoded* rts(Machine& m, const Decoded&) { return go(m, m.pull16()); }
+const Decoded* rts(Machine& m, const Decoded&) {
+    const uint16_t to = m.pull16();
+    if (m.calls) [[unlikely]]
+        m.calls->leave(m.sp);
+    return go(m, to);
+}
 
 const Decoded* rti(Machine& m, const Decoded&) {
     uint8_t before = m.cc;
@@ -183,6 +188,8 @@ const Decoded* rti(Machine& m, const Decoded&) {
     if (!(before & X)) pulled &= uint8_t(~X);
     m.cc = pulled;
     if (m.exact()) m.want_attention();  // a pending interrupt is taken right after RTI
+    if (m.calls) [[unlikely]]
+        m.calls->leave(m.sp);
     return go(m, to);
 }
 
@@ -216,6 +223,8 @@ const Decoded* swi(Machine& m, const Decoded& d) {
     }
     next_insn(m, d);
     m.push_frame();
+    if (m.calls) [[unlikely]]
+        m.calls->enter(m.pc, 0xFFF6, m.sp, true);
     m.cc |= I;
     if (!exact) return d.next_slot;
     return go(m, m.read_vector(0xFFF6));

@@ -261,11 +261,15 @@ template <Mode M>
 const Decoded* jsr(Machine& m, const Decoded& d) {
     uint16_t target = ea<M>(m, d);
     m.push16(d.next);
+    if (m.calls) [[unlikely]]
+        m.calls->enter(d.next, target, m.sp, false);
     return go(m, target);
 }
 
 inline const Decoded* bsr(Machine& m, const Decoded& d) {
     m.push16(d.next);
+    if (m.calls) [[unlikely]]
+        m.calls->enter(d.next, d.target, m.sp, false);
     m.old_pc = uint16_t(d.next - 2);
     m.pc = d.target;
     branch_predict(m);

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "cpu/call_chain.h"
 #include "cpu/host.h"
+#include "memory/pins.h"
 #include "memory/sci.h"
 
 namespace korvu {
@@ -25,7 +27,9 @@ constexpr uint8_t C = 0x01, V = 0x02, Z = 0x04, N = 0x08, I = 0x10, H = 0x20, X 
 
 // Offsets of the on-chip registers from the register block base.
 namespace reg {
-constexpr uint16_t PORTA = 0x00, CFORC = 0x0B, OC1M = 0x0C, OC1D = 0x0D, TCNT = 0x0E,
+constexpr uint16_t PORTA = 0x00, PORTC = 0x03, PORTB = 0x04, DDRC = 0x07, PORTD = 0x08,
+                   DDRD = 0x09, PORTE = 0x0A, ADCTL = 0x30, ADR1 = 0x31, ADR4 = 0x34;
+constexpr uint16_t CFORC = 0x0B, OC1M = 0x0C, OC1D = 0x0D, TCNT = 0x0E,
                    TIC1 = 0x10, TIC2 = 0x12, TIC3 = 0x14, TOC1 = 0x16, TCTL1 = 0x20,
                    TCTL2 = 0x21, TMSK1 = 0x22, TFLG1 = 0x23, TMSK2 = 0x24, TFLG2 = 0x25,
                    PACTL = 0x26, PACNT = 0x27, SPCR = 0x28, SPSR = 0x29, BAUD = 0x2B, SCCR1 = 0x2C,
@@ -383,6 +387,22 @@ public:
     // The interrupt condition, evaluated again (RTI calls it: the request is a level).
     void sci_request();
 
+    // --- Pins and the A/D converter (memory/pins.cpp, memory/analog.cpp) ------------------
+    PinState io;         // what the world drives on the input pins and analog inputs
+    AdcState adc;        // the running conversion sequence
+    Stimulus stimulus;   // timed pin changes, played as the cycle count passes them
+    // Gives a pin, a port, an analog input or a reference its value now (see PinChange).
+    void set_pin(const PinId& pin, double value);
+    // The value as the pins show it: volts, a pin's level, a port's byte (output pins their latch).
+    double pin_value(const PinId& pin) const;
+    uint8_t port_levels(Port p) const;
+    // A stimulus to play from the current cycle count on (changes already due apply at once).
+    void load_stimulus(std::vector<PinChange> changes, std::string name);
+    // Plays the stimulus again from its start (after a reset of the cycle count).
+    void rewind_stimulus();
+    // The voltage A/D channel 0-15 converts.
+    double adc_channel_volts(unsigned channel) const;
+
     // --- Interrupts ----------------------------------------------------------------------
     std::array<uint16_t, 20> interrupt_queue{};  // descending, empty (0) slots last
     uint16_t interrupt_being_serviced = 0;
@@ -468,6 +488,9 @@ public:
     }
     void push_frame();  // PC, Y, X, A, B, CC: the frame of SWI and every interrupt entry
 
+    // A debugger's record of the calls and interrupts entered; nullptr: none is kept.
+    CallChain* calls = nullptr;
+
 private:
     int read_slow(uint16_t loc);
     void write_slow(uint16_t loc, uint8_t v);
@@ -479,7 +502,7 @@ private:
     void move_blocks(uint8_t init_value);
     void cycle_compute_slow(int n);
     // The one place where the peripherals report the first cycle they must see one by one.
-    void plan_events() { event_due_ = std::min(timer_due(), sci_due()); }
+    void plan_events() { event_due_ = std::min({timer_due(), sci_due(), stimulus_due()}); }
     int64_t timer_due();
     int64_t sci_due() const;
     void sci_advance();
@@ -490,6 +513,17 @@ private:
     void sci_start_tx(int64_t at);
     void sci_poll_line(int64_t at);
     uint8_t& sci_reg(uint16_t offset) { return mem_[uint16_t(reg_base + offset)]; }
+    void adc_sync();
+    void adc_write(uint16_t offset, uint8_t value);
+    uint8_t port_inputs(Port p) const;
+    uint8_t port_read(uint16_t offset, uint8_t stored) const;
+    void set_port_pins(Port p, uint8_t mask, uint8_t levels);
+    void capture_edge(int bit, bool rising);
+    void pulse_edge(bool rising);
+    bool pacc_gate_open() const;
+    void apply_stimulus();
+    int64_t stimulus_due() const;
+    void advance_cycles(int n);
     void fetch_uncached(uint8_t opcode);
     void drop_decoded(uint16_t loc);
     void drop_all_decoded();

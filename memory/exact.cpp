@@ -9,6 +9,7 @@
 // that finds nothing clears it again.
 #include <algorithm>
 
+#include "cpu/call_chain.h"
 #include "cpu/format.h"
 #include "cpu/machine.h"
 
@@ -120,6 +121,7 @@ uint16_t Machine::read_vector(uint16_t at) {
 
 void Machine::enter_interrupt(uint16_t vector, bool stacked) {
     if (!stacked) push_frame();
+    if (calls) calls->enter(pc, vector, sp, true);
     cc |= ccr::I;
     if (vector == XIRQ) {
         cc |= ccr::X;
@@ -140,6 +142,7 @@ void Machine::enter_interrupt(uint16_t vector, bool stacked) {
 // that a handler can find it, and vectors through $FFF8. The instruction text stays the error.
 void Machine::illegal_trap() {
     push_frame();
+    if (calls) calls->enter(pc, ILLEGAL, sp, true);
     cc |= ccr::I;
     pc = read_vector(ILLEGAL);
     cycle_compute(entry_cycles);

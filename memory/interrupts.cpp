@@ -83,7 +83,9 @@ void Machine::push_frame() {
 }
 
 void Machine::setup_interrupt(uint16_t vector_pc) {
+    const uint16_t back_to = pc;
     push_frame();
+    if (calls) calls->enter(back_to, vector_pc, sp, true);
     pc = vector_pc;
     qq = vector_pc;
     if (!disable_interrupt_screens) {
@@ -98,7 +100,9 @@ void Machine::force_interrupt(uint16_t vector_pc) {
         want_attention();
         return;
     }
+    const uint16_t back_to = pc;
     push_frame();
+    if (calls) calls->enter(back_to, vector_pc, sp, true);
     pc = vector_pc;
 }
 

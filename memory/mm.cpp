@@ -61,8 +61,10 @@ int Machine::read_slow(uint16_t loc) {
         warn("EELAT not clear, cannot read EEPROM");
         return 9;
     }
-    uint8_t v = mem_[loc];
     uint16_t offset = uint16_t(loc - reg_base);
+    if (offset >= reg::ADCTL && offset <= reg::ADR4) adc_sync();
+    uint8_t v = mem_[loc];
+    if (offset <= reg::PORTE) v = port_read(offset, v);
     if (offset == reg::TMSK2) v &= 0xF3;  // these masks hold for the simulator's reads too
     if (offset == reg::TFLG2) v &= 0xF0;
     if (offset == reg::CFORC && !supervisor) {
@@ -119,9 +121,9 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
                 if (exact()) {
                     if (!protected_write(offset, value)) return;
                     if (offset == reg::INIT) loc = uint16_t(reg_base + reg::INIT);  // moved with the block
-                    break;
                 }
-                if (offset != reg::TMSK2) break;
+                if (offset == reg::OPTION) adc_write(offset, value);
+                if (exact() || offset != reg::TMSK2) break;
                 {
                 uint8_t current = mem_[loc] & 0xF3;
                 if (cycles > 64 && ((current ^ value) & 0x03)) {
@@ -167,6 +169,10 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
             }
             case reg::SCSR:
                 return;  // read only
+            case reg::ADCTL:
+                adc_write(offset, value);  // starts a sequence; CCF is the converter's
+                value &= 0x3F;
+                break;
             case reg::SCDR:
                 sci_write_data(value);  // the transmit side; reads give the received byte
                 return;
@@ -175,6 +181,7 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
                     host.stat_write("Input capture registers are R/O, write ignored");
                     return;
                 }
+                if (offset > reg::ADCTL && offset <= reg::ADR4) return;  // results: read only
         }
     }
     store(loc, value);

@@ -69,6 +69,7 @@ void Machine::pwr_reset() {
         set(reg::CONFIG, config_register);
     }
     sci_reset();
+    adc = AdcState{};  // the converter stops; the pins keep what the world gives them
     clear_eeprom_times();
     RTI_constant = determine_RTI_rates();
     // Due one period from now, whatever the count says (a reload keeps cycles).
@@ -83,6 +84,7 @@ void Machine::reset(uint16_t start) {
     pc = qq = start;
     clear_eeprom_times();
     pwr_reset();
+    rewind_stimulus();  // played against the cycle count, which starts again
 }
 
 }  // namespace korvu

@@ -18,18 +18,6 @@ namespace korvu {
 namespace {
 
 constexpr uint16_t oc_vector[5] = {0xFFE8, 0xFFE6, 0xFFE4, 0xFFE2, 0xFFE0};
-// Input captures in the order they are handled: IC3, IC2, IC1.
-struct Capture {
-    uint8_t edge_shift;  // position of the edge bits in TCTL2
-    uint16_t tic;        // capture register offset
-    uint8_t flag;        // bit in TMSK1 / TFLG1
-    uint16_t vector;
-};
-constexpr Capture captures[3] = {
-    {0, reg::TIC3, 0x01, 0xFFEA},
-    {2, reg::TIC2, 0x02, 0xFFEC},
-    {4, reg::TIC1, 0x04, 0xFFEE},
-};
 constexpr uint8_t TOI = 0x80, RTII = 0x40, PAOVI = 0x20, PAII = 0x10;
 constexpr uint8_t TOF = 0x80, RTIF = 0x40, PAOVF = 0x20, PAIF = 0x10;
 constexpr uint8_t PA_GATED = 0x60;  // PAEN and PAMOD
@@ -86,7 +74,20 @@ void Machine::set_prescaler(uint16_t rate) {
     timer_changed();
 }
 
+// A change of the stimulus falls at its own cycle, also inside an instruction's cycles.
 void Machine::cycle_compute_slow(int n) {
+    while (stimulus.next < stimulus.changes.size()) {
+        int64_t at = stimulus.changes[stimulus.next].cycle;
+        if (at > cycles + n) break;
+        int k = int(std::max<int64_t>(0, at - cycles));
+        if (k) advance_cycles(k);
+        n -= k;
+        apply_stimulus();
+    }
+    advance_cycles(n);
+}
+
+void Machine::advance_cycles(int n) {
     sync_timer();
     if (!mem_) {
         cycles += n;
@@ -118,8 +119,9 @@ void Machine::cycle_compute_slow(int n) {
             store(uint16_t(reg_base + reg::TCNT), uint8_t(t >> 8));
             store(uint16_t(reg_base + reg::TCNT + 1), uint8_t(t));
             if (tctl2) {
-                for (const Capture& ic : captures) {
+                for (const InputCapture& ic : input_captures) {
                     if (!((tctl2 >> ic.edge_shift) & 0x03)) continue;
+                    if (io.driven(Port::A, ic.edge_shift / 2)) continue;  // captures on its edges
                     uint16_t captured = uint16_t(t + 1);
                     store(uint16_t(reg_base + ic.tic), uint8_t(captured >> 8));
                     store(uint16_t(reg_base + ic.tic + 1), uint8_t(captured));
@@ -159,7 +161,7 @@ void Machine::cycle_compute_slow(int n) {
             }
         }
 
-        if ((pactl & PA_GATED) == PA_GATED) {
+        if ((pactl & PA_GATED) == PA_GATED && pacc_gate_open()) {
             ++PACC_edge;
             if ((PACC_edge & 63) == 0) {
                 uint16_t pacnt = uint16_t(reg_base + reg::PACNT);
@@ -169,7 +171,7 @@ void Machine::cycle_compute_slow(int n) {
                     interrupt_scheduler(0xFFDC);
                     tflg2 |= PAOVF;
                 }
-                if (tmsk2 & PAII) {
+                if ((tmsk2 & PAII) && !io.driven(Port::A, 7)) {  // a driven PA7 sets it at the gate's end
                     interrupt_scheduler(0xFFDA);
                     tflg2 |= PAIF;
                 }
@@ -239,7 +241,10 @@ int64_t Machine::timer_due() {
     // A due time that lies behind the count is moved ahead by whole periods.
     if (RTI_cycles < cycles) RTI_cycles += (cycles - RTI_cycles + RTI_constant - 1) / RTI_constant * RTI_constant;
 
-    if (R(reg::TCTL2) || foc_pending || (R(reg::PACTL) & PA_GATED) == PA_GATED) return now;
+    uint8_t tctl2 = R(reg::TCTL2);
+    for (const InputCapture& ic : input_captures)  // a pin with a level captures on its edges only
+        if (io.driven(Port::A, ic.edge_shift / 2)) tctl2 &= uint8_t(~(0x03 << ic.edge_shift));
+    if (tctl2 || foc_pending || (R(reg::PACTL) & PA_GATED) == PA_GATED) return now;
     if (watch_window_open)
         for (int32_t w : watchpoints)
             if (w == uint16_t(reg_base + reg::TCNT) || w == uint16_t(reg_base + reg::TCNT + 1)) return now;

@@ -66,6 +66,11 @@ seed() {
     terminal_reply)
       printf '\033[?62;4;22c' >"$dir/sixel"
       printf '\033[?1;2c' >"$dir/vt100" ;;
+    stimulus)
+      printf '0 PA0 0\n100 PA0 1\n# comment\n200 PORTC $3C\n300 PE1 2.5\n400 VRH 4.5\n' >"$dir/edges"
+      for f in examples/*.stim; do
+        if [ -f "$f" ]; then cp "$f" "$dir/"; fi
+      done ;;
     cmdline)
       printf -- '-s\000demo\000-b\000E000' >"$dir/program"
       printf -- '-r\000korvu.sav\000-q\000-i\000-m' >"$dir/restore"

@@ -1,0 +1,281 @@
+#include "debug/debugger.h"
+
+#include <bit>
+#include <cstring>
+
+namespace korvu::debug {
+
+namespace {
+constexpr uint8_t kRts = 0x39, kRti = 0x3B;
+}
+
+std::string_view stop_name(Stop reason) {
+    switch (reason) {
+        case Stop::none: return "none";
+        case Stop::entry: return "entry";
+        case Stop::breakpoint: return "breakpoint";
+        case Stop::step: return "step";
+        case Stop::pause: return "pause";
+        case Stop::wai: return "wai";
+        case Stop::unknown_opcode: return "unknown opcode";
+        case Stop::limit: return "limit";
+        case Stop::exit: return "exit";
+    }
+    return "none";
+}
+
+int call_length(Machine& m, uint16_t at) {
+    switch (m.peek(at)) {
+        case 0x8D: return 2;  // BSR
+        case 0x9D: return 2;  // JSR direct
+        case 0xAD: return 2;  // JSR indexed X
+        case 0xBD: return 3;  // JSR extended
+        case 0x18: return m.peek(uint16_t(at + 1)) == 0xAD ? 3 : 0;  // JSR indexed Y
+        default: return 0;
+    }
+}
+
+uint16_t call_target(Machine& m, uint16_t at) {
+    const auto byte = [&](int n) { return m.peek(uint16_t(at + n)); };
+    switch (byte(0)) {
+        case 0x8D: return uint16_t(at + 2 + int8_t(byte(1)));
+        case 0x9D: return byte(1);
+        case 0xAD: return uint16_t(m.x + byte(1));
+        case 0xBD: return uint16_t(byte(1) << 8 | byte(2));
+        case 0x18: return uint16_t(m.y + byte(2));
+        default: return at;
+    }
+}
+
+Debugger::Debugger(Machine& machine) : m(machine) { m.calls = &calls; }
+
+Debugger::~Debugger() {
+    if (m.calls == &calls) m.calls = nullptr;
+}
+
+void Debugger::set_breakpoints(BreakKind kind, const std::vector<uint16_t>& addresses) {
+    std::vector<uint16_t>& mine = by_kind_[std::countr_zero(unsigned(kind))];
+    for (uint16_t at : mine) stops_[at] &= uint8_t(~kind);
+    mine = addresses;
+    for (uint16_t at : mine) stops_[at] |= kind;
+}
+
+void Debugger::interrupt_prompt() {
+    if (!stop_on_wai) return;
+    // The text of the step is settled before the prompt: it tells WAI from SWI.
+    if (m.text.kind == InsnText::op && m.text.row && std::strcmp(m.text.row->mnemonic, "WAI") == 0) {
+        event_ = Stop::wai;
+        ++events_;
+    }
+}
+
+void Debugger::fatal() {
+    event_ = Stop::exit;
+    ++events_;
+    ended_ = true;
+}
+
+void Debugger::restart() {
+    ended_ = false;
+    active_ = false;
+    steps_ = 0;
+    calls.clear();
+    clear_temporary();
+}
+
+const std::vector<CallFrame>& Debugger::call_chain() {
+    calls.leave(m.sp);
+    return calls.frames;
+}
+
+Stop Debugger::reason_after_step() const {
+    if (m.text.kind == InsnText::unknown) return Stop::unknown_opcode;
+    return Stop::step;
+}
+
+Stop Debugger::step_instruction() {
+    if (ended_) return Stop::exit;
+    if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
+    if (m.text.kind == InsnText::unknown) m.text.kind = InsnText::none;
+    const uint64_t seen = events_;
+    m.step();
+    ++steps_;
+    if (events_ != seen) return event_;
+    return reason_after_step();
+}
+
+Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
+    if (ended_) return Stop::exit;
+    if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
+    budget = std::min(budget, step_limit - steps_);
+    // A stale unknown-opcode text would end the run at once: the run's own steps set it.
+    if (m.text.kind == InsnText::unknown) m.text.kind = InsnText::none;
+    const uint64_t seen = events_;
+    const uint8_t* stops = stops_.data();
+    const uint8_t mask = honour_breakpoints ? 0xFF : temporary;
+    const uint64_t* events = &events_;
+    const Machine* machine = &m;
+    const int64_t limit = cycle_limit;
+    steps_ += m.run(budget, [=](uint16_t at) {
+        return (stops[at] & mask) != 0 || *events != seen || machine->text.kind == InsnText::unknown ||
+               machine->cycles >= limit;
+    });
+    if (events_ != seen) return event_;
+    if (m.text.kind == InsnText::unknown) return Stop::unknown_opcode;
+    if (stops_[m.pc] & mask & ~temporary) return Stop::breakpoint;
+    if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
+    return Stop::none;
+}
+
+void Debugger::set_temporary(uint16_t at) {
+    clear_temporary();
+    stops_[at] |= temporary;
+    temporary_at_ = at;
+}
+
+void Debugger::clear_temporary() {
+    if (temporary_at_ >= 0) stops_[std::size_t(temporary_at_)] &= uint8_t(~temporary);
+    temporary_at_ = -1;
+}
+
+void Debugger::begin_over() {
+    const int length = call_length(m, m.pc);
+    returning_ = length != 0;
+    if (!returning_) return;
+    // The call has returned when pc is back after it with the stack as the call found it.
+    return_to_ = uint16_t(m.pc + length);
+    return_sp_ = m.sp;
+    set_temporary(return_to_);
+}
+
+void Debugger::start(Goal goal) {
+    clear_temporary();
+    goal_ = goal;
+    active_ = true;
+    pause_wanted_ = false;
+    returning_ = scan_out_ = sub_over_ = false;
+    switch (goal) {
+        case Goal::over: begin_over(); break;
+        case Goal::out: {
+            const std::vector<CallFrame>& frames = call_chain();
+            if (!frames.empty()) {
+                return_to_ = frames.back().return_to;
+                return_sp_ = uint16_t(frames.back().sp + 1);
+                set_temporary(return_to_);
+                returning_ = true;
+            } else {  // entered before the chain was kept: the first RTS or RTI that leaves
+                scan_out_ = true;
+                return_sp_ = uint16_t(m.sp + 1);
+            }
+            break;
+        }
+        case Goal::line:
+        case Goal::line_into:
+            from_line_ = program.line_of(m.pc);
+            from_pc_ = m.pc;
+            break;
+        default: break;
+    }
+}
+
+Stop Debugger::advance_over(uint64_t& budget) {
+    if (!returning_) {
+        --budget;
+        return step_instruction();
+    }
+    const uint64_t before = steps_;
+    const Stop r = run_slice(budget, breakpoints_in_calls);
+    budget -= std::min(budget, steps_ - before);
+    if (m.pc == return_to_ && m.sp >= return_sp_) return r == Stop::exit ? r : Stop::step;
+    return r;
+}
+
+Stop Debugger::advance_out(uint64_t& budget) {
+    if (returning_) return advance_over(budget);
+    while (budget > 0) {
+        --budget;
+        const uint8_t op = m.peek(m.pc);
+        const Stop r = step_instruction();
+        if (r != Stop::step) return r;
+        if ((op == kRts || op == kRti) && m.sp >= return_sp_) return Stop::step;
+        if (breakpoint_at(m.pc)) return Stop::breakpoint;
+    }
+    return Stop::none;
+}
+
+Stop Debugger::advance_line(uint64_t& budget) {
+    while (budget > 0) {
+        if (!sub_over_) {
+            const bool call = call_length(m, m.pc) != 0;
+            // Into a call only where it has source; anything else is stepped over whole.
+            const bool into = goal_ == Goal::line_into && call && program.line_of(call_target(m, m.pc)) != 0;
+            if (call && !into && from_line_ != 0) {
+                begin_over();
+                sub_over_ = true;
+            } else if (goal_ == Goal::line && call) {
+                begin_over();
+                sub_over_ = true;
+            }
+        }
+        Stop r;
+        if (sub_over_) {
+            r = advance_over(budget);
+            if (r == Stop::none) continue;
+            sub_over_ = false;
+            returning_ = false;
+            clear_temporary();
+        } else {
+            --budget;
+            r = step_instruction();
+        }
+        if (r != Stop::step) return r;
+        if (from_line_ == 0) return Stop::step;  // no source: one instruction
+        const int line = program.line_of(m.pc);
+        if (line != 0 && (line != from_line_ || m.pc == from_pc_)) return Stop::step;
+        if (breakpoint_at(m.pc)) return Stop::breakpoint;
+    }
+    return Stop::none;
+}
+
+Stop Debugger::advance(uint64_t budget) {
+    if (!active_) return Stop::none;
+    Stop r = Stop::none;
+    while (r == Stop::none && budget > 0) {
+        if (pause_wanted_) {
+            r = Stop::pause;
+            break;
+        }
+        switch (goal_) {
+            case Goal::run: {
+                const uint64_t before = steps_;
+                r = run_slice(budget, true);
+                budget -= std::min(budget, steps_ - before);
+                break;
+            }
+            case Goal::instruction:
+                --budget;
+                r = step_instruction();
+                break;
+            case Goal::over: r = advance_over(budget); break;
+            case Goal::out: r = advance_out(budget); break;
+            case Goal::line:
+            case Goal::line_into: r = advance_line(budget); break;
+        }
+    }
+    if (r != Stop::none) {
+        active_ = false;
+        returning_ = sub_over_ = scan_out_ = false;
+        clear_temporary();
+    }
+    return r;
+}
+
+Stop Debugger::finish(Goal goal) {
+    start(goal);
+    Stop r;
+    while ((r = advance(uint64_t(1) << 20)) == Stop::none) {
+    }
+    return r;
+}
+
+}  // namespace korvu::debug

@@ -1,0 +1,74 @@
+#include "debug/launch.h"
+
+#include <cctype>
+
+#include "cpu/format.h"
+
+namespace korvu::debug {
+
+namespace {
+
+std::optional<uint16_t> hex(std::string_view s) {
+    if (s.empty() || s.size() > 4) return std::nullopt;
+    unsigned v = 0;
+    for (char c : s) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        v = v << 4 | unsigned(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+    }
+    return uint16_t(v);
+}
+
+}  // namespace
+
+std::optional<uint16_t> address_of(const Program& program, std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.size() > 1 && text[0] == '$') return hex(text.substr(1));
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return hex(text.substr(2));
+    if (std::optional<uint16_t> at = program.labels().find(text)) return at;
+    return hex(text);
+}
+
+bool launch(Debugger& d, const LaunchSettings& s, std::string& error) {
+    Machine& m = d.m;
+    d.restart();
+    if (m.allocated()) m.mm(0, 0, 3);
+    m.mm(0, 0, 2);
+    if (!m.allocated()) {
+        error = "the simulated memory could not be allocated";
+        return false;
+    }
+    if (s.fill >= 0)
+        for (uint32_t a = 0; a <= 0xFFFF; ++a) m.poke(uint16_t(a), uint8_t(s.fill));
+    if (!m.place_eeprom(s.config)) {
+        error = format("CONFIG %02X places no EEPROM this chip knows", s.config);
+        return false;
+    }
+    m.clock_freq = s.clock;
+    m.set_cycles(0);
+    m.sp = 0;
+    m.pwr_reset();
+    m.clear_eeprom_times();
+    if (s.erase_eeprom && m.eep_present) {
+        const bool was = m.restore;
+        m.restore = true;
+        for (uint32_t a = m.eep_base; a <= m.eep_top; ++a) m.mm(uint16_t(a), 0xFF, 1);
+        m.restore = was;
+    }
+    if (!d.program.load(m, m.host, s.files, error)) return false;
+    if (!s.start.empty()) {
+        const std::optional<uint16_t> at = address_of(d.program, s.start);
+        if (!at) {
+            error = "the start " + s.start + " is no address and no label of the program";
+            return false;
+        }
+        m.pc = *at;
+    } else {
+        m.pc = 0xFFFE;
+        if (s.through_vector) m.step();  // the vector fetch
+    }
+    m.qq = m.pc;
+    return true;
+}
+
+}  // namespace korvu::debug

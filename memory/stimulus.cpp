@@ -1,0 +1,176 @@
+// Names and values of pins as the command line, the pins dialog and stimulus files write them,
+// and the stimulus file format.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "cpu/format.h"
+#include "memory/pins.h"
+
+namespace korvu {
+
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+bool equal_upper(std::string_view s, std::string_view name) {
+    if (s.size() != name.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (upper(s[i]) != name[i]) return false;
+    return true;
+}
+
+// Bits a port has: PD6 and PD7 do not exist.
+constexpr uint8_t port_bits[port_count] = {8, 8, 8, 6, 8};
+
+bool parse_volts(std::string_view text, double& out) {
+    std::string s(text);
+    if (s.empty() || s.size() > 32) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(s.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool parse_hex_byte(std::string_view s, unsigned& out) {
+    if (!s.empty() && s[0] == '$')
+        s.remove_prefix(1);
+    else if (s.size() > 2 && s[0] == '0' && upper(s[1]) == 'X')
+        s.remove_prefix(2);
+    if (s.empty() || s.size() > 2) return false;
+    unsigned v = 0;
+    for (char c : s) {
+        c = upper(c);
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return false;
+        v = v << 4 | unsigned(d);
+    }
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool parse_pin_name(std::string_view s, bool analog, PinId& out) {
+    if (equal_upper(s, "VRL")) return out = PinId{PinId::vrl}, true;
+    if (equal_upper(s, "VRH")) return out = PinId{PinId::vrh}, true;
+    if (s.size() == 5 && equal_upper(s.substr(0, 4), "PORT")) {
+        char p = upper(s[4]);
+        if (p < 'A' || p > 'E') return false;
+        out = PinId{PinId::byte, Port(p - 'A'), 0};
+        return true;
+    }
+    if (s.size() != 3 || upper(s[0]) != 'P') return false;
+    char p = upper(s[1]);
+    if (p < 'A' || p > 'E' || s[2] < '0' || s[2] > '7') return false;
+    uint8_t n = uint8_t(s[2] - '0');
+    if (n >= port_bits[p - 'A']) return false;
+    PinId::Kind kind = (p == 'E' && analog) ? PinId::analog : PinId::bit;
+    out = PinId{kind, Port(p - 'A'), n};
+    return true;
+}
+
+std::string pin_name(const PinId& pin) {
+    char p = char('A' + int(pin.port));
+    switch (pin.kind) {
+        case PinId::vrl: return "VRL";
+        case PinId::vrh: return "VRH";
+        case PinId::byte: return std::string("PORT") + p;
+        case PinId::analog: return std::string("PE") + char('0' + pin.n);
+        case PinId::bit: break;
+    }
+    return std::string("P") + p + char('0' + pin.n);
+}
+
+bool pin_is_input(const PinId& pin) {
+    if (pin.port == Port::B && (pin.kind == PinId::bit || pin.kind == PinId::byte)) return false;
+    if (pin.kind == PinId::bit && pin.port == Port::A) return pin.n <= 2 || pin.n == 7;
+    return true;
+}
+
+bool parse_pin_value(const PinId& pin, std::string_view text, double& out, std::string& error) {
+    if (!pin_is_input(pin)) {
+        error = pin_name(pin) + " is an output: only the program drives it";
+        return false;
+    }
+    switch (pin.kind) {
+        case PinId::analog:
+        case PinId::vrl:
+        case PinId::vrh:
+            if (!parse_volts(text, out) || out < 0 || out > pins::vdd) {
+                error = format("%s takes volts from 0 to 5, not \"%.*s\"", pin_name(pin).c_str(),
+                               int(std::min<std::size_t>(text.size(), 40)), text.data());
+                return false;
+            }
+            return true;
+        case PinId::bit:
+            if (text == "0" || text == "1") {
+                out = text == "1";
+                return true;
+            }
+            error = format("%s takes 0 or 1, not \"%.*s\"", pin_name(pin).c_str(),
+                           int(std::min<std::size_t>(text.size(), 40)), text.data());
+            return false;
+        case PinId::byte: {
+            unsigned v = 0;
+            if (!parse_hex_byte(text, v)) {
+                error = format("%s takes a hex byte, not \"%.*s\"", pin_name(pin).c_str(),
+                               int(std::min<std::size_t>(text.size(), 40)), text.data());
+                return false;
+            }
+            out = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::string& error) {
+    out.clear();
+    int64_t last = 0;
+    int line_no = 0;
+    while (!text.empty()) {
+        std::size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+        ++line_no;
+        if (std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        std::vector<std::string_view> words;
+        for (std::size_t i = 0; i < line.size();) {
+            if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+            words.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        if (words.empty()) continue;
+        auto fail = [&](const std::string& why) {
+            error = format("line %d: ", line_no) + why;
+            return false;
+        };
+        if (words.size() != 3) return fail("expected CYCLE PIN VALUE");
+        PinChange c;
+        uint64_t cycle = 0;
+        bool digits = !words[0].empty() && words[0].size() <= 18;
+        for (char ch : words[0]) digits = digits && ch >= '0' && ch <= '9';
+        if (!digits) return fail("bad cycle count \"" + std::string(words[0].substr(0, 40)) + "\"");
+        for (char ch : words[0]) cycle = cycle * 10 + uint64_t(ch - '0');
+        c.cycle = int64_t(cycle);
+        if (c.cycle < last) return fail("cycle counts must not go down");
+        last = c.cycle;
+        if (!parse_pin_name(words[1], true, c.pin))
+            return fail("unknown pin \"" + std::string(words[1].substr(0, 40)) + "\"");
+        std::string why;
+        if (!parse_pin_value(c.pin, words[2], c.value, why)) return fail(why);
+        out.push_back(c);
+    }
+    return true;
+}
+
+}  // namespace korvu

@@ -199,7 +199,8 @@ void Machine::wait_step() {
     if (cannot_wake()) return;
     const int64_t end = std::min(cycles + wait_slice, std::max(input_due, cycles + 1));
     while (cycles < end) {
-        int64_t n = std::clamp<int64_t>(event_due_ - cycles, 1, end - cycles);
+        // Up to the planned event (INT64_MIN: the next cycle is one to step alone).
+        int64_t n = event_due_ > cycles ? std::min(event_due_ - cycles, end - cycles) : 1;
         cycle_compute(int(n));
         if (pending_vector()) break;
     }

@@ -291,10 +291,8 @@ int Session::get_load_address() {
         }
     }
     std::string text;
-    ui::Console::Line how;
     con.show_cursor();
-    while ((how = con.igets(text, 5, ui::Console::Accept::hexadecimal)) == ui::Console::Line::overflow) prompt();
-    if (how == ui::Console::Line::escape) return finish(-1);
+    if (con.igets(text, 5, ui::Console::Accept::hexadecimal) == ui::Console::Line::escape) return finish(-1);
     start_add_text = text.empty() ? "fffe" : text;
     m.pc = convert(start_add_text);
     return finish(1);

@@ -16,7 +16,6 @@ constexpr int kAnswerRow = 3, kYesCol = 12, kNoCol = 14, kEscCol = 16, kEscWidth
 // The file name window.
 constexpr int kNameTop = 8, kNameLeft = 25, kNameBottom = 13, kNameRight = 56;
 constexpr int kNameRow = 2;
-constexpr int kNameLength = 13;  // characters the prompt takes
 
 constexpr float kDefaultClock = 2.0f;
 
@@ -112,7 +111,7 @@ int Session::save_setup() {
     // Until the file is written or the user gives up: a save that fails keeps the session.
     for (;;) {
         std::string typed;
-        if (scr.ask(w, kNameRow, 3, "Filename: ", typed, kNameLength + 1) == ui::Console::Line::escape)
+        if (scr.ask(w, kNameRow, 3, "Filename: ", typed, ui::kPathField) == ui::Console::Line::escape)
             return leave(w, -1);
 
         const std::string name = save_file_name(typed);

@@ -48,7 +48,7 @@ std::optional<std::string> ask_directory(SimScreen& scr, std::string_view title,
         scr.wm.locate_window(w, 2, 5);
         scr.wm.print_window(w, "Enter the new directory path");
         std::string text;
-        if (scr.ask(w, 3, 5, "> ", text, 60) == Console::Line::escape || text.empty()) break;
+        if (scr.ask(w, 3, 5, "> ", text, kPathField) == Console::Line::escape || text.empty()) break;
         if (const auto problem = change_directory(text)) {
             con.bloop();
             scr.stat_write(*problem);

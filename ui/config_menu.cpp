@@ -296,8 +296,7 @@ int ConfigMenu::ask_color_code() {
         con.show_cursor();
         std::string code;
         const Console::Line how = con.igets(code, 3);
-        if (how == Console::Line::escape || (how == Console::Line::text && code.empty())) return -1;
-        if (how == Console::Line::overflow) continue;
+        if (how == Console::Line::escape || code.empty()) return -1;
         if (code.size() == 1) code.insert(code.begin(), '0');
         const uint8_t attribute = uint8_t(scr.convert(code));
         con.textattr(attribute);
@@ -331,16 +330,16 @@ void ConfigMenu::select_program(bool editor) {
     wm.locate_window(w, 6, 5);
     wm.print_window(w, "> ");
 
-    auto read_at = [&](int row, std::string& text, int size) {
+    auto read_at = [&](int row, std::string& text) {
         wm.locate_window(w, row, 7);
         con.attr = colors.window_character_colors;
         con.show_cursor();
-        return con.igets(text, size);
+        return con.igets(text, kPathField, Console::Accept::text, scr.field_width(w));
     };
     std::string name, path;
-    // Esc keeps both fields as they were; an empty or refused answer clears both.
-    Console::Line how = read_at(3, name, 14);
-    if (how == Console::Line::text && !name.empty()) how = read_at(6, path, 50);
+    // Esc keeps both fields as they were; an empty answer clears both.
+    Console::Line how = read_at(3, name);
+    if (how == Console::Line::text && !name.empty()) how = read_at(6, path);
     if (how != Console::Line::escape) {
         if (how == Console::Line::text && !name.empty() && !path.empty()) {
             while (path.size() > 1 && path.back() == '/') path.pop_back();

@@ -112,10 +112,23 @@ bool accepted(uint8_t ch, Console::Accept accept) {
 }
 }  // namespace
 
-Console::Line Console::igets(std::string& s, int max_length, Accept accept) {
+Console::Line Console::igets(std::string& s, int max_length, Accept accept, int width) {
     const uint8_t saved = text_attr_;
     text_attr_ = uint8_t(attr);
-    s.clear();
+    LineField field(std::size_t(std::max(max_length - 1, 0)), width >= 2 ? width : 0);
+    const platform::Screen::Cursor start = getcursor();
+    std::size_t shown = 0;  // cells the line covers now
+    // The visible part of the line from the field's first cell, blanking what it covered
+    // before; the cursor after it.
+    auto show = [&] {
+        const std::string_view v = field.visible();
+        screen().cursor.row = start.row;
+        screen().cursor.col = start.col;
+        cputs(v);
+        if (v.size() < shown) cputs(std::string(shown - v.size(), ' '));
+        shown = v.size();
+        screen().cursor.col = start.col + int(v.size());
+    };
     for (;;) {
         platform.refresh();
         const uint8_t ch = platform::key::chr(read_key());
@@ -125,30 +138,20 @@ Console::Line Console::igets(std::string& s, int max_length, Accept accept) {
             text_attr_ = saved;
             return Line::escape;
         }
-        if (ch == 8) {
-            if (s.empty()) {
-                bloop();
-            } else {
-                s.pop_back();
-                cputs("\b \b");
-            }
-            continue;
-        }
         if (ch == 0) continue;  // keys without a character are not text
-        if (!accepted(ch, accept)) {
+        const bool erase = ch == 8;
+        if (!erase && !accepted(ch, accept)) {
             bloop();
             continue;
         }
-        s += char(ch);
-        putch(ch);
-        if (int(s.size()) > max_length - 1) {
-            bloop();
-            s.clear();
-            if (message) message("Too many characters entered!");
-            text_attr_ = saved;
-            return Line::overflow;
-        }
+        const LineField::Edit e = erase ? field.erase() : field.add(char(ch));
+        if (e == LineField::Edit::refused) bloop();
+        if (e != LineField::Edit::changed) continue;
+        if (field.width() > 0) show();
+        else if (erase) cputs("\b \b");
+        else putch(ch);
     }
+    s = field.take();
     text_attr_ = saved;
     return Line::text;
 }

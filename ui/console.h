@@ -13,6 +13,7 @@
 
 #include "cpu/format.h"
 #include "platform/platform.h"
+#include "ui/line_field.h"
 
 namespace korvu::ui {
 
@@ -62,7 +63,6 @@ public:
     enum class Line {
         text,      // Enter: `s` holds the line (possibly empty)
         escape,    // Esc: `s` is the single character 27
-        overflow,  // too many characters: `s` is empty, and the user was told so
     };
     // The characters a prompt takes; any other beeps and is not taken.
     enum class Accept {
@@ -70,7 +70,10 @@ public:
         hexadecimal,  // 0-9, A-F, a-f
         decimal,      // 0-9
     };
-    Line igets(std::string& s, int max_length, Accept accept = Accept::text);
+    // Reads a line of at most max_length - 1 characters at the cursor. Characters past that are
+    // dropped, the first of them with a beep; they never reach whatever reads keys next. With a
+    // `width`, the line is shown in that many cells and scrolls inside them when it is longer.
+    Line igets(std::string& s, int max_length, Accept accept = Accept::text, int width = 0);
     // One answer in a dialog: a key, or a mouse click on a screen cell (1-based row, column).
     struct Input {
         uint16_t key = 0;

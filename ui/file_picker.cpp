@@ -18,6 +18,7 @@ namespace {
 // The picker window and its prompt.
 constexpr int kTop = 10, kLeft = 3, kBottom = 20, kRight = 76;
 constexpr int kNameRow = 2, kNameCol = 58;
+constexpr int kNameCells = kRight - (kLeft + kNameCol);  // to the frame; a longer name scrolls
 constexpr int kButtonRow = 7;
 struct Button {
     const char* text;
@@ -110,14 +111,16 @@ private:
         }
     }
 
-    void show_name(const std::string& name) {
-        put(kTop, kLeft, kNameRow, kNameCol, std::string(kPickerNameMax, ' '), c.window_character_colors);
-        put(kTop, kLeft, kNameRow, kNameCol, name, c.window_character_colors);
+    void show_name(const LineField& name) {
+        const std::string_view shown = name.visible();
+        put(kTop, kLeft, kNameRow, kNameCol, std::string(kNameCells, ' '), c.window_character_colors);
+        put(kTop, kLeft, kNameRow, kNameCol, shown, c.window_character_colors);
+        con.locate(kTop + kNameRow, kLeft + kNameCol + int(shown.size()));
     }
 
     // The name as typed, or what a button gives; empty when cancelled.
     std::string read_name() {
-        std::string name;
+        LineField name(kPathField - 1, kNameCells);
         PointerReader input(con);
         for (;;) {
             const PointerEvent e = input.next();
@@ -134,15 +137,11 @@ private:
             }
             const uint8_t ch = key::chr(e.key);
             if (ch == 27) return {};
-            if (ch == 13 || ch == 10) return name;
-            if (int(name.size()) >= kPickerNameMax) return name;  // the key is not taken
-            if (ch == 8) {
-                if (!name.empty()) name.pop_back();
-                show_name(name);
-            } else if (ch >= 32) {
-                name += char(ch);
-                show_name(name);
-            }
+            if (ch == 13 || ch == 10) return name.take();
+            if (ch != 8 && ch < 32) continue;
+            const LineField::Edit edit = ch == 8 ? name.erase() : name.add(char(ch));
+            if (edit == LineField::Edit::changed) show_name(name);
+            else if (edit == LineField::Edit::refused && ch != 8) con.bloop();
         }
     }
 

@@ -19,7 +19,6 @@ struct Pick {
     std::string name;
 };
 
-inline constexpr int kPickerNameMax = 13;  // characters the name prompt takes
 inline constexpr int kPickerPage = 15;     // files a page of the list shows
 inline constexpr int kPickerFilesMax = 99;
 

@@ -100,7 +100,7 @@ public:
             wm.locate_window(w, 2, 5);
             wm.print_window(w, "Enter filename to view or press [C/R] alone to exit");
             std::string name;
-            const Console::Line how = scr.ask(w, 3, 5, "> ", name, 14);
+            const Console::Line how = scr.ask(w, 3, 5, "> ", name, kPathField);
             if (how == Console::Line::escape || name.empty()) break;
             TextFile file;
             if (!file.open(name)) {

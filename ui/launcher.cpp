@@ -20,6 +20,9 @@ std::string spawn_error_text(int err) {
 
 namespace {
 
+// The underline the options are typed on, from column 22 of row 13.
+constexpr int kOptionCells = 47;
+
 void blank_rows(Console& con) {
     for (int row = 11; row <= 13; ++row) {
         con.gotoxy(11, row);
@@ -48,20 +51,18 @@ int do_spawn(SimScreen& scr, const std::string& path, const std::string& program
     const Colors& c = scr.colors;
     const uint8_t saved_text = con.text_attribute();
     std::string options;
-    Console::Line how;
-    do {
-        con.textattr(c.window_character_colors);
-        frame(con, 10, 10, 14, 70);
-        blank_rows(con);
-        con.gotoxy(12, 11);
-        con.cputs("Enter any command line options required by the program");
-        con.gotoxy(12, 13);
-        con.cputs("Options > _______________________________________________");
-        con.gotoxy(22, 13);
-        con.show_cursor();
-        con.attr = c.window_character_colors;
-        how = con.igets(options, 47);  // 46 characters; the 47th is reported and empties it
-    } while (how == Console::Line::overflow);
+    con.textattr(c.window_character_colors);
+    frame(con, 10, 10, 14, 70);
+    blank_rows(con);
+    con.gotoxy(12, 11);
+    con.cputs("Enter any command line options required by the program");
+    con.gotoxy(12, 13);
+    con.cputs("Options > _______________________________________________");
+    con.gotoxy(22, 13);
+    con.show_cursor();
+    con.attr = c.window_character_colors;
+    // The options may name files with their paths: they scroll along the underline.
+    const Console::Line how = con.igets(options, kPathField, Console::Accept::text, kOptionCells);
     con.hide_cursor();
     int status = -1;
     if (how == Console::Line::text) {

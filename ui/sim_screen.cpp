@@ -48,21 +48,24 @@ int SimScreen::dialog(int top, int left, int bottom, int right, bool shadow, std
 
 Console::Line SimScreen::ask(int w, int row, int col, std::string_view prompt, std::string& text, int size,
                              Console::Accept accept, int input_col) {
-    for (;;) {
-        // The question's line is blanked to the window's side, then asked.
-        if (wm.is_open(w)) {
-            const Win& win = wm._screen[std::size_t(w)];
-            wm.locate_window(w, row, col);
-            wm.print_window(w, std::string(std::size_t(std::max(win.right - win.left - col, 0)), ' '));
-        }
+    // The question's line is blanked to the window's side, then asked.
+    if (wm.is_open(w)) {
+        const Win& win = wm._screen[std::size_t(w)];
         wm.locate_window(w, row, col);
-        wm.print_window(w, prompt);
-        if (input_col > 0) wm.locate_window(w, row, input_col);
-        con.attr = colors.window_character_colors;
-        con.show_cursor();
-        const Console::Line how = con.igets(text, size, accept);
-        if (how != Console::Line::overflow) return how;
+        wm.print_window(w, std::string(std::size_t(std::max(win.right - win.left - col, 0)), ' '));
     }
+    wm.locate_window(w, row, col);
+    wm.print_window(w, prompt);
+    if (input_col > 0) wm.locate_window(w, row, input_col);
+    con.attr = colors.window_character_colors;
+    con.show_cursor();
+    return con.igets(text, size, accept, field_width(w));
+}
+
+int SimScreen::field_width(int w) {
+    if (!wm.is_open(w)) return 0;
+    // Screen columns are 1-based, the cursor's 0-based: the cells before the right frame.
+    return std::max(wm._screen[std::size_t(w)].right - 1 - con.getcursor().col, 0);
 }
 
 void SimScreen::highlight(int w, int row, int col, std::string_view text) {

@@ -126,10 +126,12 @@ public:
     // that cannot be opened ends the program with `failure`, naming the dialog.
     int dialog(int top, int left, int bottom, int right, bool shadow, std::string_view failure);
     // Asks for a line at (row, col) of window `w` after `prompt`, taking at most size - 1
-    // characters; too many characters are reported and the question is asked again. The
-    // answer is typed after the prompt, or from window column `input_col` when given.
+    // characters (more are dropped with a beep). The answer is typed after the prompt, or from
+    // window column `input_col` when given, and scrolls inside the window's frame.
     Console::Line ask(int w, int row, int col, std::string_view prompt, std::string& text, int size,
                       Console::Accept accept = Console::Accept::text, int input_col = 0);
+    // The cells from the cursor to window `w`'s right frame: the width of a field typed there.
+    int field_width(int w);
     // Writes `text` at (row, col) of window `w` in window_hi_lite (an answer the mouse can
     // click), then goes back to the window's text colour.
     void highlight(int w, int row, int col, std::string_view text);

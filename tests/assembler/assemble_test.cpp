@@ -99,18 +99,16 @@ TEST_F(AssembleTest, AWriteThatFailsAtTheEndIsReportedAndLeavesNoTemporaryFile) 
     write_file("interp.asm", "old\n");
     be.push_key(uint16_t('y'));
     type_lines({"org $c000", "inca"});
-    // Something takes the name while the user types (shown here when a line is too long).
-    be.push_text(std::string(59, '1'));
     type("x");
-    auto observe = ui.observe;
-    ui.observe = [&](std::string_view t, int kind) {
-        if (t == "Too many characters entered!") {
-            fs::remove(dir / "interp.asm");
-            fs::create_directory(dir / "interp.asm");
-        }
-        observe(t, kind);
+    // Something takes the name while the assembler ends.
+    be.on_present = [&](const platform::Screen& shown) {
+        if (platform::dump_text(shown).find("Assembler terminated") == std::string::npos) return;
+        if (fs::is_directory(dir / "interp.asm")) return;
+        fs::remove(dir / "interp.asm");
+        fs::create_directory(dir / "interp.asm");
     };
     assemble(m, ui);
+    be.on_present = nullptr;
     EXPECT_TRUE(said("Error writing 'interp.asm': Is a directory"));
     EXPECT_TRUE(fs::is_directory(dir / "interp.asm"));
     int left = 0;
@@ -120,11 +118,28 @@ TEST_F(AssembleTest, AWriteThatFailsAtTheEndIsReportedAndLeavesNoTemporaryFile) 
 
 TEST_F(AssembleTest, TheLineEndsInsideTheWindow) {
     type("org $c000");
-    be.push_text(std::string(59, '1'));  // one more than fits after the prompt
-    EXPECT_THROW(assemble(m, ui), platform::ScriptExhausted);
-    EXPECT_TRUE(said("Too many characters entered!"));
-    EXPECT_EQ(row_text(17)[74], row_text(16)[74]) << "the window's side is not overwritten";
-    EXPECT_NE(row_text(17).find("$C000  > "), std::string::npos) << "asked again";
+    // Three more than fit after the prompt: dropped with one beep, never a line of their own.
+    be.push_text(std::string(58, '1') + "222");
+    be.push_key(key::enter);
+    type("x");
+    const int bells = be.bells;
+    std::string at_full;
+    be.on_present = [&](const platform::Screen& shown) {
+        // The row of the line, once it holds all it takes.
+        const std::string text = platform::dump_text(shown);
+        const std::size_t at = text.find(std::string(58, '1'));
+        if (!at_full.empty() || at == std::string::npos) return;
+        const std::size_t from = text.rfind('\n', at) + 1;
+        at_full = text.substr(from, text.find('\n', at) - from);
+    };
+    assemble(m, ui);
+    be.on_present = nullptr;
+    EXPECT_TRUE(be.script_empty());
+    EXPECT_GE(be.bells - bells, 1);
+    EXPECT_FALSE(said("Too many characters entered!"));
+    ASSERT_FALSE(at_full.empty());
+    EXPECT_EQ(at_full.find('2'), std::string::npos) << "the characters past the field are not shown: " << at_full;
+    EXPECT_EQ(read_file("interp.asm").find("222"), std::string::npos);
 }
 
 // The bytes show in the global data window as soon as the assembler ends.

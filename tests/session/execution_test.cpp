@@ -51,20 +51,22 @@ TEST_F(ExecutionTest, ConvertReadsHexOfEitherCaseAndCountsBadDigitsAsZero) {
     }
 }
 
-TEST_F(ExecutionTest, StartAddressPromptDefaultsToTheResetVectorAndAsksAgainAfterTooManyDigits) {
+TEST_F(ExecutionTest, StartAddressPromptDefaultsToTheResetVectorAndTakesFourDigits) {
     be.push_key(key::enter);
     ASSERT_EQ(s->get_load_address(), 1);
     EXPECT_EQ(m.pc, 0xFFFE);
     EXPECT_EQ(s->start_add_text, "fffe");
 
-    // A fifth digit: told so, and asked again instead of starting at $FFFE.
-    be.push_text("E0001");
-    be.push_text("e010");
+    // A fifth digit is not taken (a beep), and is not left for the next question either.
+    const int bells = be.bells;
+    be.push_text("E0101");
     be.push_key(key::enter);
     ASSERT_EQ(s->get_load_address(), 1);
-    EXPECT_TRUE(said("Too many characters entered!"));
+    EXPECT_EQ(be.bells - bells, 1);
+    EXPECT_FALSE(said("Too many characters entered!"));
     EXPECT_EQ(m.pc, 0xE010);
-    EXPECT_EQ(s->start_add_text, "e010");
+    EXPECT_EQ(s->start_add_text, "E010");
+    EXPECT_TRUE(be.script_empty());
 
     be.push_key(key::esc);
     EXPECT_EQ(s->get_load_address(), -1);

@@ -71,18 +71,58 @@ TEST_F(SaveRestore, NoAndEscapeWriteNothing) {
     EXPECT_EQ(ui.wm.window_active, 0);
 }
 
-TEST_F(SaveRestore, OtherKeysBeepAndTooLongANameAsksAgain) {
+TEST_F(SaveRestore, OtherKeysBeepAtTheQuestion) {
     allocate();
     be.push_key(key::of_char('x'));
     be.push_key(key::enter);
-    be.push_key(key::of_char('Y'));
-    be.push_text("abcdefghijklmn");  // 14 characters: one too many
-    be.push_text("short");
-    be.push_key(key::enter);
-    EXPECT_EQ(s->save_setup(), 0);
-    EXPECT_GE(be.bells, 3);  // two keys at the question, one for the long name
-    EXPECT_TRUE(said("Too many characters entered!"));
+    EXPECT_EQ(save('Y', "short"), 0);
+    EXPECT_EQ(be.bells, 2);
     EXPECT_EQ(files(), std::vector<std::string>{"short.sav"});
+}
+
+// A new user's path of 31 characters, once spilt into a second file name ("av.sav").
+TEST_F(SaveRestore, AFullPathIsTakenWholeAndScrollsInsideTheField) {
+    allocate();
+    fs::create_directories(dir / "work" / "projects" / "hc11");
+    fs::create_directories(dir / "work" / "here");
+    fs::current_path(dir / "work" / "here");
+    const std::string path = "../projects/hc11/my session.sav";
+    std::vector<std::string> frames;  // the field's row while the name is typed
+    be.on_present = [&](const platform::Screen& shown) {
+        std::string row;
+        for (int c = 24; c < 56; ++c) row += char(shown.visible(9, c).ch);
+        if (row.find("Filename: ") != std::string::npos) frames.push_back(row);
+    };
+    EXPECT_EQ(save('y', path), 0);
+    be.on_present = nullptr;
+    fs::current_path(dir);
+    EXPECT_TRUE(fs::exists(dir / "work" / "projects" / "hc11" / "my session.sav"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work" / "here"), fs::directory_iterator()), 0)
+        << "nothing written beside";
+    EXPECT_TRUE(be.script_empty());
+    EXPECT_FALSE(said("Too many characters entered!"));
+    // The frame on both sides of the field, whatever the field showed.
+    ASSERT_FALSE(frames.empty());
+    for (const std::string& row : frames) {
+        EXPECT_EQ(uint8_t(row.front()), 186) << row;
+        EXPECT_EQ(uint8_t(row.back()), 186) << row;
+    }
+    // Its end was shown at the last: "session.sav" right of "Filename: ".
+    bool end_shown = false;
+    for (const std::string& row : frames) end_shown |= row.find("session.sav") != std::string::npos;
+    EXPECT_TRUE(end_shown);
+}
+
+// 255 characters at the most; more are not taken.
+TEST_F(SaveRestore, ANameTakesTwoHundredAndFiftyFiveCharacters) {
+    allocate();
+    const std::string folder(100, 'd'), name = std::string(150, 'n') + ".sav";
+    fs::create_directories(dir / folder);
+    const int bells = be.bells;
+    EXPECT_EQ(save('y', folder + "/" + name + "xyz"), 0);
+    EXPECT_EQ(be.bells - bells, 1);
+    EXPECT_TRUE(fs::exists(dir / folder / name));
+    EXPECT_TRUE(be.script_empty());
 }
 
 TEST_F(SaveRestore, AnswersByMouse) {

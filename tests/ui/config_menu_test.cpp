@@ -157,6 +157,34 @@ TEST_F(ConfigMenuTest, WorkingDirectory) {
     EXPECT_EQ(config.dir, "c:" + dir.string());
 }
 
+// 70 characters and more once ran over both frames and stayed painted on the menu.
+TEST_F(ConfigMenuTest, ALongWorkingDirectoryStaysInsideItsBox) {
+    const fs::path deep = dir / std::string(60, 'd') / std::string(50, 'e');
+    fs::create_directories(deep);
+    const std::string menu_before = platform::dump_text(plat.screen());
+    int frames = 0, inside = 0;
+    be.on_present = [&](const platform::Screen& shown) {
+        // The box is screen columns 3 to 58 of rows 13 to 18; its sides and what is right of it.
+        if (platform::dump_text(shown).find("Enter the new directory path") == std::string::npos) return;
+        ++frames;
+        bool kept = shown.visible(15, 2).ch == 186 && shown.visible(15, 57).ch == 186;
+        for (int c = 59; c < 80; ++c) kept &= shown.visible(15, c).ch != 'd' && shown.visible(15, c).ch != 'e';
+        inside += kept;
+    };
+    keys("1" + deep.string() + "\r");
+    keys("e");
+    menu.config_parameters(false);
+    be.on_present = nullptr;
+    EXPECT_EQ(config.dir, deep.string());
+    EXPECT_EQ(fs::current_path(), deep);
+    EXPECT_GT(frames, 100);
+    EXPECT_EQ(inside, frames);
+    // Nothing of the path is left on the screen once the box is gone.
+    const std::string after = platform::dump_text(plat.screen());
+    EXPECT_EQ(after.find(std::string(10, 'd')), std::string::npos) << after;
+    EXPECT_EQ(after.find(std::string(10, 'e')), std::string::npos) << after;
+}
+
 TEST_F(ConfigMenuTest, PrinterLogEntryStoresThePrinterSwitch) {
     int runs = 0;
     menu.logging_dialog = [&] {
@@ -195,8 +223,15 @@ TEST_F(ConfigMenuTest, EditorAndAssemblerFields) {
     EXPECT_EQ(config.editor, "vi");
     EXPECT_EQ(config.edit_path, "/usr/bin/vi");
 
-    // An empty name, an empty path or a refused name clears both.
-    for (std::string entry : {"9\r", "9nano\r\r", "9abcdefghijklmn"}) {
+    // A long path is taken whole: it scrolls inside the box.
+    const std::string tools = "/opt/" + std::string(120, 't') + "/bin";
+    with("9nano\r" + tools + "\re");
+    menu.config_parameters(false);
+    EXPECT_EQ(config.editor, "nano");
+    EXPECT_EQ(config.edit_path, tools + "/nano");
+
+    // An empty name or an empty path clears both.
+    for (std::string entry : {"9\r", "9nano\r\r"}) {
         with(entry + "e");
         menu.config_parameters(false);
         EXPECT_EQ(config.editor, "") << entry;

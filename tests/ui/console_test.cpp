@@ -57,9 +57,7 @@ TEST_F(ConsoleTest, BloopIsSilentAndTakesNoTimeInQuietMode) {
     EXPECT_EQ(plat.now_ms(), 0);
 }
 
-TEST_F(ConsoleTest, IgetsEndsOnEnterEscOrOverflowEachWithItsOwnResult) {
-    std::vector<std::string> messages;
-    con.message = [&](std::string_view m) { messages.emplace_back(m); };
+TEST_F(ConsoleTest, IgetsEndsOnEnterOrEscEachWithItsOwnResult) {
     std::string s;
     be.push_text("12\x08" "34\r");
     EXPECT_EQ(con.igets(s, 5), Console::Line::text);
@@ -72,13 +70,76 @@ TEST_F(ConsoleTest, IgetsEndsOnEnterEscOrOverflowEachWithItsOwnResult) {
     be.push_text("ab\x1b");
     EXPECT_EQ(con.igets(s, 5), Console::Line::escape);
     EXPECT_EQ(s, "\x1b");
-    // The fifth character of a 5-byte buffer: told, emptied, and not mistaken for Enter.
-    be.push_text("abcde");
-    EXPECT_EQ(con.igets(s, 5), Console::Line::overflow);
-    EXPECT_EQ(s, "");
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Too many characters entered!");
-    EXPECT_EQ(be.bells, 2);
+}
+
+// Characters past the limit stay out of the line and out of whatever asks next: the field
+// stops taking them, beeping once for the run of them.
+TEST_F(ConsoleTest, IgetsDropsWhatIsTypedPastItsLimitWithOneBeep) {
+    std::vector<std::string> messages;
+    con.message = [&](std::string_view m) { messages.emplace_back(m); };
+    struct Case {
+        const char* typed;
+        const char* line;
+        int bells;
+    };
+    const Case cases[] = {
+        {"abcd\r", "abcd", 0},            // exactly the limit
+        {"abcdefgh\r", "abcd", 1},        // four dropped, one beep
+        {"abcdef\x08xy\r", "abcx", 2},   // Backspace makes room and arms the beep again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        be.bells = 0;
+        con.locate(5, 10);
+        be.push_text(c.typed);
+        be.push_text("next\r");
+        std::string s;
+        EXPECT_EQ(con.igets(s, 5), Console::Line::text);
+        EXPECT_EQ(s, c.line);
+        EXPECT_EQ(be.bells, c.bells);
+        EXPECT_EQ(screen().at(4, 9 + 4).ch, ' ') << "nothing echoed past the field";
+        // The next prompt gets only what was typed for it.
+        std::string next;
+        EXPECT_EQ(con.igets(next, 5), Console::Line::text);
+        EXPECT_EQ(next, "next");
+        for (int k = 0; k < 8; ++k) screen().put(4, 9 + k, ' ', 0x07);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ConsoleTest, ALineLongerThanItsCellsScrollsInsideThem) {
+    con.attr = 0x1E;
+    for (int k = 0; k < 12; ++k) screen().put(4, 19 + k, '#', 0x07);  // the frame beyond
+    con.locate(5, 10);
+    const std::string path = "../projects/hc11/my session.sav";  // 31 characters, 10 cells
+    be.push_text(path);
+    be.push_text("\x08\x08\r");
+    std::string s;
+    int frames = 0, kept = 0;
+    be.on_present = [&](const platform::Screen& shown) {
+        // Whatever was typed so far, the cells beyond the field keep their frame.
+        ++frames;
+        kept += shown.at(4, 19).ch == '#' && shown.at(4, 20).ch == '#';
+    };
+    EXPECT_EQ(con.igets(s, kPathField, Console::Accept::text, 10), Console::Line::text);
+    be.on_present = nullptr;
+    EXPECT_EQ(s, path.substr(0, path.size() - 2));
+    EXPECT_GT(frames, 30);
+    EXPECT_EQ(kept, frames);
+    // The end of the line in the first nine cells, the cursor in the tenth; the frame as it was.
+    std::string shown;
+    for (int k = 0; k < 10; ++k) shown += char(screen().at(4, 9 + k).ch);
+    EXPECT_EQ(shown, s.substr(s.size() - 9) + " ");
+    EXPECT_EQ(screen().at(4, 9).attr, 0x1E);
+    EXPECT_EQ(screen().at(4, 19).ch, '#');
+    EXPECT_EQ(screen().cursor.col, 9 + 9);
+    // A short line shows from the first cell, the cells it left blanked.
+    be.push_text("abc\x08\r");
+    con.locate(5, 10);
+    EXPECT_EQ(con.igets(s, kPathField, Console::Accept::text, 10), Console::Line::text);
+    shown.clear();
+    for (int k = 0; k < 10; ++k) shown += char(screen().at(4, 9 + k).ch);
+    EXPECT_EQ(shown.substr(0, 3), "ab ");
 }
 
 TEST_F(ConsoleTest, IgetsEchoesInAttrAndKeepsTheConsoleAttribute) {

@@ -63,10 +63,25 @@ TEST_F(PickerTest, TypedNamesAndTheirLimit) {
     EXPECT_EQ(p.kind, Pick::program);
     EXPECT_EQ(p.name, "demo");
 
-    // A 14th character ends the input and is not added; Backspace takes one back.
-    keys("abcdefghijklmX");
+    // A path is taken whole, its end shown in the cells before the frame (columns 61 to 75).
+    const std::string path = "../projects/hc11/my programs/blink.s19";
+    keys(path);
+    press(key::enter);
+    std::string shown;
+    be.on_present = [&](const platform::Screen& s) {
+        shown.clear();
+        for (int c = 60; c < 76; ++c) shown += char(s.visible(11, c).ch);
+    };
     p = get_filename(ui, ".");
-    EXPECT_EQ(p.name, "abcdefghijklm");
+    be.on_present = nullptr;
+    EXPECT_EQ(p.name, path);
+    EXPECT_EQ(shown, path.substr(path.size() - 14) + " " + char(186)) << "the end, the cursor's cell, the frame";
+    // 255 characters at the most: more are dropped with one beep, and Enter still ends it.
+    const int bells = be.bells;
+    keys(std::string(260, 'n'));
+    press(key::enter);
+    EXPECT_EQ(get_filename(ui, ".").name, std::string(255, 'n'));
+    EXPECT_EQ(be.bells - bells, 1);
     keys("ab");
     press(key::backspace);
     keys("c");

@@ -79,14 +79,25 @@ TEST_F(LauncherTest, EscStartsNothing) {
     EXPECT_EQ(be.suspended, 0);
 }
 
-TEST_F(LauncherTest, FortySixCharactersAndNoMore) {
+// Options that name files with their paths run past the underline: they scroll along it, and
+// the frame at column 70 stays.
+TEST_F(LauncherTest, LongOptionsAreTakenWholeAndStayOnTheUnderline) {
     const std::string prog = program();
-    be.push_text(std::string(47, 'x'));  // the 47th empties the line and it is asked again
-    be.push_text(std::string(46, 'y'));
+    const std::string options = "-a=listing.lst ../projects/hc11/" + std::string(40, 's') + "/blink.s";
+    be.push_text(options);
     be.push_key(key::enter);
+    bool frame_kept = true, asked = false;
+    be.on_present = [&](const platform::Screen& s) {
+        if (s.visible(12, 11).ch != 'O') return;  // "Options > " on row 13
+        asked = true;
+        frame_kept &= s.visible(12, 69).ch == 179;
+    };
     EXPECT_EQ(do_spawn(ui, prog, "asm"), 0);
-    EXPECT_EQ(args(), "[" + std::string(46, 'y') + "]");
-    EXPECT_EQ(said, std::vector<std::string>{"Too many characters entered!"});
+    be.on_present = nullptr;
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(frame_kept);
+    EXPECT_EQ(args(), "[-a=listing.lst][../projects/hc11/" + std::string(40, 's') + "/blink.s]");
+    EXPECT_TRUE(said.empty());
 }
 
 TEST_F(LauncherTest, ExitStatusIsReported) {

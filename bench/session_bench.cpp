@@ -51,11 +51,13 @@ BENCHMARK(BM_TraceWithCodeWindow)->Unit(benchmark::kMillisecond);
 
 // A run of the whole loop (104,858,401 instructions) to the breakpoint at its end, nine more
 // breakpoints set elsewhere; compare its ecycles rate with BM_RunLoop's.
-void run_to_breakpoint(benchmark::State& state, bool register_window, ExecMode mode = ExecMode::classic) {
+void run_to_breakpoint(benchmark::State& state, bool register_window, bool history = false,
+                       ExecMode mode = ExecMode::classic) {
     Bench b;
     if (!b.load_loop(mode)) return state.SkipWithError("loop.s19 not found");
     b.screen.end.exit = [](int) {};
     if (register_window) b.s.display();
+    if (history) b.s.start_history();
     b.s.points.breakpoints[0] = 0x800E;
     for (int i = 1; i < 10; ++i) b.s.points.breakpoints[std::size_t(i)] = uint16_t(0x9000 + i);
     int64_t ecycles = 0;
@@ -67,10 +69,17 @@ void run_to_breakpoint(benchmark::State& state, bool register_window, ExecMode m
         if (b.m.pc != 0x800E) state.SkipWithError("the run did not stop at the breakpoint");
     }
     state.counters["ecycles"] = benchmark::Counter(double(ecycles), benchmark::Counter::kIsRate);
+    if (history) {
+        state.counters["history_steps"] = double(b.s.history.now() - b.s.history.oldest());
+        state.counters["history_MB"] = double(b.s.history.bytes()) / double(1 << 20);
+    }
 }
 void BM_SessionRunToBreakpoint(benchmark::State& state) { run_to_breakpoint(state, false); }
+// The same run recording its history for stepping back.
+void BM_SessionRunWithHistory(benchmark::State& state) { run_to_breakpoint(state, false, true); }
+BENCHMARK(BM_SessionRunWithHistory)->Unit(benchmark::kMillisecond);
 void BM_SessionRunWithRegisterWindow(benchmark::State& state) { run_to_breakpoint(state, true); }
-void BM_SessionRunToBreakpointExact(benchmark::State& state) { run_to_breakpoint(state, false, ExecMode::exact); }
+void BM_SessionRunToBreakpointExact(benchmark::State& state) { run_to_breakpoint(state, false, false, ExecMode::exact); }
 BENCHMARK(BM_SessionRunToBreakpoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionRunToBreakpointExact)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionRunWithRegisterWindow)->Unit(benchmark::kMillisecond);

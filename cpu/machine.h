@@ -15,6 +15,7 @@
 
 #include "cpu/call_chain.h"
 #include "cpu/host.h"
+#include "cpu/state_buffers.h"
 #include "memory/pins.h"
 #include "memory/sci.h"
 
@@ -95,6 +96,7 @@ struct InsnText {
     uint8_t opcode = 0;          // for kind unknown
     uint8_t n = 0;               // operand bytes recorded
     std::array<uint8_t, 3> bytes{};
+    bool operator==(const InsnText&) const = default;
 };
 
 // One instruction as the decoder (cpu/decode.cpp) reads it from memory: the operation, its
@@ -122,15 +124,26 @@ struct EepromLatch {
     uint16_t loc = 0;
     uint8_t value = 0;
     bool occupied = false;
+    bool operator==(const EepromLatch&) const = default;
 };
 
-class Machine {
+// The machine's state is its value: every member but the host and the caches (see
+// cpu/state_buffers.h), so that whatever state is added here is copied and compared with it.
+class Machine : public HostBinding {
 public:
     explicit Machine(Host& host);
+    // A machine that only holds a state (a snapshot): no caches, never executed.
+    static constexpr struct StateOnly {} state_only{};
+    Machine(Host& host, StateOnly);
     Machine(const Machine&) = delete;
-    Machine& operator=(const Machine&) = delete;
 
-    Host& host;
+    // Takes over the whole state of `from`: registers, memory, peripherals, counters. Keeps its
+    // own host; its caches start empty.
+    void assign_state(const Machine& from) {
+        if (this != &from) *this = from;
+    }
+    // The same state (the caches and the host apart).
+    bool operator==(const Machine&) const = default;
 
     // --- CPU registers -------------------------------------------------------------------
     uint8_t a = 0, b = 0;           // accumulators; D = a:b
@@ -489,7 +502,7 @@ public:
     void push_frame();  // PC, Y, X, A, B, CC: the frame of SWI and every interrupt entry
 
     // A debugger's record of the calls and interrupts entered; nullptr: none is kept.
-    CallChain* calls = nullptr;
+    Attached<CallChain> calls;
 
 private:
     int read_slow(uint16_t loc);
@@ -539,12 +552,14 @@ private:
     void fatal(const std::string& message);
     void warn(const std::string& message);
 
-    std::unique_ptr<uint8_t[]> mem_;
+    Machine& operator=(const Machine&) = default;  // assign_state
+
+    StateBuffer<uint8_t> mem_;
     std::array<bool, 256> fast_page_{};  // pages the CPU may touch without a rule
     // Decoded instructions by address, and for each byte whether a decoded one holds it.
-    std::unique_ptr<Decoded[]> decoded_ = std::make_unique<Decoded[]>(0x10000);
-    std::unique_ptr<InsnText[]> texts_ = std::make_unique<InsnText[]>(0x10000);  // their texts
-    std::unique_ptr<uint8_t[]> code_ = std::make_unique<uint8_t[]>(0x10000);
+    CacheBuffer<Decoded> decoded_{0x10000};
+    CacheBuffer<InsnText> texts_{0x10000};  // their texts
+    CacheBuffer<uint8_t> code_{0x10000};
     bool any_decoded_ = false;  // since the cache was last emptied
     static constexpr Decoded through_step_{};  // never decoded: a run takes step()
     bool attention_ = false;  // exact mode: look at the interrupt sources before the next instruction

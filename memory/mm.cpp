@@ -33,7 +33,12 @@ unsigned long free_memory() {
 
 }  // namespace
 
-Machine::Machine(Host& h) : host(h) {
+Machine::Machine(Host& h) : HostBinding(h) {
+    watchpoints.fill(-1);
+    place_eeprom(config_register);
+}
+
+Machine::Machine(Host& h, StateOnly) : HostBinding(h), decoded_(), texts_(), code_() {
     watchpoints.fill(-1);
     place_eeprom(config_register);
 }
@@ -311,7 +316,7 @@ bool Machine::place_eeprom(uint8_t config_value) {
 int Machine::allocate() {
     host.memory_check_screen(true);
     try {
-        if (!mem_) mem_ = std::make_unique<uint8_t[]>(0x10000);
+        if (!mem_) mem_.allocate(0x10000);
     } catch (const std::bad_alloc&) {
         host.memory_check_screen(false);
         fatal(format("Insufficient L-RAM, only %lu bytes RAM left", free_memory()));

@@ -31,6 +31,7 @@ struct PinChange {
     int64_t cycle = 0;
     PinId pin;
     double value = 0;
+    bool operator==(const PinChange&) const = default;
 };
 
 namespace pins {
@@ -64,6 +65,7 @@ inline constexpr InputCapture input_captures[3] = {
 struct PortPins {
     uint8_t level = 0;   // the driven level of each pin
     uint8_t driven = 0;  // pins given a level
+    bool operator==(const PortPins&) const = default;
 };
 
 // The A/D converter's sequence of four conversions (or a continuous scan).
@@ -73,6 +75,7 @@ struct AdcState {
     int64_t period = pins::conversion_cycles;  // E-cycles of one conversion
     int64_t done = 0;      // conversions of the sequence whose result is in ADR1-ADR4
     bool told_off = false; // the "powered down" message was given since the last reset
+    bool operator==(const AdcState&) const = default;
 };
 
 struct PinState {
@@ -82,6 +85,7 @@ struct PinState {
     // Whether each input capture pin (PA0-PA2) and PA7 has been given a level: a driven pin
     // captures and counts on its edges; one never driven keeps the timer's every-tick rule.
     bool driven(Port p, int bit) const { return ports[int(p)].driven >> bit & 1; }
+    bool operator==(const PinState&) const = default;
 };
 
 // The stimulus and how far it has been played.
@@ -89,6 +93,7 @@ struct Stimulus {
     std::vector<PinChange> changes;  // in cycle order
     std::size_t next = 0;            // the first change not yet applied
     std::string name;                // the file it came from, for displays
+    bool operator==(const Stimulus&) const = default;
 };
 
 // The code the A/D's successive approximation gives for `volts` between `vrl` and `vrh`:

@@ -37,6 +37,7 @@ struct SciState {
     bool idle_may_set = false;   // a character came in since IDLE was last set
     uint8_t seen = 0;            // SCSR flags the last program read of SCSR found set
     bool requested = false;      // the interrupt condition held at its last evaluation
+    bool operator==(const SciState&) const = default;
 };
 
 }  // namespace korvu

@@ -44,7 +44,9 @@ void Session::dinst(uint8_t opcode) {
     }
 }
 
-void Session::show_step_line(bool vector_fetch) {
+void Session::show_step_line(bool vector_fetch) { draw_step(m.qq, m.branch_code, vector_fetch, true); }
+
+void Session::draw_step(uint16_t qq, int branch_code, bool vector_fetch, bool ask) {
     const bool shown = show_instructions;
     const uint8_t colour = m.cycles < kHighlightCycles ? scr.colors.hi_lite : scr.colors.char_colors;
     auto print_bottom = [&](const std::string& line, int branch, uint8_t in = 0) {
@@ -59,12 +61,12 @@ void Session::show_step_line(bool vector_fetch) {
     source_fields_ = false;
     if (!listing.open()) {
         fields = {};
-        if (shown) print_bottom(code_line(m.qq, string_text), m.branch_code);
+        if (shown) print_bottom(code_line(qq, string_text), branch_code);
         return;
     }
-    const int n = listing.search_for(m.qq);
+    const int n = listing.search_for(qq);
     if (vector_fetch && shown) {
-        print_bottom(vector_line(m.qq, string_text), 0, scr.colors.hi_lite);  // as redraws show it
+        print_bottom(vector_line(qq, string_text), 0, scr.colors.hi_lite);  // as redraws show it
         if (n < 0) return;  // no source line to add: the vector line says it all
         scroll_code();
     }
@@ -74,16 +76,16 @@ void Session::show_step_line(bool vector_fetch) {
         fields = {};
         if (!vector_fetch && !outside_program_) {
             outside_program_ = true;
-            scr.error_panel(listing_outside_program, 0);
+            if (ask) scr.error_panel(listing_outside_program, 0);
         }
-        if (shown) print_bottom(code_line(m.qq, string_text), m.branch_code);
+        if (shown) print_bottom(code_line(qq, string_text), branch_code);
         return;
     }
     if (!vector_fetch) outside_program_ = false;
     const auto parsed = parse(listing.line(std::size_t(n)), listing.layout(), string_text);
     fields = parsed ? *parsed : SourceFields{};
     source_fields_ = true;
-    if (parsed) print_bottom(code_line(m.qq, fields), shown ? m.branch_code : 0);
+    if (parsed) print_bottom(code_line(qq, fields), shown ? branch_code : 0);
 }
 
 // A message left up over the code window would scroll with it.
@@ -105,10 +107,20 @@ void Session::show_last_step() {
     wm.print_window(wm.code, parsed ? code_line(m.qq, *parsed) : code_line(m.qq, string_text));
 }
 
-void Session::show_reset() {
-    if (!wm.is_open(wm.code)) return;
+void Session::clear_code_window() {
     wm.clear_line_memory();
     wm.cls_window(wm.code);
+    // The column separator, as a fresh window has it.
+    const uint16_t saved = con.attr;
+    con.attr = scr.colors.char_colors;
+    con.locate(3, 11);
+    con.v_bar(wm.code_screen_depth - 3, 179);
+    con.attr = saved;
+}
+
+void Session::show_reset() {
+    if (!wm.is_open(wm.code)) return;
+    clear_code_window();
     // The instruction the program starts at, when the listing has it.
     const int n = listing.open() ? listing.search_for(m.pc) : -1;
     const auto parsed = n >= 0 ? parse(listing.line(std::size_t(n)), listing.layout()) : std::optional<SourceFields>{};

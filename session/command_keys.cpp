@@ -59,6 +59,8 @@ constexpr ScanKey kScanKeys[] = {
     {61, C::reset},                      // F3
     {62, C::run},                        // F4
     {63, C::skip},                       // F5
+    {65, C::step_back},                  // F7
+    {90, C::run_back},                   // Shift-F7
     {68, C::leave},                      // F10
     {75, C::menu_left},                  // Left
     {77, C::menu_right},                 // Right

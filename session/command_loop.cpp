@@ -153,6 +153,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         con.m_hidecur();
     }
     con.hide_cursor();
+    start_history();
     return true;
 }
 
@@ -335,6 +336,8 @@ bool Session::run_command(ui::Command c) {
     case C::step: step(); break;
     case C::trace_mode: trace_mode(); break;
     case C::skip: skip(); break;
+    case C::step_back: step_back(); break;
+    case C::run_back: run_back(); break;
     case C::reset: reset(); break;
     case C::show_mem: ui::show_mem(scr, m); break;
     case C::display: display(); break;
@@ -374,6 +377,7 @@ bool Session::run_command(ui::Command c) {
         break;
     case C::beep: con.bloop(); break;
     }
+    history.settle(m);  // what the command changed, as the state of the present step
     return true;
 }
 

@@ -26,14 +26,14 @@ void Session::warn_unset_stack() {
     scr.stat_write("KORVU: Warning, stack pointer is NOT set");
 }
 
-void Session::draw_branch_mark() {
+void Session::draw_branch_mark(int branch_code) {
     // Drawn over the line just printed; the line memory already holds the mark for redraws.
     const bool was = wm.restoring;
     wm.restoring = true;
     const uint8_t colour = wm._screen[std::size_t(wm.code)].attribute;
     wm.color_window(wm.code, scr.colors.hi_lite);
     wm.locate_window(wm.code, 20, 25);
-    const char mark[4] = {'(', char(m.branch_code < 0 ? 24 : 25), ')', 0};
+    const char mark[4] = {'(', char(branch_code < 0 ? 24 : 25), ')', 0};
     wm.print_window(wm.code, mark);
     wm.color_window(wm.code, colour);
     wm.restoring = was;
@@ -46,7 +46,8 @@ void Session::poll_hot_keys() {
 
 int Session::step() {
     dinst(m.read(m.pc));
-    if (m.branch_code != 0 && show_instructions && wm.is_open(wm.code)) draw_branch_mark();
+    history.stepped(m);
+    if (m.branch_code != 0 && show_instructions && wm.is_open(wm.code)) draw_branch_mark(m.branch_code);
     if (stack_warning_due()) warn_unset_stack();
     return break_check() ? 9 : 0;
 }
@@ -85,9 +86,12 @@ void Session::run() {
         while (left > 0 && scr.messages_shown == messages) {
             if (logging) [[unlikely]] {
                 dinst(m.read(m.pc));
+                history.stepped(m);
                 --left;
             } else {
-                left -= m.run_steps(left, stop, scr.messages_shown, messages);
+                const int n = m.run_steps(left, stop, scr.messages_shown, messages);
+                history.stepped(m, uint64_t(n));
+                left -= n;
             }
             if (stack_warning_due()) [[unlikely]]
                 warn_unset_stack();

@@ -119,6 +119,7 @@ void Session::reload() {
             // A session file is restored, never read as S-records; one that cannot be leaves
             // the session as it was.
             if (!restore_session(pick.name, false)) return;
+            start_history();
             display_upd();
             watch_upd();
             scr.global_block_refresh();
@@ -173,6 +174,7 @@ void Session::start_afresh(bool same_program) {
     points.zero_watchpoints = false;
     scr.global_block_refresh();
     scr.display_clock();
+    start_history();
 }
 
 }  // namespace korvu

@@ -11,6 +11,7 @@ Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
     scr.on_interrupt_logged = [this](std::string_view line) { log_step(line); };
     scr.on_memory_released = [this] { close_files(); };
     scr.sci_sink = [this](uint8_t byte) { serial_byte(byte); };
+    scr.on_sci_received = [this](uint8_t byte) { history.sci_received(m.cycles, byte); };
     scr.before_interrupt_prompt = [this] {
         display_upd();
         scr.display_clock();
@@ -22,6 +23,7 @@ Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
         if (!m.allocated()) return;  // no chip outside a session
         for (int i = 0; i < down; ++i) m.pacnt_down();
         for (int i = 0; i < up; ++i) m.pacnt_up();
+        if (down || up) history.changed(m);
     };
 }
 
@@ -31,6 +33,7 @@ Session::~Session() {
     scr.on_interrupt_logged = nullptr;
     scr.on_memory_released = nullptr;
     scr.sci_sink = nullptr;
+    scr.on_sci_received = nullptr;
     scr.before_interrupt_prompt = nullptr;
     scr.end.close_files = nullptr;
     scr.end.status_report = nullptr;

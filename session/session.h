@@ -15,6 +15,7 @@
 
 #include "ui/config.h"
 #include "cpu/machine.h"
+#include "debug/history.h"
 #include "loader/listing.h"
 #include "session/log_format.h"
 #include "session/break_watch.h"
@@ -123,6 +124,13 @@ public:
     // that stays a command (keys without a character; Esc takes the focus away).
     bool serial_key(uint16_t key);
 
+    // --- stepping back (step_back.cpp) ---------------------------------------------------
+    debug::History history;
+    void step_back();  // F7: the last step undone
+    void run_back();   // Shift-F7: back to the previous breakpoint, or the start of the history
+    // Starts the history afresh at the machine as it stands (a new program, a restored session).
+    void start_history();
+
     // --- break and watch points (break_watch.cpp) ----------------------------------------
     BreakWatchPoints points;
     int break_check();
@@ -199,13 +207,17 @@ private:
     bool stack_warning_due() const;
     void warn_unset_stack();
     void show_step_line(bool vector_fetch);
+    // The code window's line(s) for one step; `ask` raises the question on leaving the listing.
+    void draw_step(uint16_t qq, int branch_code, bool vector_fetch, bool ask);
+    void go_back_to(uint64_t step);  // the machine and the code window as they were after it
     bool source_fields_ = false;    // this step's line came from the listing
     bool outside_program_ = false;  // execution left the listing and the user went on
     void scroll_code();     // the code window up one line
     void show_last_step();  // the code window's line for the last step executed, after a run
     void show_reset();      // the code window after a reset: no history, the start's source line
+    void clear_code_window();  // empty, with its column separator
     void log_this_step();
-    void draw_branch_mark();
+    void draw_branch_mark(int branch_code);
     void work_window();
     void funkeys();
     void draw_back_ground();

@@ -20,6 +20,7 @@ enum class Command : uint8_t {
     about, change_to_new_dir, reload, os_shell, view_file,
     // execution
     sim_interrupt, run, step, trace_mode, skip, reset,
+    step_back, run_back,  // back one step; back to the previous breakpoint
     // views
     show_mem, display, reg_map, memmap, session_log, xternal_events_menu, timer_data, show_pacc,
     serial_window,

@@ -112,8 +112,10 @@ public:
         if (sci_keys.empty()) return false;
         byte = sci_keys.front();
         sci_keys.pop_front();
+        if (on_sci_received) on_sci_received(byte);
         return true;
     }
+    std::function<void(uint8_t)> on_sci_received;  // a byte the receiver took (for the history)
     void memory_check_screen(bool shown) override;
     void memory_released() override {
         if (on_memory_released) on_memory_released();

@@ -66,11 +66,14 @@ struct SessionFixture : ::testing::Test {
     // The example program and its listing, loaded as a session loads them, on the simulator
     // screen with its code window.
     void load_demo() {
-        for (const char* ext : {".s19", ".lst"})
-            std::filesystem::copy_file(std::string(KORVU_SOURCE_DIR) + "/examples/demo" + ext,
-                                       dir / (std::string("demo") + ext),
-                                       std::filesystem::copy_options::overwrite_existing);
+        copy_example("demo");
         load_program("demo.s19");
+    }
+    // An example program and its listing into the working folder, as "<name>.s19" and ".lst".
+    void copy_example(const std::string& name) {
+        for (const char* ext : {".s19", ".lst"})
+            std::filesystem::copy_file(std::string(KORVU_SOURCE_DIR) + "/examples/" + name + ext,
+                                       dir / (name + ext), std::filesystem::copy_options::overwrite_existing);
     }
     // A program of the working folder and its listing, loaded as a session loads them.
     void load_program(const std::string& name) {

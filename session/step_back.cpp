@@ -1,0 +1,73 @@
+// Stepping back: F7 undoes the last step, Shift-F7 goes back to where a breakpoint last
+// stopped execution (or to the start of the history). The machine comes back whole from the
+// history; the code window shows the steps that led there.
+#include <vector>
+
+#include "session/session.h"
+
+namespace korvu {
+
+namespace {
+constexpr std::size_t kTrailSteps = 20;  // as many as the code window shows
+}  // namespace
+
+void Session::start_history() {
+    if (m.allocated()) history.start(m);
+}
+
+void Session::go_back_to(uint64_t target) {
+    // What the session keeps in the machine for itself stays as it is now.
+    const bool interrupt_screens_off = m.disable_interrupt_screens;
+    std::vector<debug::StepSeen> trail;
+    if (!history.go_to(m, target, &trail, kTrailSteps)) return;
+    m.disable_interrupt_screens = interrupt_screens_off;
+    sync_watchpoints();
+    if (wm.is_open(wm.code)) {
+        clear_code_window();
+        const bool shown = show_instructions;
+        show_instructions = true;
+        for (const debug::StepSeen& s : trail) {
+            scroll_code();
+            string_text = s.text;
+            draw_step(s.qq, s.branch_code, s.vector_fetch, false);
+            if (s.branch_code != 0) draw_branch_mark(s.branch_code);
+        }
+        show_instructions = shown;
+    }
+    string_text = m.string();
+    outside_program_ = listing.open() && listing.search_for(m.qq) < 0;
+    display_upd();
+    watch_upd();
+    scr.global_block_refresh();
+    scr.display_clock();
+}
+
+void Session::step_back() {
+    if (history.now() == history.oldest()) {
+        con.bloop();
+        scr.stat_write("No earlier step in the history");
+        return;
+    }
+    go_back_to(history.now() - 1);
+}
+
+void Session::run_back() {
+    if (history.now() == history.oldest()) {
+        con.bloop();
+        scr.stat_write("No earlier step in the history");
+        return;
+    }
+    std::vector<uint8_t> stops(0x10000);
+    for (int i = 0; i < 10; ++i)
+        if (const uint16_t at = points.breakpoints[std::size_t(i)]; at != 0) stops[at] = 1;
+    const auto found = history.last_stop_before([&](uint16_t pc) { return stops[pc] != 0; });
+    go_back_to(found ? *found : history.oldest());
+    if (found) {
+        con.bloop();
+        scr.stat_write(ui::format("Breakpoint set at next instruction (%04X)", m.pc));
+    } else {
+        scr.stat_write("Back at the start of the history");
+    }
+}
+
+}  // namespace korvu

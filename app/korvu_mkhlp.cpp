@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
     for (const std::string& e : src.errors) std::fprintf(stderr, "%s:%s\n", argv[1], e.c_str() + 5);
     if (!src.errors.empty()) return 1;
     std::string error;
-    if (!korvu::write_file_atomically(argv[2], korvu::ui::help_file::build(src.topics), &error)) {
+    // A device or a pipe named as the output (/dev/stdout) is written into, never replaced.
+    if (!korvu::write_file_atomically(argv[2], korvu::ui::help_file::build(src.topics), &error,
+                                      korvu::SpecialFile::write_into)) {
         std::fprintf(stderr, "%s: cannot write %s: %s\n", argv[0], argv[2], error.c_str());
         return 1;
     }

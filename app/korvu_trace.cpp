@@ -8,8 +8,10 @@
 // `# instructions N cycles M`. --quiet prints only the dump and the summary. The machine's messages
 // go to standard error, one per line; every warning panel is answered "go on".
 //
-// Exit status: 0 the run reached its stop, 1 the program file could not be read, 2 bad options,
-// 3 the machine raised a fatal error or (classic mode) met an unknown opcode, which it names.
+// Exit status: 0 the run reached its stop, 1 the program file could not be read or standard
+// output not written, 2 bad options, 3 the machine raised a fatal error or (classic mode) met an
+// unknown opcode, which it names.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -218,6 +220,14 @@ public:
         std::memcpy(p_, s.data(), s.size());
         p_ += s.size();
     }
+    // The first write that failed, as errno (0: none).
+    int failed() const { return error_; }
+    // Hands everything to the system; the failure of standard output, if any.
+    int finish() {
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) note(errno);
+        return error_;
+    }
 
 private:
     void hex(uint32_t v, int digits) {
@@ -234,11 +244,17 @@ private:
     void sp() { *p_++ = ' '; }
     void end() {
         *p_++ = '\n';
-        std::fwrite(buf_, 1, std::size_t(p_ - buf_), stdout);
+        const std::size_t n = std::size_t(p_ - buf_);
+        errno = 0;
+        if (std::fwrite(buf_, 1, n, stdout) != n) note(errno);
         p_ = buf_;
+    }
+    void note(int err) {
+        if (error_ == 0) error_ = err != 0 ? err : EIO;
     }
     char buf_[128];
     char* p_ = buf_;
+    int error_ = 0;
 };
 
 }  // namespace
@@ -291,7 +307,7 @@ int main(int argc, char** argv) {
     } else {
         out.text("# pc a b x y sp ccr cycles\n");
         out.state(m);
-        while (n < limit && m.pc != until && !unknown()) {
+        while (n < limit && m.pc != until && !out.failed() && !unknown()) {
             m.step();
             ++n;
             out.state(m);
@@ -307,6 +323,9 @@ int main(int argc, char** argv) {
                      static_cast<unsigned long long>(limit));
     if (o.dump) out.dump(m, o.dump_from, o.dump_to);
     out.summary(n, m.cycles);
-    std::fflush(stdout);
+    if (int err = out.finish()) {
+        std::fprintf(stderr, "korvu-trace: cannot write standard output: %s\n", std::strerror(err));
+        return exit_unreadable;
+    }
     return exit_stopped;
 }

@@ -399,6 +399,10 @@ public:
     int64_t sci_frame_cycles();
     // The interrupt condition, evaluated again (RTI calls it: the request is a level).
     void sci_request();
+    // The transmitter sends what the program gave it (the frame in its shift register and the
+    // byte in its data register) while the rest of the machine stands still, as at the end of a
+    // headless run; returns the E-cycles that took. The cycle count does not move.
+    int64_t sci_drain_output();
 
     // --- Pins and the A/D converter (memory/pins.cpp, memory/analog.cpp) ------------------
     PinState io;         // what the world drives on the input pins and analog inputs

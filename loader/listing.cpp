@@ -162,6 +162,31 @@ SourceKind classify(std::string_view source) {
     return s;
 }
 
+// The label a source text defines: its first word when that starts the text in the fixed
+// layouts, or ends in a colon in m68hc11-as's; `alone` when nothing but a comment follows.
+struct SourceLabel {
+    std::string_view name;
+    bool alone = false;
+};
+
+SourceLabel source_label(std::string_view source, ListingLayout layout) {
+    SourceLabel l;
+    std::vector<std::string_view> w = source_words(source);
+    if (w.empty()) return l;
+    std::string_view name = w[0];
+    if (layout == ListingLayout::debian) {
+        if (name.size() < 2 || name.back() != ':') return l;
+    } else if (source.empty() || is_blank(source[0]) || source[0] == '*') {
+        return l;
+    }
+    if (name.back() == ':') name.remove_suffix(1);
+    // Local labels of m68hc11-as ("1:") and anything that could not be a name.
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == '*') return l;
+    l.name = name;
+    l.alone = w.size() == 1 || w[1][0] == '*' || w[1][0] == ';';
+    return l;
+}
+
 std::string section_name(std::string_view arg) {
     std::string name(arg);
     name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
@@ -587,6 +612,7 @@ void ListingIndex::release() {
     offset_ = {};
     first_ = {};
     sections_.clear();
+    labels_.clear();
     open_ = false;
     in_sync_ = true;
     pass_ = 1;
@@ -613,14 +639,34 @@ void ListingIndex::add(uint16_t addr, std::size_t pos) {
     }
 }
 
+const ListingLabel* ListingIndex::find_label(std::string_view name) const {
+    if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+    for (const ListingLabel& l : labels_)
+        if (l.name == name) return &l;
+    return nullptr;
+}
+
+void ListingIndex::add_label(std::string_view name, uint16_t addr, bool placed) {
+    if (!find_label(name)) labels_.push_back({std::string(name), addr, placed});
+}
+
 void ListingIndex::index_fixed(const ListingProgress& progress) {
     std::size_t divisor = std::max<std::size_t>(1, count_lines(text_) / 16);
     LineCursor cur{text_};
     std::size_t start, count = 0;
     std::string_view line;
+    std::vector<std::string_view> waiting;  // labels alone on their lines, before the next code
     while (cur.next(start, line)) {
         if (progress) progress(++count, divisor);
-        if (std::optional<uint16_t> a = fixed_layout_address(line, layout_)) add(*a, start);
+        SourceLabel label = source_label(source_text(line, layout_), layout_);
+        if (std::optional<uint16_t> a = fixed_layout_address(line, layout_)) {
+            add(*a, start);
+            for (std::string_view name : waiting) add_label(name, *a, true);
+            waiting.clear();
+            if (!label.name.empty()) add_label(label.name, *a, true);
+        } else if (label.alone) {
+            waiting.push_back(label.name);
+        }
     }
 }
 
@@ -641,6 +687,12 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
     LineCursor cur{text_};
     std::size_t start, count = 0;
     std::string_view line;
+    struct EntryLabel {
+        std::string_view name;
+        std::size_t entry;  // the code line whose address it names
+    };
+    std::vector<EntryLabel> entry_labels;
+    std::vector<std::string_view> waiting;  // labels alone on their lines, before the next code
     SectionCode* last = nullptr;  // the section the previous code line belongs to
     bool last_words = false;      // and that line was a ".word" line
     uint64_t next_offset = 0;     // where its continuation bytes go
@@ -658,6 +710,7 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
         last = nullptr;
         if (g.kind == GasLine::source_only) {
             tracker.apply(classify(g.source));
+            if (SourceLabel l = source_label(g.source, layout_); l.alone) waiting.push_back(l.name);
             continue;
         }
         if (g.kind != GasLine::code) {
@@ -686,6 +739,10 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
         sec.end = std::max(sec.end, next_offset);
         last = &sec;
         last_words = word_line;
+        for (std::string_view name : waiting) entry_labels.push_back({name, entries.size()});
+        waiting.clear();
+        if (SourceLabel l = source_label(g.source, layout_); !l.name.empty())
+            entry_labels.push_back({l.name, entries.size()});
         entries.push_back({it->second, g.offset, start});
     }
 
@@ -734,6 +791,27 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
     for (const Entry& e : entries) {
         const SectionPlacement& p = sections_[e.section];
         if (p.placed) add(uint16_t(p.base + e.offset), e.pos);
+    }
+
+    // Labels: where the source defines them, then the symbol table, which knows every name of a
+    // section (also those a macro or a directive defined) and has the last word on addresses.
+    for (const EntryLabel& l : entry_labels) {
+        const Entry& e = entries[l.entry];
+        const SectionPlacement& p = sections_[e.section];
+        add_label(l.name, uint16_t(p.base + e.offset), p.placed);
+    }
+    for (const auto& entry : symbols) {
+        const std::string& name = entry.first;
+        const Symbol& sym = entry.second;
+        auto sec = by_name.find(sym.section);
+        if (sec == by_name.end() || std::isdigit(static_cast<unsigned char>(name[0]))) continue;  // *ABS*: a value
+        const SectionPlacement& p = sections_[sec->second];
+        const ListingLabel fresh{name, uint16_t(p.base + sym.offset), p.placed};
+        auto known = std::find_if(labels_.begin(), labels_.end(), [&](const ListingLabel& l) { return l.name == name; });
+        if (known == labels_.end())
+            labels_.push_back(fresh);
+        else
+            *known = fresh;
     }
 }
 

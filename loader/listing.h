@@ -39,6 +39,14 @@ struct SectionPlacement {
     std::size_t agreeing = 0;  // of those, how many memory holds at the chosen base
 };
 
+// A label of the listing: a name defined where code or data begins. A label that stands alone on
+// its line names the address of the next byte.
+struct ListingLabel {
+    std::string name;     // without its colon
+    uint16_t address = 0;
+    bool placed = true;   // false: its section of an m68hc11-as listing fits nowhere in memory
+};
+
 // Called while indexing with the number of lines read so far and the lines per progress cell.
 using ListingProgress = std::function<void(std::size_t line, std::size_t divisor)>;
 
@@ -80,10 +88,16 @@ public:
     const std::vector<SectionPlacement>& sections() const { return sections_; }
     bool in_sync() const { return in_sync_; }
 
+    // Every label, in the order the listing defines them (the first definition of a name only).
+    const std::vector<ListingLabel>& labels() const { return labels_; }
+    // The label spelt `name` exactly (with or without its colon), or null.
+    const ListingLabel* find_label(std::string_view name) const;
+
 private:
     void add(uint16_t addr, std::size_t pos);
     void index_fixed(const ListingProgress& progress);
     void index_debian(const LoadedImage* image, const ListingProgress& progress);
+    void add_label(std::string_view name, uint16_t addr, bool placed);
 
     std::string text_;
     std::string path_;
@@ -95,6 +109,7 @@ private:
     std::vector<std::size_t> offset_;
     std::vector<int32_t> first_;  // 65536 entries once built
     std::vector<SectionPlacement> sections_;
+    std::vector<ListingLabel> labels_;
 };
 
 // Finds and indexes the listing of the S-record file `s19_path` (its name with ".lst", found

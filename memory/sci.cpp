@@ -145,6 +145,18 @@ void Machine::sci_poll_line(int64_t at) {
     }
 }
 
+int64_t Machine::sci_drain_output() {
+    if (!mem_) return 0;
+    int64_t at = cycles;
+    // A break sends nothing: it ends the drain unless a byte waits behind it.
+    while (sci.tx == SciState::data || sci.tx == SciState::preamble || (sci.tx == SciState::brk && sci.tdr_full)) {
+        at = std::max(at, sci.tx_end);
+        if (sci.tx == SciState::data) host.sci_transmit(sci.tx_byte);
+        sci_start_tx(at);
+    }
+    return at - cycles;
+}
+
 int64_t Machine::sci_due() const {
     int64_t due = INT64_MAX;
     if (!mem_) return due;

@@ -1,36 +1,51 @@
 #include "runner/run.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 
 #include "cpu/format.h"
 #include "cpu/machine.h"
 #include "loader/listing.h"
 #include "loader/srecord.h"
+#include "platform/atomic_file.h"
+#include "runner/input_files.h"
+#include "runner/messages.h"
+#include "runner/output_file.h"
+#include "runner/report.h"
+#include "runner/sci_script.h"
+#include "runner/serial_input.h"
 
 namespace korvu::run {
 
 namespace {
 
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+// The serial output kept for the report; the whole of it is compared with the expectation as
+// it comes, so a program that talks for hours runs in bounded memory.
+constexpr std::size_t sci_kept = std::size_t(1) << 20;
 
-int no_close(std::FILE*) { return 0; }
-
-// The machine's messages on standard error, one a line (and kept for the report); the serial
-// line to and from files.
+// The machine's messages on standard error and in the log; the serial line to and from files
+// or the script.
 class RunHost : public Host {
 public:
-    std::vector<std::string> messages;
-    std::string sci_out;
-    std::FILE* out = nullptr;
-    std::FILE* in = nullptr;
+    const Machine* machine = nullptr;
+    MessageLog messages;
+    std::string sci_kept_bytes;      // the first sci_kept bytes sent
+    uint64_t sci_bytes = 0;          // all of them
+    const std::string* expected_sci = nullptr;
+    bool sci_matches = true;         // the bytes so far are the expectation's first ones
+    OutputFile* out = nullptr;
+    SerialInput* in = nullptr;
+    SciScript* script = nullptr;
     bool fatal = false;
-    bool interrupt_prompt = false;  // WAI or SWI ended the step
+    bool interrupt_prompt = false;   // WAI or SWI ended the step
+    bool end_now = false;            // an output failed or the script ended the run
+    bool script_ends_run = false;
+    int64_t script_due = INT64_MAX;  // when time alone moves the script on
 
     void stat_write(std::string_view text) override { note(text, true); }
     bool error_panel(std::string_view message, PanelKind kind) override {
@@ -40,100 +55,147 @@ public:
     }
     void do_int() override { interrupt_prompt = true; }
     void sci_transmit(uint8_t byte) override {
-        sci_out.push_back(char(byte));
+        if (expected_sci)
+            sci_matches = sci_matches && sci_bytes < expected_sci->size() && uint8_t((*expected_sci)[sci_bytes]) == byte;
+        ++sci_bytes;
+        if (sci_kept_bytes.size() < sci_kept) sci_kept_bytes.push_back(char(byte));
         if (out) {
-            std::fputc(byte, out);
-            if (in == stdin) std::fflush(out);  // someone may be typing at it
+            out->put(char(byte));
+            if (in && in->interactive()) out->flush();  // someone may be typing at it
+            if (out->failed()) end_now = true;
+        }
+        if (script) {
+            script->transmitted(byte, now());
+            script_moved();
         }
     }
     bool sci_receive(uint8_t& byte) override {
-        if (!in) return false;
-        int c = std::fgetc(in);
-        if (c == EOF) {
-            in = nullptr;
-            return false;
+        if (script) {
+            bool got = script->receive(byte, now());
+            script_moved();
+            return got;
         }
-        byte = uint8_t(c);
-        return true;
+        return in && in->next(byte);
+    }
+    // Time alone moved the script on.
+    void script_time() {
+        script->advance(now());
+        script_moved();
     }
 
 private:
+    int64_t now() const { return machine ? machine->cycles : 0; }
+    void script_moved() {
+        script_due = script->due();
+        if (script->state() == SciScript::State::timed_out ||
+            (script->state() == SciScript::State::done && script_ends_run))
+            end_now = true;
+    }
     void note(std::string_view text, bool drop_quotes) {
         std::string line;
         for (char c : text) {
             if (c == '`' && drop_quotes) continue;
             line.push_back(c == '\n' || c == '\r' ? ' ' : c);
         }
-        std::fprintf(stderr, "%s\n", line.c_str());
-        messages.push_back(line);
+        messages.add(line);
     }
 };
 
 std::string hex(unsigned v, int digits) { return format("%0*X", digits, v); }
 
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return !in.bad();
+// At most the first `limit` bytes of `s` as a JSON string, "..." after it when cut.
+std::string shown(const std::string& s, std::size_t limit = 1000) {
+    return s.size() <= limit ? json_string(s) : json_string(s.substr(0, limit)) + "...";
 }
 
-// The address of a label of the listing: the first indexed line whose label field names it
-// (with or without a colon).
-std::optional<uint16_t> find_label(const ListingIndex& index, const std::string& label) {
-    for (std::size_t n = 0; n < index.size(); ++n) {
-        auto fields = parse(index.line(n), index.layout());
-        if (!fields) continue;
-        std::string name = fields->label;
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        if (!name.empty() && name.back() == ':') name.pop_back();
-        if (name == label) return index.address(n);
+bool has_prefix(const std::string& u) { return u[0] == '$' || u.rfind("0x", 0) == 0 || u.rfind("0X", 0) == 0; }
+
+// The address of one --until: a label of the listing beside the program, else an address.
+class StopResolver {
+public:
+    StopResolver(Machine& m, const std::string& program, Host& host) : m_(m), program_(program), host_(host) {}
+
+    bool resolve(const std::string& u, uint16_t& at, std::string& error) {
+        if (has_prefix(u)) {
+            if (cli::parse_hex(u, 4, at)) return true;
+            error = "--until " + u + ": not an address from $0000 to $FFFF";
+            return false;
+        }
+        read_listing();
+        if (const ListingLabel* l = listing_.find_label(u)) {
+            if (l->placed) {
+                at = l->address;
+                return true;
+            }
+            error = "the label " + u + " is in the listing, but the listing is out of sync with the program: "
+                    "its code is nowhere in the loaded memory";
+            return false;
+        }
+        if (cli::parse_hex(u, 4, at)) return true;
+        bool hex_digits = u.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+        if (!listing_.open())
+            error = hex_digits ? "--until " + u + ": not an address from 0000 to FFFF"
+                               : "no listing beside the program for the label " + u;
+        else if (hex_digits)
+            error = "no label " + u + " in the listing, and not an address from 0000 to FFFF";
+        else
+            error = "no label " + u + " in the listing";
+        return false;
     }
-    return std::nullopt;
-}
 
-struct Check {
-    std::string what, expected, found;
-    bool ok = false;
+private:
+    void read_listing() {
+        if (read_) return;
+        read_ = true;
+        const LoadedImage image{[this](uint16_t a) { return m_.peek(a); },
+                                [this](uint16_t a) { return m_.map[a >> 12][(a >> 8) & 15]; }};
+        map_file(listing_, program_, false, image, host_);
+    }
+    Machine& m_;
+    const std::string& program_;
+    Host& host_;
+    ListingIndex listing_;
+    bool read_ = false;
 };
 
-std::string registers_json(const Machine& m) {
-    return format(R"({"a":"%02X","b":"%02X","d":"%04X","x":"%04X","y":"%04X","sp":"%04X","pc":"%04X","cc":"%02X"})",
-                  m.a, m.b, m.d(), m.x, m.y, m.sp, m.pc, m.cc);
+// Two of the named files that are one: the outputs would be written mixed, or an input
+// overwritten. Empty when they are all distinct.
+std::string shared_file(const Options& o) {
+    struct Named {
+        const char* option;
+        std::string path;
+        bool output;
+    };
+    std::vector<Named> files = {{"--json", o.json == "-" ? "" : o.json, true},
+                                {"--trace", o.trace, true},
+                                {"--sci-out", o.sci_out, true},
+                                {"the program", o.program, false},
+                                {"--sci-in", o.sci_in == "-" ? "" : o.sci_in, false},
+                                {"--sci-script", o.sci_script, false},
+                                {"--expect-sci", o.expect_sci && (*o.expect_sci)[0] == '@' ? o.expect_sci->substr(1) : "",
+                                 false}};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t k = i + 1; k < files.size(); ++k) {
+            const Named &a = files[i], &b = files[k];
+            if (a.path.empty() || b.path.empty() || !(a.output || b.output)) continue;
+            if (same_file(a.path, b.path))
+                return std::string(a.option) + " and " + b.option + " name the same file " + b.path;
+        }
+    return {};
 }
 
 }  // namespace
-
-std::string json_string(const std::string& bytes) {
-    std::string s = "\"";
-    for (char ch : bytes) {
-        auto c = uint8_t(ch);
-        switch (c) {
-            case '"': s += "\\\""; break;
-            case '\\': s += "\\\\"; break;
-            case '\n': s += "\\n"; break;
-            case '\r': s += "\\r"; break;
-            case '\t': s += "\\t"; break;
-            default:
-                if (c < 0x20 || c >= 0x7F)
-                    s += format("\\u%04X", c);
-                else
-                    s += char(c);
-        }
-    }
-    return s + "\"";
-}
 
 int run(const Options& o) {
     auto fail = [](int status, const std::string& why) {
         std::fprintf(stderr, "korvu-run: %s\n", why.c_str());
         return status;
     };
+    if (std::string shared = shared_file(o); !shared.empty()) return fail(usage, shared);
 
     RunHost host;
     Machine m(host);
+    host.machine = &m;
     if (o.exact) m.set_mode(ExecMode::exact);
     m.board_evb = o.board_evb;
     m.mm(0, 0, 2);
@@ -149,26 +211,11 @@ int run(const Options& o) {
 
     // Stops: an address, or a label of the listing beside the program.
     std::vector<uint8_t> stops(0x10000, 0);
-    ListingIndex listing;
-    bool listing_read = false;
+    StopResolver resolver(m, o.program, host);
     for (const std::string& u : o.until) {
         uint16_t at = 0;
-        bool prefixed = u[0] == '$' || u.rfind("0x", 0) == 0 || u.rfind("0X", 0) == 0;
-        std::optional<uint16_t> label;
-        if (!prefixed) {
-            if (!listing_read) {
-                const LoadedImage image{[&m](uint16_t a) { return m.peek(a); },
-                                        [&m](uint16_t a) { return m.map[a >> 12][(a >> 8) & 15]; }};
-                map_file(listing, o.program, false, image, host);
-                listing_read = true;
-            }
-            label = find_label(listing, u);
-        }
-        if (label)
-            at = *label;
-        else if (!cli::parse_hex(u, 4, at))
-            return fail(usage, listing.open() ? "no label " + u + " in the listing"
-                                              : "no listing beside the program for the label " + u);
+        std::string error;
+        if (!resolver.resolve(u, at, error)) return fail(usage, error);
         stops[at] = 1;
     }
 
@@ -178,33 +225,46 @@ int run(const Options& o) {
     if (o.start) m.pc = *o.start;
     m.qq = m.pc;
 
+    // The files read whole: bounded, and a folder is no file.
+    auto read_whole = [&](const std::string& path, std::string& text) {
+        std::string error;
+        ReadResult r = read_input(path, text, error);
+        if (r == ReadResult::ok) return int(passed);
+        return fail(r == ReadResult::too_big ? usage : unreadable, error);
+    };
     std::string expected_sci;
     if (o.expect_sci) {
         const std::string& e = *o.expect_sci;
         if (e[0] == '@') {
-            if (!read_file(e.substr(1), expected_sci)) return fail(unreadable, "cannot read " + e.substr(1));
+            if (int s = read_whole(e.substr(1), expected_sci)) return s;
         } else {
             unescape(e, expected_sci);
         }
+        host.expected_sci = &expected_sci;
+    }
+    std::unique_ptr<SciScript> script;
+    if (!o.sci_script.empty()) {
+        std::string text, error;
+        if (int s = read_whole(o.sci_script, text)) return s;
+        std::vector<ScriptLine> lines;
+        if (!parse_script(text, lines, error)) return fail(usage, o.sci_script + ": " + error);
+        script = std::make_unique<SciScript>(std::move(lines));
     }
 
-    FilePtr in(nullptr, no_close), out(stdout, no_close), trace(nullptr, no_close);
-    if (o.sci_in == "-")
-        in = FilePtr(stdin, no_close);
-    else if (!o.sci_in.empty()) {
-        in = FilePtr(std::fopen(o.sci_in.c_str(), "rb"), std::fclose);
-        if (!in) return fail(unreadable, "cannot read " + o.sci_in);
+    SerialInput in;
+    OutputFile out, trace;
+    std::string error;
+    if (!o.sci_in.empty() && !in.open(o.sci_in, error)) return fail(unreadable, error);
+    if (!out.open(o.sci_out.empty() ? "-" : o.sci_out)) return fail(unreadable, out.error());
+    if (!o.trace.empty() && !trace.open(o.trace)) return fail(unreadable, trace.error());
+    host.in = in.is_open() ? &in : nullptr;
+    host.out = &out;
+    if (script) {
+        host.script = script.get();
+        host.script_ends_run = o.script_ends_run();
+        script->start(m.cycles);
+        host.script_time();
     }
-    if (!o.sci_out.empty()) {
-        out = FilePtr(std::fopen(o.sci_out.c_str(), "wb"), std::fclose);
-        if (!out) return fail(unreadable, "cannot write " + o.sci_out);
-    }
-    if (!o.trace.empty()) {
-        trace = FilePtr(std::fopen(o.trace.c_str(), "w"), std::fclose);
-        if (!trace) return fail(unreadable, "cannot write " + o.trace);
-    }
-    host.in = in.get();
-    host.out = out.get();
 
     // The run. Without a stop, --steps and --cycles are the stop; with one, they are limits.
     uint64_t step_limit = o.steps.value_or(UINT64_MAX);
@@ -234,56 +294,85 @@ int run(const Options& o) {
         }
         if (m.waiting && o.until_wai) wai = true;
         if (next_pull < pulls.size()) drive_pins();
+        if (m.cycles >= host.script_due) host.script_time();
         // Classic mode runs an unknown opcode as a free no-op: a run must not slide through garbage.
         unknown = !m.exact() && m.illegal_seen;
         halted = m.cannot_wake();
-        return stops[at] || host.fatal || wai || unknown || halted || m.cycles >= cycle_limit;
+        return stops[at] || host.fatal || wai || unknown || halted || m.cycles >= cycle_limit || host.end_now;
     };
     uint64_t steps = 0;
-    if (!stops[m.pc]) {
-        if (!trace) {
+    if (!stops[m.pc] && !host.end_now) {
+        if (!trace.is_open()) {
             steps = m.run(step_limit, stop);
         } else {
             while (steps < step_limit) {
                 m.step();
                 ++steps;
-                std::fprintf(trace.get(), R"({"addr":"%04X","text":%s,"registers":%s,"cycles":%lld})" "\n",
-                             m.qq, json_string(m.string()).c_str(), registers_json(m).c_str(),
-                             static_cast<long long>(m.cycles));
+                trace.write(format(R"({"addr":"%04X","text":%s,"registers":%s,"cycles":%lld})" "\n", m.qq,
+                                   json_string(m.string()).c_str(), registers_json(m).c_str(),
+                                   static_cast<long long>(m.cycles)));
+                if (trace.failed()) host.end_now = true;
                 if (stop(m.pc)) break;
             }
         }
     }
-    std::fflush(out.get());
 
     if (unknown) {
         std::string why = cli::unknown_opcode_message(m);
         std::fprintf(stderr, "korvu-run: %s\n", why.c_str());
-        host.messages.push_back(why);
+        host.messages.add(why);
     }
-    const char* reason = host.fatal ? "fatal" : unknown ? "unknown opcode" : stops[m.pc] ? "until" : wai ? "wai"
-                         : halted ? "halted" : m.cycles >= cycle_limit ? "cycles" : "steps";
+    // The stop and what it means.
+    const bool output_failed = out.failed() || trace.failed();
+    const bool script_failed = script && script->state() == SciScript::State::timed_out;
+    const bool script_done = script && script->state() == SciScript::State::done;
+    const char* reason = host.fatal              ? "fatal"
+                         : unknown               ? "unknown opcode"
+                         : output_failed         ? "output"
+                         : stops[m.pc]           ? "until"
+                         : wai                   ? "wai"
+                         : script_failed || (script_done && o.script_ends_run()) ? "script"
+                         : halted                ? "halted"
+                         : m.cycles >= cycle_limit ? "cycles"
+                                                   : "steps";
+    const bool stop_reached = stops[m.pc] || wai || (script_done && o.script_ends_run());
     int status = passed;
-    if (host.fatal || unknown)
+    if (host.fatal || unknown) {
         status = fatal;
-    else if (halted && !stops[m.pc]) {
+    } else if (output_failed) {
+        status = unreadable;
+    } else if (script_failed) {
+        status = failed;
+        const ScriptLine* l = script->line();
+        std::fprintf(stderr, "korvu-run: %s line %d: %s did not come within %lld cycles; since the last expect: %s\n",
+                     o.sci_script.c_str(), l->number, json_string(l->text).c_str(), static_cast<long long>(l->cycles),
+                     shown(script->seen(200)).c_str());
+    } else if (halted && !stop_reached) {
         status = limit;
         std::fprintf(stderr, "korvu-run: the CPU halted where nothing can wake it\n");
-    }
-    else if (o.has_stop() && !stops[m.pc] && !wai) {
+    } else if ((o.has_stop() || script) && !stop_reached) {
         status = limit;
-        std::fprintf(stderr, "korvu-run: the %s limit came before the stop\n", reason);
-    } else if (!o.has_stop() && default_limit) {
+        std::fprintf(stderr, "korvu-run: the %s limit came before the %s\n", reason,
+                     o.has_stop() ? "stop" : "end of the script");
+    } else if (!o.has_stop() && !script && default_limit) {
         status = limit;
         std::fprintf(stderr, "korvu-run: stopped after %lld cycles (no stop, --steps or --cycles given)\n",
                      static_cast<long long>(cycle_limit));
     }
 
+    // The transmitter sends what the program already gave it (the machine otherwise stands
+    // still), so that the output holds every byte the program wrote.
+    const int64_t stopped_at = m.cycles;
+    const int64_t drain = host.fatal ? 0 : m.sci_drain_output();
+    out.close();
+    trace.close();
+    host.messages.print_summary();
+
     // The expectations, each with what was found.
-    std::vector<Check> checks;
+    Report r;
     for (const cli::RegValue& e : o.expect) {
         int digits = int(cli::register_digits(e.reg, true));
-        checks.push_back({e.reg, hex(e.value, digits), hex(cli::get_register(m, e.reg), digits), false});
+        r.checks.push_back({e.reg, hex(e.value, digits), hex(cli::get_register(m, e.reg), digits), false});
     }
     for (const Bytes& e : o.expect_mem) {
         std::string found, expected;
@@ -292,40 +381,55 @@ int run(const Options& o) {
             found += hex(m.peek(uint16_t(e.addr + i)), 2);
             expected += hex(e.values[i], 2);
         }
-        checks.push_back({hex(e.addr, 4), expected, found, false});
+        r.checks.push_back({hex(e.addr, 4), expected, found, false});
     }
-    if (o.expect_sci) checks.push_back({"sci", expected_sci, host.sci_out, false});
+    for (Check& c : r.checks) c.ok = c.expected == c.found;
+    if (o.expect_sci) {
+        bool ok = host.sci_matches && host.sci_bytes == expected_sci.size();
+        r.checks.push_back({"sci", expected_sci.substr(0, sci_kept), host.sci_kept_bytes, ok});
+    }
+    if (script && o.has_stop() && !script_failed) {
+        // A stop or a limit came while the script still had lines to carry out.
+        const ScriptLine* l = script->line();
+        bool ok = script_done;
+        r.checks.push_back({"script", "every line carried out",
+                            ok ? "every line carried out" : format("line %d: %s", l->number, l->source.c_str()), ok});
+    }
     bool all = true;
-    for (Check& c : checks) {
-        c.ok = c.expected == c.found;
+    for (const Check& c : r.checks) {
         all = all && c.ok;
         if (!c.ok)
-            std::fprintf(stderr, "korvu-run: expected %s %s, found %s\n", c.what.c_str(),
-                         json_string(c.expected).c_str(), json_string(c.found).c_str());
+            std::fprintf(stderr, "korvu-run: expected %s %s, found %s\n", c.what.c_str(), shown(c.expected).c_str(),
+                         shown(c.found).c_str());
     }
     if (!all && status == passed) status = failed;
+    for (const OutputFile* f : {&out, &trace})
+        if (f->failed()) {
+            std::fprintf(stderr, "korvu-run: %s\n", f->error().c_str());
+            status = unreadable;
+        }
 
     if (!o.json.empty()) {
-        std::string j = "{\"program\":" + json_string(o.program) + ",\"mode\":\"" +
-                        (o.exact ? "exact" : "classic") + "\",\"stop\":\"" + reason + "\"" +
-                        ",\"status\":" + std::to_string(status) + ",\"registers\":" + registers_json(m) +
-                        ",\"cycles\":" + std::to_string(m.cycles) + ",\"instructions\":" + std::to_string(steps) +
-                        ",\"sci\":" + json_string(host.sci_out) + ",\"expectations\":[";
-        for (std::size_t i = 0; i < checks.size(); ++i) {
-            const Check& c = checks[i];
-            j += std::string(i ? "," : "") + "{\"what\":" + json_string(c.what) + ",\"expected\":" +
-                 json_string(c.expected) + ",\"found\":" + json_string(c.found) +
-                 ",\"ok\":" + (c.ok ? "true" : "false") + "}";
-        }
-        j += "],\"messages\":[";
-        for (std::size_t i = 0; i < host.messages.size(); ++i) j += (i ? "," : "") + json_string(host.messages[i]);
-        j += "]}\n";
+        r.program = o.program;
+        r.mode = o.exact ? "exact" : "classic";
+        r.stop = reason;
+        r.status = status;
+        r.registers = registers_json(m);
+        r.cycles = stopped_at;
+        r.drain_cycles = drain;
+        r.instructions = steps;
+        r.sci = host.sci_kept_bytes;
+        r.sci_bytes = host.sci_bytes;
+        r.script_line = script && script->line() ? script->line()->number : 0;
+        r.messages = &host.messages;
+        std::string j = report_json(r);
         if (o.json == "-") {
-            std::fputs(j.c_str(), stdout);
-        } else {
-            std::ofstream f(o.json, std::ios::binary);
-            f << j;
-            if (!f) return fail(unreadable, "cannot write " + o.json);
+            OutputFile report;
+            report.open("-");
+            report.write(j);
+            if (!report.close()) return fail(unreadable, report.error());
+        } else if (std::string why; !write_file_atomically(o.json, j, &why, SpecialFile::write_into)) {
+            return fail(unreadable, "cannot write " + o.json + ": " + why);
         }
     }
     return status;

@@ -9,12 +9,10 @@
 
 namespace korvu::run {
 
+// 1: a file could not be read, or an output not written.
 enum Exit : int { passed = 0, unreadable = 1, usage = 2, fatal = 3, failed = 4, limit = 5 };
 
 // Runs the program of `o`; messages go to standard error. Returns the exit status.
 int run(const Options& o);
-
-// `bytes` as a JSON string (quotes included); a byte above $7F stands for the character of its code.
-std::string json_string(const std::string& bytes);
 
 }  // namespace korvu::run

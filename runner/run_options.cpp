@@ -18,6 +18,8 @@ const char* const usage_text =
     "                      (default limit: 20000000 cycles)\n"
     "  --sci-in FILE       bytes for the serial receiver, at its baud rate ('-': standard input)\n"
     "  --sci-out FILE      where the serial output goes (default: standard output)\n"
+    "  --sci-script FILE   a chat script for the serial line: send TEXT, expect [CYCLES] TEXT,\n"
+    "                      wait CYCLES, # comment; without a stop its end ends the run\n"
     "  --expect REG=HEX    register at the stop\n"
     "  --expect-mem ADDR=HEX[,HEX...]  memory at the stop\n"
     "  --expect-sci TEXT|@FILE  the whole serial output (TEXT takes \\n \\r \\t \\\\ \\xHH)\n"
@@ -26,10 +28,11 @@ const char* const usage_text =
     "  --exact             the chip-exact mode (interrupts, SWI, WAI, STOP, illegal opcodes as on\n"
     "                      the chip; classic mode stops at an unknown opcode)\n"
     "  --irq-at N, --xirq-at N  pull the IRQ or XIRQ pin low at E-cycle N until the CPU takes it\n"
-    "  --board evb         wire OC5's pin to XIRQ as the EVB boards do (exact mode)\n"
-    "exit status: 0 stop reached and every expectation holds, 1 a file could not be read,\n"
-    "  2 bad options, 3 fatal machine error or unknown opcode, 4 an expectation failed,\n"
-    "  5 a limit came first (or the CPU halted where nothing can wake it)\n";
+    "  --board evb         as on an EVB board: exact mode, OC5's pin wired to XIRQ\n"
+    "exit status: 0 stop reached and every expectation holds, 1 a file could not be read or\n"
+    "  an output written, 2 bad options, 3 fatal machine error or (classic) unknown opcode,\n"
+    "  4 an expectation or the script failed, 5 a limit came first (or the CPU halted where\n"
+    "  nothing can wake it)\n";
 
 namespace {
 
@@ -86,7 +89,7 @@ bool unescape(const std::string& text, std::string& out) {
 bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
     static const char* const with_value[] = {
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
-        "--cycles", "--sci-in", "--sci-out", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
+        "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
         "--irq-at", "--xirq-at", "--board"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -170,13 +173,16 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
             (name == "--irq-at" ? o.irq_at : o.xirq_at).push_back(n);
         } else if (name == "--board") {
             ok = value == "evb";
-            o.board_evb = ok;
+            o.board_evb = o.exact = ok;  // a board is a chip
         } else if (name == "--steps" || name == "--cycles") {
             ok = cli::parse_decimal(value, n) && n > 0;
             (name == "--steps" ? o.steps : o.cycles) = n;
         } else if (name == "--sci-in") {
             ok = !value.empty();
             o.sci_in = value;
+        } else if (name == "--sci-script") {
+            ok = !value.empty();
+            o.sci_script = value;
         } else if (name == "--sci-out") {
             ok = !value.empty() && value != "-";
             o.sci_out = value;
@@ -200,8 +206,12 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         error = "no program file given";
         return false;
     }
-    if (!o.exact && (o.board_evb || !o.irq_at.empty() || !o.xirq_at.empty())) {
-        error = "--board, --irq-at and --xirq-at need --exact: the pins exist in exact mode";
+    if (!o.exact && (!o.irq_at.empty() || !o.xirq_at.empty())) {
+        error = "--irq-at and --xirq-at need --exact: the pins exist in exact mode";
+        return false;
+    }
+    if (!o.sci_script.empty() && !o.sci_in.empty()) {
+        error = "--sci-script and --sci-in both feed the serial receiver: give one";
         return false;
     }
     if (o.json == "-" && o.sci_out.empty()) {

@@ -32,6 +32,7 @@ struct Options {
     std::optional<uint64_t> steps, cycles;
     std::string sci_in;              // empty: nothing comes in; "-": standard input
     std::string sci_out;             // empty: standard output
+    std::string sci_script;          // a chat script for the serial line (runner/sci_script.h)
     std::vector<cli::RegValue> expect;
     std::vector<Bytes> expect_mem;
     std::optional<std::string> expect_sci;  // the text, or "@FILE"
@@ -44,6 +45,8 @@ struct Options {
 
     // A stop was asked for (an address, a label or WAI): steps and cycles are then limits.
     bool has_stop() const { return !until.empty() || until_wai; }
+    // Without a stop, the end of the script ends the run.
+    bool script_ends_run() const { return !sci_script.empty() && !has_stop(); }
 };
 
 // Fills `o` from the command line; on a bad option writes why to `error` and returns false.

@@ -1,7 +1,9 @@
 // The disk log and the printer stream.
 #include "session/printer.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -36,16 +38,29 @@ std::unique_ptr<DiskLog> DiskLog::create(const std::string& path) {
     return std::unique_ptr<DiskLog>(new DiskLog(f));
 }
 
-DiskLog::~DiskLog() { std::fclose(f_); }
+DiskLog::~DiskLog() { close(); }
+
+void DiskLog::failed() {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+}
 
 void DiskLog::flush() {
-    if (std::fflush(f_) != 0) ok_ = false;
+    if (f_ && std::fflush(f_) != 0) failed();
 }
 
 bool DiskLog::write(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), f_) != text.size()) ok_ = false;
-    return ok_;
+    errno = 0;
+    if (!f_ || std::fwrite(text.data(), 1, text.size(), f_) != text.size()) failed();
+    return ok();
 }
+
+bool DiskLog::close() {
+    if (f_ && std::fclose(f_) != 0) failed();
+    f_ = nullptr;
+    return ok();
+}
+
+std::string DiskLog::error() const { return std::strerror(error_); }
 
 PrinterStream::PrinterStream(std::optional<std::string> lp, std::string prn_path)
     : lp_(std::move(lp)), prn_path_(std::move(prn_path)) {}

@@ -18,7 +18,7 @@ inline constexpr std::string_view printer_file_name = "korvu.prn";
 // The full path of `program` found on the PATH, if it is there and executable.
 std::optional<std::string> find_on_path(std::string_view program);
 
-// An open log file. Writing never throws; a failed write is remembered.
+// An open log file. Writing never throws; the first failure is remembered with its reason.
 class DiskLog {
 public:
     // Creates (replaces) the file; empty when it cannot be created.
@@ -29,12 +29,15 @@ public:
 
     bool write(std::string_view text);
     void flush();  // what was written reaches the file, for a reader that follows it
-    bool ok() const { return ok_; }
+    bool close();  // flushes and closes; false when anything written was lost
+    bool ok() const { return error_ == 0; }
+    std::string error() const;  // why the log failed ("No space left on device")
 
 private:
     explicit DiskLog(std::FILE* f) : f_(f) {}
+    void failed();
     std::FILE* f_;
-    bool ok_ = true;
+    int error_ = 0;  // errno of the first failure
 };
 
 // The printer: opened at the first line written, closed (so the spooler prints the job) by

@@ -84,14 +84,21 @@ void Session::log_step(std::string_view line) {
     if (logs.disk_log && logs.disk_log_file) {
         logs.disk_log_file->write(line);
         if (show_instructions) logs.disk_log_file->flush();  // a step shown is in the file too
+        if (!logs.disk_log_file->ok()) close_disk_log();
     }
 }
 
 void Session::flush_logs() {
-    if (logs.disk_log && logs.disk_log_file) logs.disk_log_file->flush();
+    if (logs.disk_log && logs.disk_log_file) {
+        logs.disk_log_file->flush();
+        if (!logs.disk_log_file->ok()) close_disk_log();
+    }
 }
 
 void Session::close_disk_log() {
+    // A log that lost lines (a full disk) says so once, and logging stops.
+    if (logs.disk_log_file && !logs.disk_log_file->close())
+        scr.stat_write("Disk logging stopped: KORVU.LOG: " + logs.disk_log_file->error());
     logs.disk_log_file.reset();
     logs.disk_log = 0;  // never on without an open file
 }

@@ -99,6 +99,15 @@ void SimScreen::header() {
     con.attr = colors.hi_lite;
     con.qprintf(format("KORVU - Motorola 68HC11 Instruction Simulator %s", kVersion));
     con.attr = colors.char_colors;
+    // The execution mode, beside it: chip-exact sessions say so (classic ones as ever).
+    const bool exact = machine && machine->exact();
+    if (exact || mode_shown) {
+        con.locate(25, 60);
+        con.attr = exact ? colors.hi_lite : colors.char_colors;
+        con.qprintf(format("%-20s", !exact ? "" : machine->board_evb ? "[chip-exact, EVB]" : "[chip-exact]"));
+        con.attr = colors.char_colors;
+        mode_shown = exact;
+    }
 }
 
 void SimScreen::mwindow() {

@@ -144,6 +144,7 @@ public:
 
     // --- the simulator screen ------------------------------------------------------------
     void header();
+    bool mode_shown = false;  // the header shows the chip-exact mode
     void mwindow();
     void reg_display();
     void display_registers();  // refills the open register window in place

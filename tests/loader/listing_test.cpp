@@ -80,6 +80,27 @@ TEST(ListingIndex, FirstLineOfAnAddressWinsAndOthersAreAbsent) {
     EXPECT_NE(index.line(0).find("first"), std::string_view::npos);
 }
 
+// A label names the address of its line, or, alone on its line, of the next line with code.
+TEST(ListingIndex, LabelsOfTheFixedLayouts) {
+    std::string text = standard_line("0001", "    ", "", "* a comment") + standard_line("0002", "    ", "", "REGS EQU $1000") +
+                       standard_line("0003", "c000", "86 41", "first ldaa #$41") + standard_line("0004", "c002", "", "alone") +
+                       standard_line("0005", "    ", "", "also: * two labels for one place") +
+                       standard_line("0006", "c002", "01", " nop") + standard_line("0007", "c003", "01", "last: nop") +
+                       standard_line("0008", "c003", "01", "first nop");  // the first definition counts
+    ListingIndex index;
+    index.build(text, ListingLayout::standard);
+    std::vector<std::pair<std::string, int>> labels;
+    for (const ListingLabel& l : index.labels()) labels.emplace_back(l.name, l.address);
+    const std::vector<std::pair<std::string, int>> want = {{"first", 0xC000}, {"alone", 0xC002}, {"also", 0xC002}, {"last", 0xC003}};
+    EXPECT_EQ(labels, want);
+    ASSERT_NE(index.find_label("last:"), nullptr);
+    EXPECT_EQ(index.find_label("last:")->address, 0xC003);
+    EXPECT_EQ(index.find_label("REGS"), nullptr);  // a value, not a place
+    EXPECT_EQ(index.find_label("Last"), nullptr);  // spelt exactly
+    index.release();
+    EXPECT_TRUE(index.labels().empty());
+}
+
 TEST(ListingIndex, TablesGrowByBlocksOf1280) {
     for (std::size_t lines : {1279u, 1280u, 2560u}) {
         SCOPED_TRACE(lines);
@@ -218,6 +239,36 @@ TEST_F(SectionsFixture, EachSectionGoesWhereItsBytesWereLoaded) {
 
 // The vector's ".word _start" reads 00 00 in the listing; the symbol table says where _start is,
 // so once the code is placed the word is known (E0 00) and found even without a load map.
+// In an m68hc11-as listing a label ends in a colon; the symbol table has the last word, and
+// without it the source lines tell, a label alone on its line naming the next instruction.
+TEST_F(SectionsFixture, LabelsOfAGasListing) {
+    LoadedImage li{[&](uint16_t a) { return image.mem[a]; }, [&](uint16_t a) { return image.loaded[a]; }};
+    std::string alone = text;
+    alone.replace(alone.find("show:   staa count"), 18, "        staa count");
+    alone.insert(alone.find("  13 "), "  12                 \tshow:\n");
+    for (const std::string& t : {text, alone, alone.substr(0, alone.find("DEFINED SYMBOLS"))}) {
+        ListingIndex index;
+        index.build(t, ListingLayout::standard, &li);
+        ASSERT_TRUE(index.in_sync());
+        const std::pair<const char*, int> want[] = {{"_start", 0xE000}, {"loop", 0xE008}, {"show", 0xE013}, {"table", 0xE018}};
+        for (const auto& [name, addr] : want) {
+            SCOPED_TRACE(name);
+            const ListingLabel* l = index.find_label(name);
+            ASSERT_NE(l, nullptr);
+            EXPECT_EQ(l->address, addr);
+            EXPECT_TRUE(l->placed);
+        }
+    }
+    // Code that fits nowhere: its labels are known, but not placed.
+    std::string edited = text;
+    edited[edited.find("000e 5A") + 5] = '4';
+    ListingIndex index;
+    index.build(edited, ListingLayout::standard, &li);
+    ASSERT_FALSE(index.in_sync());
+    ASSERT_NE(index.find_label("loop"), nullptr);
+    EXPECT_FALSE(index.find_label("loop")->placed);
+}
+
 TEST_F(SectionsFixture, AddressWordsAreWorkedOutFromTheSymbolTable) {
     S19Image zeros(fixtures + "sections.s19", 0x00);
     LoadedImage li{[&](uint16_t a) { return zeros.mem[a]; }, {}};

@@ -1,82 +1,19 @@
 // korvu-run from the outside: its options, stops, serial line, checks, JSON report, trace and exit
 // statuses, by running the built binary on the example programs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "runner/run_options.h"
+#include "tests/runner/run_fixture.h"
 
+namespace korvu::test {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
-
-const std::string hello = (fs::path(KORVU_SOURCE_DIR) / "examples/hello.s19").string();
-const std::string echo = (fs::path(KORVU_SOURCE_DIR) / "examples/echo.s19").string();
-const std::string hello_text = "Hello from the 68HC11\r\n";
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
-
-class RunCli : public ::testing::Test {
-protected:
-    RunCli() {
-        dir_ = fs::temp_directory_path() / ("korvu_run_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    ~RunCli() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string file(const std::string& name, const std::string& content = "") {
-        fs::path p = dir_ / name;
-        if (!content.empty()) std::ofstream(p, std::ios::binary) << content;
-        return p.string();
-    }
-    Outcome run(const std::vector<std::string>& args, const std::string& stdin_text = "") {
-        std::string cmd = quote(KORVU_RUN_BIN);
-        for (const std::string& a : args) cmd += " " + quote(a);
-        cmd += " <" + quote(stdin_text.empty() ? "/dev/null" : file("stdin", stdin_text));
-        cmd += " >" + quote((dir_ / "out").string()) + " 2>" + quote((dir_ / "err").string());
-        int status = std::system(cmd.c_str());
-        Outcome r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(dir_ / "out");
-        r.err = slurp(dir_ / "err");
-        return r;
-    }
-    json report(const std::vector<std::string>& args, int code) {
-        std::vector<std::string> with = args;
-        with.insert(with.end(), {"--json", file("report.json")});
-        Outcome r = run(with);
-        EXPECT_EQ(r.code, code) << r.err;
-        return json::parse(slurp(dir_ / "report.json"));
-    }
-    fs::path dir_;
-};
 
 TEST_F(RunCli, ExitStatuses) {
     struct Case {
@@ -352,3 +289,4 @@ TEST(RunOptions, EscapesOfTheExpectedText) {
 }
 
 }  // namespace
+}  // namespace korvu::test

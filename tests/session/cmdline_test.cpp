@@ -32,7 +32,7 @@ TEST(CmdLine, EachOptionSetsItsSwitchInEitherCase) {
 
 TEST(CmdLine, ErrorsEndWithStatus2AndTheirMessage) {
     const std::pair<std::vector<const char*>, std::string> cases[] = {
-        {{"-x"}, "/usr/bin/korvu, Error: Unrecognised command line option <-X>\n"},
+        {{"-k"}, "/usr/bin/korvu, Error: Unrecognised command line option <-K>\n"},
         {{"-l", "-z", "-?"}, "/usr/bin/korvu, Error: Unrecognised command line option <-Z>\n"},
         {{"-s"}, "Error:\n\tA filename must be specified with the -s option\n\n"},
         {{"-s", "-l"}, "Error:\n\tA filename must be specified with the -s option\n\n"},
@@ -54,7 +54,7 @@ TEST(CmdLine, ErrorsEndWithStatus2AndTheirMessage) {
 
 TEST(CmdLine, UsageEndsWithStatus0) {
     for (const char* arg : {"-?", "?", "?anything"}) {
-        CmdLine c = run({"-l", arg, "-x"});
+        CmdLine c = run({"-l", arg, "-k"});
         EXPECT_TRUE(c.exit);
         EXPECT_FALSE(c.error);
         EXPECT_EQ(c.exit_status, 0);
@@ -64,7 +64,18 @@ TEST(CmdLine, UsageEndsWithStatus0) {
     EXPECT_EQ(usage.substr(0, 32), "\n\nKORVU command line options:\n\n\t");
     EXPECT_NE(usage.find("\t-b <addr>\tbegins simulation at the specified address <addr>\n"), std::string::npos);
     EXPECT_TRUE(usage.ends_with("\n\t-?, or ?\tdisplays this help screen\n"));
-    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 12);
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 14);
+    EXPECT_NE(usage.find("\t-x\t\tchip-exact mode"), std::string::npos);
+}
+
+// -x selects the chip-exact mode; -e the EVB board, which is a chip: exact mode too.
+TEST(CmdLine, ExactModeAndTheEvbBoard) {
+    CmdLine x = run({"-x"}), e = run({"-e"}), none = run({"-l"});
+    EXPECT_TRUE(x.exact_mode);
+    EXPECT_FALSE(x.board_evb);
+    EXPECT_TRUE(e.exact_mode);
+    EXPECT_TRUE(e.board_evb);
+    EXPECT_FALSE(none.exact_mode || none.board_evb || x.exit || e.exit);
 }
 
 TEST(CmdLine, FilesGetTheirDefaultExtension) {

@@ -1,0 +1,44 @@
+// What a run of korvu-run found, and its JSON report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cpu/machine.h"
+#include "runner/messages.h"
+
+namespace korvu::run {
+
+// One expectation with what the run found.
+struct Check {
+    std::string what, expected, found;
+    bool ok = false;
+};
+
+struct Report {
+    std::string program;
+    std::string mode;             // classic or exact
+    std::string stop;             // until, wai, steps, cycles, script, fatal, output
+    int status = 0;
+    std::string registers;        // registers_json of the machine at the stop
+    int64_t cycles = 0;           // at the stop
+    int64_t drain_cycles = 0;     // after it, for the transmitter to send what it held
+    uint64_t instructions = 0;
+    std::string sci;              // the serial output (its first bytes when it was very long)
+    uint64_t sci_bytes = 0;       // all the bytes sent
+    std::vector<Check> checks;
+    int script_line = 0;          // the script's line that ended the run; 0 without a script
+    const MessageLog* messages = nullptr;
+};
+
+// `bytes` as a JSON string (quotes included); a byte above $7F stands for the character of its code.
+std::string json_string(const std::string& bytes);
+
+// {"a":"12",...,"cc":"D0"}
+std::string registers_json(const Machine& m);
+
+// The report as one JSON object and a line end.
+std::string report_json(const Report& r);
+
+}  // namespace korvu::run

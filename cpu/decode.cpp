@@ -43,6 +43,36 @@ constexpr unsigned kLongest = 5;
 
 }  // namespace
 
+InsnText Machine::disassemble(uint16_t at, uint16_t& next) {
+    InsnText text;
+    const uint8_t opcode = peek(at);
+    text.opcode = opcode;
+    const Op* row = &page_main[opcode];
+    uint16_t p = at;
+    if (row->mode == Mode::prebyte) {
+        p = uint16_t(at + 1);
+        const auto& page = opcode == 0x18 ? page_18 : opcode == 0x1A ? page_1a : page_cd;
+        row = &page[peek(p)];
+        if (row->mode == Mode::illegal) {
+            text.kind = InsnText::bad_y;
+            next = uint16_t(at + 2);
+            return text;
+        }
+    }
+    if (row->mode == Mode::illegal) {
+        text.kind = InsnText::unknown;
+        next = uint16_t(at + 1);
+        return text;
+    }
+    text.kind = InsnText::op;
+    text.row = row;
+    const unsigned n = operand_bytes(row->mode);
+    text.n = uint8_t(n);
+    for (unsigned i = 0; i < n; ++i) text.bytes[i] = peek(uint16_t(p + 1 + i));
+    next = uint16_t(p + 1 + n);
+    return text;
+}
+
 Decoded Machine::decode(uint16_t at, uint8_t opcode, InsnText& text) {
     Decoded d;
     text = InsnText{};

@@ -38,7 +38,9 @@ void Machine::finish_int() {
     cc |= ccr::I;
 }
 
-std::string Machine::string() const {
+std::string Machine::string() const { return insn_string(text); }
+
+std::string insn_string(const InsnText& text) {
     switch (text.kind) {
         case InsnText::none:
         case InsnText::kept: return "";

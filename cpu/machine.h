@@ -99,6 +99,9 @@ struct InsnText {
     bool operator==(const InsnText&) const = default;
 };
 
+// An instruction text formatted ("LDAA      #$12", "Vector to $E000").
+std::string insn_string(const InsnText& text);
+
 // One instruction as the decoder (cpu/decode.cpp) reads it from memory: the operation, its
 // operands and its E-cycles; its text is kept apart (InsnText), since a run reads it only when
 // it stops. The handlers execute it from here and never read their operand bytes themselves.
@@ -163,6 +166,9 @@ public:
     uint16_t old_pc = 0;   // pc at the branch offset byte, for branch_code
     InsnText text;         // the instruction text of the last step
     std::string string() const;  // that text, formatted ("LDAA      #$12")
+    // The text of the instruction at `at`, read without any rule and not executed (a
+    // disassembly); `next` receives the address after it.
+    InsnText disassemble(uint16_t at, uint16_t& next);
 
     // --- Execution -----------------------------------------------------------------------
     // Decodes the instruction at `at` whose opcode byte (already read) is `opcode`, reading the

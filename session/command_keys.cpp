@@ -23,6 +23,7 @@ constexpr CharKey kCharKeys[] = {
     {5, C::start_stop_clock},        // Ctrl-E
     {6, C::clear_watchpoints},       // Ctrl-F
     {7, C::reset_all_breakpoints},   // Ctrl-G
+    {9, C::source_view},             // Tab
     {10, C::skip},                   // Ctrl-J (Ctrl-Enter)
     {12, C::session_log},            // Ctrl-L
     {18, C::reg_mod},                // Ctrl-R
@@ -61,6 +62,7 @@ constexpr ScanKey kScanKeys[] = {
     {63, C::skip},                       // F5
     {65, C::step_back},                  // F7
     {90, C::run_back},                   // Shift-F7
+    {67, C::toggle_breakpoint},          // F9
     {68, C::leave},                      // F10
     {75, C::menu_left},                  // Left
     {77, C::menu_right},                 // Right

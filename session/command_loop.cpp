@@ -296,6 +296,7 @@ void Session::leave_session() {
 
 bool Session::command(uint16_t k) {
     scr.expire_message(true);  // a message a run left up goes when the next command comes
+    if (source_view_key(k)) return true;
     const KeyCommand kc = command_of_key(k);
     if (kc.menu >= 0) menu_item = kc.menu;
     return run_command(kc.command);
@@ -337,6 +338,8 @@ bool Session::run_command(ui::Command c) {
     case C::trace_mode: trace_mode(); break;
     case C::skip: skip(); break;
     case C::step_back: step_back(); break;
+    case C::source_view: toggle_source_view(); break;
+    case C::toggle_breakpoint: toggle_breakpoint(); break;
     case C::run_back: run_back(); break;
     case C::reset: reset(); break;
     case C::show_mem: ui::show_mem(scr, m); break;
@@ -378,6 +381,7 @@ bool Session::run_command(ui::Command c) {
     case C::beep: con.bloop(); break;
     }
     history.settle(m);  // what the command changed, as the state of the present step
+    draw_source_view();  // it follows wherever the command left pc
     return true;
 }
 

@@ -49,7 +49,9 @@ int Session::step() {
     history.stepped(m);
     if (m.branch_code != 0 && show_instructions && wm.is_open(wm.code)) draw_branch_mark(m.branch_code);
     if (stack_warning_due()) warn_unset_stack();
-    return break_check() ? 9 : 0;
+    const int result = break_check() ? 9 : 0;
+    if (show_instructions) draw_source_view();
+    return result;
 }
 
 void Session::run() {

@@ -99,6 +99,7 @@ void Session::load_graphs() {
         scr.stat_write(listing_mismatch);
     }
     outside_program_ = false;
+    listing_loaded();
     complete_bar(con, 17);
     con.delay(1000);
     scr.help.reset_help_id();

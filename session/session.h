@@ -21,6 +21,7 @@
 #include "session/break_watch.h"
 #include "session/printer.h"
 #include "session/serial_window.h"
+#include "session/source_view.h"
 #include "session/session_file.h"
 #include "session/session_logs.h"
 #include "ui/menus.h"
@@ -123,6 +124,19 @@ public:
     // Feeds a key typed while the serial window has the focus to the receiver; false for a key
     // that stays a command (keys without a character; Esc takes the focus away).
     bool serial_key(uint16_t key);
+
+    // --- the source view of the code window (code_view.cpp) -------------------------------
+    SourceView source_view;
+    bool source_view_on = false;  // Tab: the code window shows the source, not the trace
+    debug::Labels labels;         // the listing's labels
+    void toggle_source_view();
+    void draw_source_view();      // when it is on: drawn again for pc, the breakpoints, the mark
+    // Up, Down, PgUp, PgDn, Home move its marked line while it is on; false for other keys.
+    bool source_view_key(uint16_t key);
+    // F9: a breakpoint on the source view's marked line, or at pc in the trace; again removes it.
+    void toggle_breakpoint();
+    // The listing's text as the views and the label list need it (after a load).
+    void listing_loaded();
 
     // --- stepping back (step_back.cpp) ---------------------------------------------------
     debug::History history;

@@ -74,8 +74,12 @@ TEST(CommandKeys, EveryKeyReachesItsCommand) {
         {key::alt('I'), C::toggle_interrupt_messages},
         {key::alt('T'), C::timer_data},
         {key::alt('P'), C::show_pacc},
+        {key::f(7), C::step_back},
+        {key::shift_f(7), C::run_back},
+        {key::tab, C::source_view},
+        {key::f(9), C::toggle_breakpoint},
         {key::up, C::beep},
-        {key::f(9), C::beep},
+        {key::f(8), C::beep},
         {key::alt('Z'), C::beep},
     };
     for (const Case& c : cases) {

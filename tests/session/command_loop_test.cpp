@@ -98,7 +98,7 @@ TEST_F(CommandLoopTest, KeysWithoutACommandBeep) {
     };
     for (const Case& c : {Case{key::of_char('Z'), true}, Case{key::enter, true},
                           Case{key::of_char('?'), false}, Case{key::of_char('s'), false},
-                          Case{key::f(9), false}}) {
+                          Case{key::f(8), false}}) {
         messages.clear();
         const int bells = be.bells;
         EXPECT_TRUE(s->command(c.k));

@@ -1,0 +1,85 @@
+// The code window's two views: the trace of executed steps (the default) and the source view
+// around the next instruction, with the breakpoint key that serves both.
+#include <fstream>
+#include <iterator>
+
+#include "session/session.h"
+
+namespace korvu {
+
+void Session::listing_loaded() {
+    std::string text;
+    if (listing.open()) {
+        std::ifstream in(listing.path(), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    source_view.set_listing(listing, text);
+    labels.clear();
+    if (listing.open()) labels.build(listing, text);
+    source_view.set_labels(&labels);
+}
+
+void Session::toggle_source_view() {
+    source_view_on = !source_view_on;
+    if (!wm.is_open(wm.code)) return;
+    if (source_view_on) {
+        draw_source_view();
+        return;
+    }
+    // The trace as it stands: the window manager keeps its lines.
+    wm.cls_window(wm.code);
+    wm.restore_text();
+}
+
+void Session::draw_source_view() {
+    if (!source_view_on || !wm.is_open(wm.code) || !m.allocated()) return;
+    const ui::Win& w = wm._screen[std::size_t(wm.code)];
+    const int rows = w.bottom - w.top - 1;
+    const std::size_t width = std::size_t(w.right - w.left - 1);
+    const auto shown = source_view.rows(m, points.breakpoints, rows);
+    // Drawn over the trace, which the window manager keeps for when the view is left.
+    const bool was = wm.restoring;
+    wm.restoring = true;
+    const uint8_t colour = w.attribute;
+    for (int r = 0; r < rows; ++r) {
+        const bool have = std::size_t(r) < shown.size();
+        wm.color_window(wm.code, have && shown[std::size_t(r)].marked ? scr.colors.hi_lite : scr.colors.char_colors);
+        wm.locate_window(wm.code, r + 1, 1);
+        wm.print_window(wm.code, have ? SourceView::line(shown[std::size_t(r)], width) : std::string(width, ' '));
+    }
+    wm.color_window(wm.code, colour);
+    wm.restoring = was;
+}
+
+bool Session::source_view_key(uint16_t k) {
+    if (!source_view_on || !wm.is_open(wm.code) || !m.allocated()) return false;
+    const ui::Win& w = wm._screen[std::size_t(wm.code)];
+    if (!source_view.key(k, m, w.bottom - w.top - 1)) return false;
+    draw_source_view();
+    return true;
+}
+
+void Session::toggle_breakpoint() {
+    const std::optional<uint16_t> at = source_view_on ? source_view.marked_address() : std::optional<uint16_t>(m.pc);
+    if (!at || *at == 0) {
+        con.bloop();
+        scr.stat_write("No code on this line for a breakpoint");
+        return;
+    }
+    for (int i = 0; i < 10; ++i)
+        if (uint16_t& slot = points.breakpoints[std::size_t(i)]; slot == *at) {
+            slot = 0;
+            scr.stat_write(ui::format("Breakpoint at %04X removed", *at));
+            return;
+        }
+    for (int i = 0; i < 10; ++i)
+        if (points.breakpoints[std::size_t(i)] == 0) {
+            points.breakpoints[std::size_t(i)] = *at;
+            scr.stat_write(ui::format("Breakpoint set at %04X", *at));
+            return;
+        }
+    con.bloop();
+    scr.stat_write("All breakpoints are currently occupied, address NOT set!");
+}
+
+}  // namespace korvu

@@ -51,7 +51,7 @@ std::string insn_string(const InsnText& text) {
         case InsnText::bad_y: return "ERROR: Bad Y operator";
         case InsnText::vector: return format("Vector to $%04X", text.vector_target);
         case InsnText::entry:
-            return format("%s interrupt, vector to $%04X", interrupt_name(text.entered), text.vector_target);
+            return format("%s interrupt, vector to $%04X", Machine::interrupt_name(text.entered), text.vector_target);
         case InsnText::waiting: return "WAI: waiting for an interrupt";
         case InsnText::op: break;
     }

@@ -414,6 +414,7 @@ public:
     PinState io;         // what the world drives on the input pins and analog inputs
     AdcState adc;        // the running conversion sequence
     Stimulus stimulus;   // timed pin changes, played as the cycle count passes them
+    AnalogLog analog_log;  // the analog inputs' voltages over time
     // Gives a pin, a port, an analog input or a reference its value now (see PinChange).
     void set_pin(const PinId& pin, double value);
     // The value as the pins show it: volts, a pin's level, a port's byte (output pins their latch).

@@ -10,6 +10,7 @@
 // Nothing runs per cycle: the converter has no interrupt, so the registers are brought up to
 // date when something reads them (adc_sync) and before an input voltage changes, which a
 // conversion ending later therefore sees.
+#include <algorithm>
 #include <cmath>
 
 #include "cpu/machine.h"
@@ -22,6 +23,28 @@ uint8_t adc_code(double volts, double vrl, double vrh) {
     if (steps <= 0) return 0x00;
     if (steps >= 255) return 0xFF;
     return uint8_t(steps);
+}
+
+void AnalogLog::add(int64_t cycle, unsigned channel, double volts) {
+    std::vector<Point>& p = points_[channel & 7];
+    if (at(channel, cycle) == volts) return;
+    while (!p.empty() && p.back().cycle >= cycle) p.pop_back();  // a later change of the same cycle
+    if (p.size() >= kLimit) {
+        before_[channel & 7] = p[kLimit / 2 - 1].volts;
+        p.erase(p.begin(), p.begin() + kLimit / 2);
+    }
+    p.push_back({cycle, volts});
+}
+
+double AnalogLog::at(unsigned channel, int64_t cycle) const {
+    const std::vector<Point>& p = points_[channel & 7];
+    auto after = std::upper_bound(p.begin(), p.end(), cycle, [](int64_t c, const Point& q) { return c < q.cycle; });
+    return after == p.begin() ? before_[channel & 7] : std::prev(after)->volts;
+}
+
+void AnalogLog::restart(const std::array<double, 8>& volts) {
+    for (auto& p : points_) p.clear();
+    before_ = volts;
 }
 
 // The voltage of channel 0-15: PE0-PE7, four reserved channels read as VRL, then VRH, VRL,

@@ -70,6 +70,7 @@ void Machine::set_pin(const PinId& pin, double value) {
             else if (pin.kind == PinId::vrh) io.vrh = v;
             else {
                 io.volts[pin.n & 7] = v;
+                analog_log.add(cycles, pin.n & 7u, v);
                 set_port_pins(Port::E, uint8_t(1u << (pin.n & 7)), v >= pins::threshold ? 0xFF : 0x00);
             }
             return;

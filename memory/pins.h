@@ -88,6 +88,27 @@ struct PinState {
     bool operator==(const PinState&) const = default;
 };
 
+// The voltages the analog inputs have had since cycle 0, for plots against time.
+class AnalogLog {
+public:
+    void add(int64_t cycle, unsigned channel, double volts);
+    // The voltage in force at `cycle`.
+    double at(unsigned channel, int64_t cycle) const;
+    // Starts again at cycle 0 with these voltages.
+    void restart(const std::array<double, 8>& volts);
+    bool operator==(const AnalogLog&) const = default;
+
+private:
+    struct Point {
+        int64_t cycle;
+        double volts;
+        bool operator==(const Point&) const = default;
+    };
+    static constexpr std::size_t kLimit = 1 << 15;  // points a channel keeps; older ones go
+    std::array<std::vector<Point>, 8> points_{};
+    std::array<double, 8> before_{};  // before the first point kept
+};
+
 // The stimulus and how far it has been played.
 struct Stimulus {
     std::vector<PinChange> changes;  // in cycle order
@@ -111,6 +132,10 @@ bool parse_pin_value(const PinId& pin, std::string_view text, double& out, std::
 // Whether the world may drive the pin (an input pin of A, C, D or E, an analog input or a
 // reference); PORTB and the output pins of port A are driven by the chip alone.
 bool pin_is_input(const PinId& pin);
+
+// "NAME=VALUE" as --analog (`analog`: PEn, VRL, VRH in volts) or --pin (a pin 0 or 1, a port a
+// hex byte) give it; the change is at cycle 0. Writes why to `error` and returns false.
+bool parse_pin_assignment(std::string_view text, bool analog, PinChange& out, std::string& error);
 
 // A stimulus file: one change a line, "CYCLE PIN VALUE", blanks between; "#" starts a comment;
 // empty lines are skipped; cycles never go down. A PEn value is in volts. On a fault writes

@@ -84,6 +84,7 @@ void Machine::reset(uint16_t start) {
     pc = qq = start;
     clear_eeprom_times();
     pwr_reset();
+    analog_log.restart(io.volts);
     rewind_stimulus();  // played against the cycle count, which starts again
 }
 

@@ -128,6 +128,25 @@ bool parse_pin_value(const PinId& pin, std::string_view text, double& out, std::
     return false;
 }
 
+bool parse_pin_assignment(std::string_view text, bool analog, PinChange& out, std::string& error) {
+    std::size_t eq = text.find('=');
+    std::string_view name = text.substr(0, eq);
+    if (eq == std::string_view::npos) {
+        error = analog ? "expected PEn=VOLTS" : "expected PIN=0|1 or PORTx=HEX";
+        return false;
+    }
+    out = PinChange{};
+    bool known = parse_pin_name(name, analog, out.pin);
+    bool fits = analog ? out.pin.kind == PinId::analog || out.pin.kind == PinId::vrl || out.pin.kind == PinId::vrh
+                       : out.pin.kind == PinId::bit || out.pin.kind == PinId::byte;
+    if (!known || !fits) {
+        error = "unknown " + std::string(analog ? "analog input" : "pin") + " \"" +
+                std::string(name.substr(0, 40)) + "\"";
+        return false;
+    }
+    return parse_pin_value(out.pin, text.substr(eq + 1), out.value, error);
+}
+
 bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::string& error) {
     out.clear();
     int64_t last = 0;

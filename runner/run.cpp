@@ -16,6 +16,7 @@
 #include "runner/input_files.h"
 #include "runner/messages.h"
 #include "runner/output_file.h"
+#include "runner/pin_report.h"
 #include "runner/report.h"
 #include "runner/sci_script.h"
 #include "runner/serial_input.h"
@@ -224,6 +225,8 @@ int run(const Options& o) {
     for (const cli::RegValue& s : o.sets) cli::set_register(m, s);
     if (o.start) m.pc = *o.start;
     m.qq = m.pc;
+    PinSetup pin_setup;
+    if (std::string why; !apply_pins(m, o, pin_setup, why)) return fail(why.rfind("cannot read", 0) == 0 ? unreadable : usage, why);
 
     // The files read whole: bounded, and a folder is no file.
     auto read_whole = [&](const std::string& path, std::string& text) {
@@ -363,6 +366,7 @@ int run(const Options& o) {
     // The transmitter sends what the program already gave it (the machine otherwise stands
     // still), so that the output holds every byte the program wrote.
     const int64_t stopped_at = m.cycles;
+    if (std::string why; !write_pin_pictures(m, o, pin_setup, why)) return fail(unreadable, why);
     const int64_t drain = host.fatal ? 0 : m.sci_drain_output();
     out.close();
     trace.close();
@@ -415,6 +419,7 @@ int run(const Options& o) {
         r.stop = reason;
         r.status = status;
         r.registers = registers_json(m);
+        r.pins = pins_json(m);
         r.cycles = stopped_at;
         r.drain_cycles = drain;
         r.instructions = steps;

@@ -29,6 +29,11 @@ const char* const usage_text =
     "                      the chip; classic mode stops at an unknown opcode)\n"
     "  --irq-at N, --xirq-at N  pull the IRQ or XIRQ pin low at E-cycle N until the CPU takes it\n"
     "  --board evb         as on an EVB board: exact mode, OC5's pin wired to XIRQ\n"
+    "  --analog PEn=VOLTS  voltage of an analog input from the start (0 to 5; also VRL=, VRH=)\n"
+    "  --pin PIN=0|1, --pin PORTx=HEX  level of an input pin, or of a port's input pins\n"
+    "  --stimulus FILE     timed pin changes, one a line: CYCLE PIN VALUE ('#' comments)\n"
+    "  --plot-png FILE     the A/D channel plot at the stop, as a PNG\n"
+    "  --io-screen FILE --io-png OUT  a user I/O screen from its definition, at the stop\n"
     "exit status: 0 stop reached and every expectation holds, 1 a file could not be read or\n"
     "  an output written, 2 bad options, 3 fatal machine error or (classic) unknown opcode,\n"
     "  4 an expectation or the script failed, 5 a limit came first (or the CPU halted where\n"
@@ -90,7 +95,8 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     static const char* const with_value[] = {
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
         "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
-        "--irq-at", "--xirq-at", "--board"};
+        "--irq-at", "--xirq-at", "--board",
+        "--analog", "--pin", "--stimulus", "--plot-png", "--io-screen", "--io-png"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -193,6 +199,19 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         } else if (name == "--json") {
             ok = !value.empty();
             o.json = value;
+        } else if (name == "--analog" || name == "--pin") {
+            PinChange c;
+            std::string why;
+            if (!parse_pin_assignment(value, name == "--analog", c, why)) {
+                error = "bad value for " + name + ": " + value + ": " + why;
+                return false;
+            }
+            o.pins.push_back(c);
+        } else if (name == "--stimulus" || name == "--plot-png" || name == "--io-screen" || name == "--io-png") {
+            ok = !value.empty() && value != "-";
+            (name == "--stimulus" ? o.stimulus : name == "--plot-png" ? o.plot_png
+                                 : name == "--io-screen"              ? o.io_screen
+                                                                      : o.io_png) = value;
         } else {  // --trace
             ok = !value.empty() && value != "-";
             o.trace = value;
@@ -208,6 +227,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     }
     if (!o.exact && (!o.irq_at.empty() || !o.xirq_at.empty())) {
         error = "--irq-at and --xirq-at need --exact: the pins exist in exact mode";
+        return false;
+    }
+    if (o.io_screen.empty() != o.io_png.empty()) {
+        error = "--io-screen and --io-png go together";
         return false;
     }
     if (!o.sci_script.empty() && !o.sci_in.empty()) {

@@ -41,6 +41,10 @@ struct Options {
     bool exact = false;              // the chip-exact mode
     bool board_evb = false;          // OC5's pin wired to XIRQ, as on the EVB boards
     std::vector<uint64_t> irq_at, xirq_at;  // cycles at which the pin is pulled low until taken
+    std::vector<PinChange> pins;     // --analog, --pin: given at the start, in order
+    std::string stimulus;            // --stimulus FILE
+    std::string plot_png;            // --plot-png FILE: the A/D channel plot at the stop
+    std::string io_screen, io_png;   // --io-screen FILE --io-png OUT: a user I/O screen at the stop
     bool help = false;
 
     // A stop was asked for (an address, a label or WAI): steps and cycles are then limits.

@@ -66,6 +66,8 @@ seed() {
     terminal_reply)
       printf '\033[?62;4;22c' >"$dir/sixel"
       printf '\033[?1;2c' >"$dir/vt100" ;;
+    io_definition)
+      cp examples/iodemo.def examples/analog.def "$dir/" ;;
     stimulus)
       printf '0 PA0 0\n100 PA0 1\n# comment\n200 PORTC $3C\n300 PE1 2.5\n400 VRH 4.5\n' >"$dir/edges"
       for f in examples/*.stim; do

@@ -8,14 +8,18 @@
 #include <string_view>
 
 #include "graphics/graphics.h"
+#include "graphics/io_elements.h"
 
 namespace korvu::demos::iodemo {
 
-struct Led {
-    int x = 0, y = 0;
-    std::string title;
-    bool on = false;
-};
+// The drawing elements are the graphics layer's, which the simulator's user screens share.
+using graphics::Led;
+using graphics::draw_led;
+using graphics::segment_pattern;
+using graphics::display_digits;
+using graphics::seven_segment;
+using graphics::needle_angle;
+using graphics::gauge;
 
 // The LEDs a screen has registered, in order, so that they can be redrawn with new states.
 // Each screen starts its own table.
@@ -34,26 +38,8 @@ private:
     int count_ = 0;
 };
 
-// Draws an LED (lit in yellow, else dark) with its title centred below.
-void draw_led(graphics::Graphics& g, const Led& led);
 // Draws an LED and registers it in `table`.
 void led(graphics::Graphics& g, LedTable& table, int x, int y, std::string_view title, bool on);
-
-// The segments lit for hexadecimal digit 0-15: bit 0 the top segment, then clockwise (upper
-// right, lower right, bottom, lower left, upper left), bit 6 the middle one.
-uint8_t segment_pattern(int digit);
-// The hexadecimal digits a display of `digits` shows for `value`: at most four, most
-// significant first, every one F when the value does not fit (or is negative).
-std::string display_digits(long value, int digits);
-
-// A box of seven-segment digits at (x, y) with its title above; with five or more digits asked
-// for, four are shown and an overflow dot.
-void seven_segment(graphics::Graphics& g, int x, int y, int digits, long value, std::string_view title);
-
-// The needle's angle in degrees for `value` on a gauge from `left` to `right`.
-int needle_angle(double value, double left, double right);
-// A dial from 10 to 170 degrees with its end values, title and needle.
-void gauge(graphics::Graphics& g, int x, int y, double value, double left, double right, std::string_view title);
 
 // The first screen: one LED, one display and one gauge, as a user definition file would place them.
 void sample_screen(graphics::Graphics& g, LedTable& leds);

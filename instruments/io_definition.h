@@ -1,0 +1,42 @@
+// The definition of a user I/O screen: devices placed on a 640 x 480 screen and bound to a
+// port or memory byte (LED, SSEG, GAUGE, SWITCH) or to an analog input (SLIDER).
+//
+//   device=LED,position=(100,100),port=$1012,bit=0,title="Power";
+//   device=SSEG,position=(100,200),digits=2,port=$03ed,title="Count";
+//   device=GAUGE,position=(100,300),port=$103e,title="Strain",min=0,max=10;
+//   device=SWITCH,position=(300,100),port=$1003,bit=2,title="Door";
+//   device=SLIDER,position=(300,200),pin=PE1,min=0,max=5,title="Level";
+//
+// Fields are NAME=VALUE separated by commas, a device ends with ";", blanks and line breaks
+// may stand between them, and "#" starts a comment that runs to the end of its line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "memory/pins.h"
+
+namespace korvu::instruments {
+
+struct IoDevice {
+    enum Kind : uint8_t { led, sseg, gauge, switch_, slider };
+    Kind kind = led;
+    int x = 0, y = 0;
+    uint16_t port = 0;     // the byte shown or, for a switch, the port register whose pin it drives
+    int bit = 0;           // LED and SWITCH
+    int digits = 2;        // SSEG: 1 or 2 show the byte, 3 and more the word at port, port + 1
+    double min = 0, max = 10;  // GAUGE (the byte's 0 to 255 spread over them) and SLIDER (volts)
+    std::string title;
+    PinId pin;             // SLIDER
+    int line = 0, column = 0;  // where the device begins in the file
+};
+
+inline constexpr std::size_t kTitleLength = 19;
+
+// Parses a definition. On a fault writes "line L, column C: why" to `error` and returns false
+// (`out` then holds nothing).
+bool parse_io_definition(std::string_view text, std::vector<IoDevice>& out, std::string& error);
+
+}  // namespace korvu::instruments

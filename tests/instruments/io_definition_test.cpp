@@ -1,0 +1,111 @@
+// The definition files of user I/O screens: good definitions and every fault with its place.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "instruments/io_definition.h"
+
+namespace korvu::instruments {
+namespace {
+
+TEST(IoDefinition, ReadsTheDevicesOfEveryKind) {
+    std::vector<IoDevice> d;
+    std::string error;
+    ASSERT_TRUE(parse_io_definition("device=LED,position=(100,100),port=$1012,title=\"Power\";\n"
+                                    "  device = sseg , position=( 100 , 200 ),digits=3,port=0x03ED,title=\"Count\";\n"
+                                    "# a comment; with a semicolon\n"
+                                    "device=GAUGE,position=(100,300),port=$103e,title=\"Strain\",min=-2.5,max=10;"
+                                    "device=SWITCH,position=(1,2),port=$1000,bit=7;"
+                                    "device=SLIDER,position=(639,479),pin=pe3,max=3.3,title=\"\";",
+                                    d, error))
+        << error;
+    ASSERT_EQ(d.size(), 5u);
+    EXPECT_EQ(d[0].kind, IoDevice::led);
+    EXPECT_EQ(d[0].port, 0x1012);
+    EXPECT_EQ(d[0].bit, 0);
+    EXPECT_EQ(d[0].title, "Power");
+    EXPECT_EQ(d[1].kind, IoDevice::sseg);
+    EXPECT_EQ(d[1].digits, 3);
+    EXPECT_EQ(d[1].port, 0x03ED);
+    EXPECT_EQ(d[1].line, 2);
+    EXPECT_EQ(d[1].column, 3);
+    EXPECT_EQ(d[2].min, -2.5);
+    EXPECT_EQ(d[2].max, 10);
+    EXPECT_EQ(d[3].kind, IoDevice::switch_);
+    EXPECT_EQ(d[3].bit, 7);
+    EXPECT_EQ(d[4].kind, IoDevice::slider);
+    EXPECT_EQ(d[4].pin, (PinId{PinId::analog, Port::E, 3}));
+    EXPECT_EQ(d[4].min, 0);
+    EXPECT_EQ(d[4].max, 3.3);
+    EXPECT_EQ(d[4].x, 639);
+}
+
+TEST(IoDefinition, FaultsSayWhereAndWhy) {
+    struct Case { const char* text; const char* error; };
+    const Case cases[] = {
+        {"device=LED,position=(1,1),port=$1000", "line 1, column 37: the device is not ended by \";\""},
+        {"device=LAMP,position=(1,1),port=$1000;",
+         "line 1, column 8: unknown device \"LAMP\" (LED, SSEG, GAUGE, SWITCH or SLIDER)"},
+        {"device=LED,colour=red;", "line 1, column 12: unknown field \"COLOUR\""},
+        {"\n  device=LED,device=LED;", "line 2, column 14: field DEVICE given twice"},
+        {"device LED;", "line 1, column 8: expected \"=\" after DEVICE"},
+        {"device=LED position=(1,1);", "line 1, column 12: expected \",\" or \";\", found \"p\""},
+        {"position=(1,1),port=$1000;", "line 1, column 1: the device has no device= field"},
+        {"device=LED,port=$1000;", "line 1, column 1: the device has no position"},
+        {"device=SSEG,position=(5,5);", "line 1, column 1: the device has no port"},
+        {"device=SLIDER,position=(5,5);", "line 1, column 1: the device has no pin"},
+        {"device=LED,position=(640,0),port=1;", "line 1, column 21: position (640,0) is off the 640 x 480 screen"},
+        {"device=LED,position=(1;", "line 1, column 21: position is written (x,y)"},
+        {"device=LED,position=(1,1),port=$10000;", "line 1, column 32: port is an address from $0000 to $FFFF"},
+        {"device=LED,position=(1,1),port=$1000,bit=8;", "line 1, column 42: bit is 0 to 7"},
+        {"device=SSEG,position=(1,1),port=$1000,digits=0;", "line 1, column 46: digits is 1 to 8"},
+        {"device=GAUGE,position=(1,1),port=$1000,min=x;", "line 1, column 44: min is a number"},
+        {"device=GAUGE,position=(1,1),port=$1000,min=5,max=5;", "line 1, column 1: min must be below max"},
+        {"device=LED,position=(1,1),port=$1000,title=Power;",
+         "line 1, column 44: a title is written in double quotes"},
+        {"device=LED,position=(1,1),port=$1000,title=\"Power;\n",
+         "line 1, column 44: the title's closing quote is missing"},
+        {"device=LED,position=(1,1),port=$1000,title=\"A title far too long\";",
+         "line 1, column 44: a title has at most 19 characters"},
+        {"device=LED,position=(1,1),port=$1000,digits=2;", "line 1, column 1: only an SSEG takes digits="},
+        {"device=SSEG,position=(1,1),port=$1000,bit=2;", "line 1, column 1: only an LED or a SWITCH takes bit="},
+        {"device=LED,position=(1,1),port=$1000,max=2;", "line 1, column 1: only a GAUGE or a SLIDER takes min= and max="},
+        {"device=LED,position=(1,1),pin=PE1,port=$1000;", "line 1, column 1: only a SLIDER takes pin="},
+        {"device=SLIDER,position=(1,1),pin=PE1,port=$1000;", "line 1, column 1: a SLIDER drives a pin, not a port"},
+        {"device=SLIDER,position=(1,1),pin=PA1;", "line 1, column 34: pin is an analog input, PE0 to PE7"},
+        {"device=SLIDER,position=(1,1),pin=PE1,max=6;",
+         "line 1, column 1: a SLIDER's min and max lie within 0 to 5 volts"},
+        {"device=SWITCH,position=(1,1),port=$1000,bit=5;",
+         "line 1, column 1: a SWITCH drives an input pin of PORTA, PORTC, PORTD or PORTE; $1000 bit 5 is none"},
+        {"device=SWITCH,position=(1,1),port=$1004,bit=0;",
+         "line 1, column 1: a SWITCH drives an input pin of PORTA, PORTC, PORTD or PORTE; $1004 bit 0 is none"},
+        {"device=SWITCH,position=(1,1),port=$1008,bit=6;",
+         "line 1, column 1: a SWITCH drives an input pin of PORTA, PORTC, PORTD or PORTE; $1008 bit 6 is none"},
+        {"device=LED,position=(1,1),port=$1000;\n;", "line 2, column 1: expected a field name, found \";\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<IoDevice> d;
+        std::string error;
+        EXPECT_FALSE(parse_io_definition(c.text, d, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(d.empty());
+    }
+}
+
+TEST(IoDefinition, TheExampleDefinitionsRead) {
+    for (const char* name : {"iodemo.def", "analog.def"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(KORVU_SOURCE_DIR) + "/examples/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<IoDevice> d;
+        std::string error;
+        EXPECT_TRUE(parse_io_definition(text.str(), d, error)) << error;
+        EXPECT_GE(d.size(), 3u);
+    }
+}
+
+}  // namespace
+}  // namespace korvu::instruments

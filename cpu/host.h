@@ -42,6 +42,12 @@ public:
 
     // A watched byte was written while the watch window is open: redraw it.
     virtual void watch_upd() {}
+    // The byte at `loc` that is watched was written (while writes to watched bytes are
+    // reported: the watch window is open, or a breakpoint is on a write).
+    virtual void watched_write(uint16_t loc) {
+        (void)loc;
+        watch_upd();
+    }
 
     // The EEPROM changed state: refresh the global data window.
     virtual void global_block_refresh() {}

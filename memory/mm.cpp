@@ -198,7 +198,7 @@ void Machine::store(uint16_t loc, uint8_t v) {
     if (in_regs(loc)) timer_changed();
     if (watch_window_open)
         for (int32_t w : watchpoints)
-            if (w == loc) host.watch_upd();
+            if (w == loc) host.watched_write(loc);
 }
 
 uint8_t Machine::peek(uint16_t loc) {

@@ -36,6 +36,7 @@ struct SlotEditor {
     std::function<void(int n, uint16_t value)> store;
     std::function<void(int n)> leave;                   // redraws slot n after leaving it; may be empty
     std::function<void(int n)> erase;                   // Delete; empty: Delete beeps
+    std::function<void(int n)> tab;                     // Tab; empty: Tab beeps
 };
 
 void run_editor(ui::Console& con, const SlotEditor& e) {
@@ -49,6 +50,12 @@ void run_editor(ui::Console& con, const SlotEditor& e) {
         con.locate(row, col + k);
         const uint16_t code = con.read_key();
         const uint8_t ch = key::chr(code);
+        if (ch == 9 && e.tab) {
+            put_back();
+            e.tab(n);
+            buffer = e.starts_filled(n) ? ui::format("%04X", e.address(n)) : "";
+            continue;
+        }
         if (ch != 0 && ch != 0xE0) {
             if (!std::isxdigit(ch) || k >= 4) {
                 con.bloop();
@@ -196,6 +203,7 @@ void Session::watchpoint_at_cursor() {
         if (!points.w_used[size_t(i)]) {
             points.watchpoints[size_t(i)] = m.qq;
             points.w_used[size_t(i)] = 1;
+            points.w_break[size_t(i)] = debug::DataCondition::none;
             sync_watchpoints();
             scr.stat_write("Watchpoint set at cursor");
             watch_upd();
@@ -209,6 +217,7 @@ void Session::clear_watchpoints() {
     for (int i = 0; i < kWatchSlots; ++i) {
         points.watchpoints[size_t(i)] = 0;
         points.w_used[size_t(i)] = 0;
+        points.w_break[size_t(i)] = debug::DataCondition::none;
     }
     sync_watchpoints();
     points.zero_watchpoints = true;  // no slot is used, but every cell must show as free
@@ -263,9 +272,36 @@ void Session::watch_upd() {
             const uint16_t at = points.watchpoints[size_t(k)];
             cell = m.allocated() ? ui::format("%04X  %02X", at, m.peek(at)) : ui::format("%04X  --", at);
         }
+        cell += debug::condition_mark(points.w_used[size_t(k)] ? points.w_break[size_t(k)] : debug::DataCondition::none);
         wm.print_window(points.watchpoint, cell);
     }
     if (cursor) con.show_cursor();
+}
+
+void Session::next_data_condition(int n, const std::function<void(int)>& redraw) {
+    using debug::DataCondition;
+    if (!points.w_used[size_t(n)]) {
+        con.bloop();
+        return;
+    }
+    DataCondition& c = points.w_break[size_t(n)];
+    c = c == DataCondition::none      ? DataCondition::written
+        : c == DataCondition::written ? DataCondition::changed
+        : c == DataCondition::changed ? DataCondition::equals
+                                      : DataCondition::none;
+    if (c == DataCondition::equals) {
+        const int w = scr.dialog(11, 24, 15, 58, true, "Window manager: watch value");
+        std::string text;
+        const auto how = scr.ask(w, 2, 3, "Stop when the byte equals $", text, 3, ui::Console::Accept::hexadecimal);
+        wm.close_window(w);
+        con.show_cursor();
+        if (how == ui::Console::Line::escape || text.empty())
+            c = DataCondition::none;
+        else
+            points.w_value[size_t(n)] = uint8_t(scr.convert(text));
+    }
+    sync_watchpoints();
+    redraw(n);
 }
 
 void Session::watchpts() {
@@ -294,16 +330,26 @@ void Session::watchpts() {
     auto digits = [](int n) {
         return n < kWatchColumn ? std::pair{6 + n, 29} : std::pair{6 + n - kWatchColumn, 47};
     };
-    auto state = [this](int n) { return points.w_used[size_t(n)] ? "      " : "Unused"; };
+    // What a slot holds besides its address: nothing, or when it stops execution.
+    auto state = [this](int n) -> std::string {
+        if (!points.w_used[size_t(n)]) return "Unused";
+        switch (points.w_break[size_t(n)]) {
+            case debug::DataCondition::written: return "write ";
+            case debug::DataCondition::changed: return "change";
+            case debug::DataCondition::equals: return ui::format("= %02X  ", points.w_value[size_t(n)]);
+            case debug::DataCondition::none: break;
+        }
+        return "      ";
+    };
     for (int n = 0; n < kWatchSlots; ++n) {
         const auto [row, col] = digits(n);
         con.gotoxy(col - (n < 9 ? 3 : 4), row);  // "10)" and on one column to the left
-        con.cprintf("%d) %04X %s", n + 1, points.watchpoints[size_t(n)], state(n));
+        con.cprintf("%d) %04X %s", n + 1, points.watchpoints[size_t(n)], state(n).c_str());
     }
     auto redraw = [&](int n) {
         const auto [row, col] = digits(n);
         con.gotoxy(col, row);
-        con.cprintf("%04X %s", points.watchpoints[size_t(n)], state(n));
+        con.cprintf("%04X %s", points.watchpoints[size_t(n)], state(n).c_str());
     };
     SlotEditor e;
     e.slots = kWatchSlots;
@@ -318,9 +364,11 @@ void Session::watchpts() {
         sync_watchpoints();
     };
     e.leave = redraw;
+    e.tab = [&](int n) { next_data_condition(n, redraw); };
     e.erase = [&](int n) {
         points.watchpoints[size_t(n)] = 0;
         points.w_used[size_t(n)] = 0;
+        points.w_break[size_t(n)] = debug::DataCondition::none;
         sync_watchpoints();
         redraw(n);
     };

@@ -304,6 +304,7 @@ bool Session::command(uint16_t k) {
 
 bool Session::run_command(ui::Command c) {
     using C = ui::Command;
+    arm_data_breakpoints();  // a change is one that execution makes from here
     switch (c) {
     case C::none: break;
     case C::spawn_assembler: ui::spawn_assembler_keeping_screen(scr, config); break;

@@ -49,7 +49,7 @@ int Session::step() {
     history.stepped(m);
     if (m.branch_code != 0 && show_instructions && wm.is_open(wm.code)) draw_branch_mark(m.branch_code);
     if (stack_warning_due()) warn_unset_stack();
-    const int result = break_check() ? 9 : 0;
+    const int result = break_check() || data_break_check() ? 9 : 0;
     if (show_instructions) draw_source_view();
     return result;
 }
@@ -67,6 +67,7 @@ void Session::run() {
     run_mode = true;
     scr.messages_wait = false;
     const int64_t cycles_before = m.cycles;
+    std::optional<debug::DataHit> data_hit;
 
     // Breakpoints cannot change during a run: one byte per address instead of ten compares.
     std::vector<uint8_t> stops(0x10000);
@@ -90,6 +91,16 @@ void Session::run() {
                 dinst(m.read(m.pc));
                 history.stepped(m);
                 --left;
+            } else if (data_points.any()) [[unlikely]] {
+                // The data breakpoints looked at after every instruction.
+                const uint64_t* shown = &scr.messages_shown;
+                const uint64_t n = m.run(uint64_t(left), [&, shown, messages](uint16_t at) {
+                    if (stop[at] || m.sp == 0 || *shown != messages) return true;
+                    data_hit = data_points.check(m);
+                    return data_hit.has_value();
+                });
+                history.stepped(m, n);
+                left -= int(n);
             } else {
                 const int n = m.run_steps(left, stop, scr.messages_shown, messages);
                 history.stepped(m, uint64_t(n));
@@ -98,6 +109,11 @@ void Session::run() {
             if (stack_warning_due()) [[unlikely]]
                 warn_unset_stack();
             if (stop[m.pc] && break_check()) [[unlikely]] {
+                stopped = true;
+                break;
+            }
+            if (data_hit) [[unlikely]] {
+                report_data_hit(*data_hit);
                 stopped = true;
                 break;
             }

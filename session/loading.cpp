@@ -166,6 +166,7 @@ void Session::start_afresh(bool same_program) {
         points.breakpoints.fill(0);
         points.watchpoints.fill(0);
         points.w_used.fill(0);
+        points.w_break.fill(debug::DataCondition::none);
         sync_watchpoints();
     }
     show_reset();

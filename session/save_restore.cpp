@@ -36,7 +36,7 @@ SessionState session_state(Session& s) {
     st.prescaler = m.prescaler;
     st.breakpoints = s.points.breakpoints;
     for (std::size_t k = 0; k < st.watch.size(); ++k)
-        st.watch[k] = {s.points.watchpoints[k], s.points.w_used[k] ? 1 : 0};
+        st.watch[k] = {s.points.watchpoints[k], s.points.w_used[k] ? 1 : 0, s.points.w_break[k], s.points.w_value[k]};
     st.printer = s.logs.printer ? 1 : 0;
     st.disk_log = s.logs.disk_log ? 1 : 0;
     st.cycle_start = s.scr.cycle_start_set ? s.scr.cycle_start : 0;
@@ -171,6 +171,8 @@ void Session::take_session(SessionState state) {
     for (std::size_t k = 0; k < st.watch.size(); ++k) {  // slots 26 and 27 keep theirs
         points.watchpoints[k] = st.watch[k].address;
         points.w_used[k] = st.watch[k].used ? 1 : 0;
+        points.w_break[k] = st.watch[k].condition;
+        points.w_value[k] = st.watch[k].value;
     }
     sync_watchpoints();
     logs.printer = st.printer ? 1 : 0;

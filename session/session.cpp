@@ -12,6 +12,7 @@ Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
     scr.on_memory_released = [this] { close_files(); };
     scr.sci_sink = [this](uint8_t byte) { serial_byte(byte); };
     scr.on_sci_received = [this](uint8_t byte) { history.sci_received(m.cycles, byte); };
+    scr.on_watched_write = [this](uint16_t loc) { data_points.written(loc); };
     scr.before_interrupt_prompt = [this] {
         display_upd();
         scr.display_clock();
@@ -34,6 +35,7 @@ Session::~Session() {
     scr.on_memory_released = nullptr;
     scr.sci_sink = nullptr;
     scr.on_sci_received = nullptr;
+    scr.on_watched_write = nullptr;
     scr.before_interrupt_prompt = nullptr;
     scr.end.close_files = nullptr;
     scr.end.status_report = nullptr;
@@ -56,7 +58,40 @@ void Session::close_files() {
 void Session::sync_watchpoints() {
     for (std::size_t i = 0; i < m.watchpoints.size(); ++i)
         m.watchpoints[i] = points.w_used[i] ? int32_t(points.watchpoints[i]) : -1;
-    m.set_watch_window_open(wm.is_open(points.watchpoint));
+    // Writes to watched bytes are reported while the window shows them, or while a breakpoint
+    // is on a write (which costs every write the slow path).
+    bool on_writes = false;
+    for (const debug::DataBreakpoint& b : points.data_breakpoints())
+        on_writes = on_writes || b.condition == debug::DataCondition::written;
+    m.set_watch_window_open(wm.is_open(points.watchpoint) || on_writes);
+    arm_data_breakpoints();
+}
+
+void Session::arm_data_breakpoints() {
+    if (m.allocated()) data_points.arm(points.data_breakpoints(), m);
+}
+
+void Session::report_data_hit(const debug::DataHit& hit) {
+    const debug::DataBreakpoint& b = hit.breakpoint;
+    con.bloop();
+    switch (b.condition) {
+        case debug::DataCondition::written:
+            scr.stat_write(ui::format("Data breakpoint: $%04X written (%02X)", b.address, hit.after));
+            break;
+        case debug::DataCondition::changed:
+            scr.stat_write(ui::format("Data breakpoint: $%04X changed from %02X to %02X", b.address, hit.before, hit.after));
+            break;
+        default:
+            scr.stat_write(ui::format("Data breakpoint: $%04X equals %02X", b.address, hit.after));
+            break;
+    }
+}
+
+bool Session::data_break_check() {
+    if (!data_points.any()) return false;
+    const auto hit = data_points.check(m);
+    if (hit) report_data_hit(*hit);
+    return hit.has_value();
 }
 
 }  // namespace korvu

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -158,8 +159,18 @@ public:
     void watch_upd();           // refills it
     void brk_pts();             // breakpoint editor
     void watchpts();            // watchpoint editor
-    // Tells the machine which bytes are watched, so its writes redraw the window.
+    // Tab in the editor: slot n's next condition (none, written, changed, equals a value asked
+    // for); `redraw` shows the slot again.
+    void next_data_condition(int slot, const std::function<void(int)>& redraw);
+    // Tells the machine which bytes are watched, so its writes redraw the window and reach the
+    // data breakpoints; arms those.
     void sync_watchpoints();
+    debug::DataBreakpoints data_points;
+    // The data breakpoints take the watched bytes' values as they are now (before a command).
+    void arm_data_breakpoints();
+    // After a step: a data breakpoint's condition holds (beeps and says which); true to stop.
+    bool data_break_check();
+    void report_data_hit(const debug::DataHit& hit);
 
     // --- logging (logging.cpp) -----------------------------------------------------------
     SessionLogs logs;

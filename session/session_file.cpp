@@ -188,6 +188,15 @@ std::string format_session(const SessionState& st) {
     image_lines(out, st.eeprom, 0, session_eeprom_bytes);
     if (st.eeprom.size() > session_eeprom_bytes)
         image_lines(out, st.eeprom, session_eeprom_bytes, session_eeprom_max_bytes - session_eeprom_bytes);
+    bool any = false;
+    for (std::size_t k = 0; k < st.watch.size(); ++k) {
+        const SessionWatch& w = st.watch[k];
+        if (w.condition == debug::DataCondition::none) continue;
+        if (!any) out += "\nWatch stops\n";
+        any = true;
+        line(out, "Stop -> %d %s %02X", int(k), std::string(debug::condition_name(w.condition)).c_str(),
+             unsigned(w.value));
+    }
     return out;
 }
 
@@ -288,6 +297,25 @@ SessionRead parse_session(std::string_view text, const SessionLimits& limits, Ho
     if (in.peek_hex() && !read_image(in, session_eeprom_max_bytes - session_eeprom_bytes, st.eeprom,
                                      session_eeprom_sync, session_eeprom_value, message))
         return fail(message);
+    // The data breakpoints, in files that have them (whatever else follows the images is
+    // ignored, as it always was).
+    if (in.expect("Watch stops")) {
+        while (!in.at_end()) {
+            int64_t slot = 0;
+            uint32_t value = 0;
+            if (!in.expect("Stop -> ") || !in.decimal(slot) || slot < 0 || slot >= int64_t(st.watch.size()))
+                return fail(session_header_error_text("Stop"));
+            in.skip_space();
+            const std::string rest = in.rest_of_line();  // "changed 00"
+            const std::size_t blank = rest.find(' ');
+            const auto condition = debug::condition_of(std::string_view(rest).substr(0, blank));
+            Scanner v(blank == std::string::npos ? std::string_view() : std::string_view(rest).substr(blank));
+            if (!condition || !v.hex(0xFF, value) || value > 0xFF || !v.at_end())
+                return fail(session_header_error_text("Stop"));
+            st.watch[std::size_t(slot)].condition = *condition;
+            st.watch[std::size_t(slot)].value = uint8_t(value);
+        }
+    }
 
     // Values the simulator cannot run with: say so, and go on with the default.
     if (!(st.clock_freq > 0.0f && st.clock_freq <= limits.max_clock)) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cpu/host.h"
+#include "debug/data_breakpoints.h"
 
 namespace korvu {
 
@@ -43,6 +44,10 @@ inline constexpr std::size_t session_watchpoints = 26;  // slots 26 and 27 are n
 struct SessionWatch {
     uint16_t address = 0;
     int used = 0;
+    // Saved after the images ("Stop -> slot condition value"), where a reader of the older
+    // files never looks; a file without them has none.
+    debug::DataCondition condition = debug::DataCondition::none;
+    uint8_t value = 0;
     bool operator==(const SessionWatch&) const = default;
 };
 

@@ -99,6 +99,11 @@ public:
     void watch_upd() override {
         if (on_watch_upd) on_watch_upd();
     }
+    void watched_write(uint16_t loc) override {
+        if (on_watched_write) on_watched_write(loc);
+        watch_upd();
+    }
+    std::function<void(uint16_t)> on_watched_write;  // for the data breakpoints
     void global_block_refresh() override;
     void do_int() override;
     // The serial port: what the program sends goes to `sci_sink` (while a session listens), and

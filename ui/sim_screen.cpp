@@ -101,13 +101,15 @@ void SimScreen::header() {
     con.attr = colors.char_colors;
     // The execution mode, beside it: chip-exact sessions say so (classic ones as ever).
     const bool exact = machine && machine->exact();
-    if (exact || mode_shown) {
-        con.locate(25, 60);
-        con.attr = exact ? colors.hi_lite : colors.char_colors;
-        con.qprintf(format("%-20s", !exact ? "" : machine->board_evb ? "[chip-exact, EVB]" : "[chip-exact]"));
-        con.attr = colors.char_colors;
-        mode_shown = exact;
-    }
+    const std::string label = !exact ? "" : machine->board_evb ? "[chip-exact, EVB]" : "[chip-exact]";
+    con.locate(25, 60);
+    con.attr = colors.hi_lite;
+    con.qprintf(label);
+    // What is left of a longer label (a session restored over another): the session's background.
+    con.attr = 0x31;
+    if (int(label.size()) < mode_shown) con.h_bar(mode_shown - int(label.size()), 176);
+    con.attr = colors.char_colors;
+    mode_shown = int(label.size());
 }
 
 void SimScreen::mwindow() {

@@ -9,12 +9,12 @@ namespace korvu {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> usage_lines = {
+constexpr std::array<std::string_view, 15> usage_lines = {
     "-a\t\tinvokes KORVU's interpretive assembler",
     "-b <addr>\tbegins simulation at the specified address <addr>",
     "-c\t\tinvokes the simulator's configuration options menu",
     "-e\t\tas on an EVB board: chip-exact mode, OC5's pin wired to XIRQ",
-    "-g\t\tdisables EGA/VGA mode graphics support",
+    "-g\t\tdisables sixel graphics (the logo is shown in text)",
     "-i\t\tdisables the interrupt execution messages",
     "-l\t\tdisables the display of the KORVU logo screen",
     "-m\t\tdisables the simulator's mouse support",
@@ -23,7 +23,8 @@ constexpr std::array<std::string_view, 14> usage_lines = {
     "-r <file>\trestores a previous session's 'save file' <file>",
     "-s <file>\tload the .S19 file specified by <file>",
     "-x\t\tchip-exact mode: interrupts, SWI, WAI, STOP, illegal opcodes as on the chip",
-    "-?, or ?\tdisplays this help screen",
+    "-?, ?, --help\tdisplays this help screen",
+    "--version\tdisplays the version of KORVU",
 };
 
 constexpr int status_usage = 0;
@@ -66,7 +67,9 @@ CmdLine parse_cmd_line(int argc, const char* const* argv) {
     if (argc < 2) return c;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i] ? argv[i] : "";
-        if (arg == "-?" || (!arg.empty() && arg[0] == '?')) return stop(c, status_usage, display_usage());
+        if (arg == "-?" || arg == "--help" || (!arg.empty() && arg[0] == '?'))
+            return stop(c, status_usage, display_usage());
+        if (arg == "--version") return stop(c, status_usage, std::string("korvu ") + KORVU_VERSION + "\n");
         if (arg.empty() || arg[0] != '-') continue;
 
         // The option's argument: the next one, unless it is missing or is an option itself.

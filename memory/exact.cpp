@@ -114,7 +114,7 @@ uint16_t Machine::read_vector(uint16_t at) {
     uint16_t target = read16(at);
     if (target == 0x4141) {  // two bytes of the fill pattern: never loaded
         host.bloop();
-        host.stat_write(format("Possbily unintialised vector @ $%04X being executed", at));
+        host.stat_write(format("Possibly uninitialised vector @ $%04X being executed", at));
     }
     return target;
 }

@@ -29,6 +29,7 @@ const char* const usage_text =
     "                      the chip; classic mode stops at an unknown opcode)\n"
     "  --irq-at N, --xirq-at N  pull the IRQ or XIRQ pin low at E-cycle N until the CPU takes it\n"
     "  --board evb         as on an EVB board: exact mode, OC5's pin wired to XIRQ\n"
+    "  --help, --version   this text; the version of KORVU\n"
     "  --analog PEn=VOLTS  voltage of an analog input from the start (0 to 5; also VRL=, VRH=)\n"
     "  --pin PIN=0|1, --pin PORTx=HEX  level of an input pin, or of a port's input pins\n"
     "  --stimulus FILE     timed pin changes, one a line: CYCLE PIN VALUE ('#' comments)\n"

@@ -344,14 +344,18 @@ bool Session::run_command(ui::Command c) {
     case C::reg_map: scr.reg_map(); break;
     case C::memmap: scr.memmap(); break;
     case C::session_log: session_log(); break;
-    case C::xternal_events_menu: ui::xternal_events_menu(scr, m, display_adapter_ok); break;
+    case C::xternal_events_menu:
+        ui::xternal_events_menu(scr, m, display_adapter_ok,
+                                {[this] { analog_plot_view(); }, [this] { io_screen_view(); }, [this] { pins_dialog(); }});
+        break;
+    case C::pins_dialog: pins_dialog(); break;
     case C::timer_data: ui::timer_data(scr, m); break;
     case C::show_pacc: ui::show_pacc(scr, m); break;
     case C::watchpts: watchpts(); break;
     case C::watchpoint_display: watchpoint_display(); break;
-    case C::clear_watchpoints:  // clears, and shows the cleared window (never closes it)
+    case C::clear_watchpoints:  // clears, then switches the watch window on or off
         clear_watchpoints();
-        if (!wm.is_open(points.watchpoint)) watchpoint_display();
+        watchpoint_display();
         break;
     case C::watchpoint_at_cursor: watchpoint_at_cursor(); break;
     case C::leave: return !leave_wanted();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "debug/debugger.h"
 #include "platform/keys.h"
 #include "session/session.h"
 
@@ -56,7 +57,10 @@ int Session::step() {
 
 void Session::run() {
     scr.help.set_help_id(48);
-    const int w = scr.dialog(10, 28, 13, 50, false, "Insufficient memory to open run window");
+    // Over the code window; above the serial window while that has the focus, so the text the
+    // program sends and the keys typed to it stay in view.
+    const int box_top = serial.open() && serial.focused ? 3 : 10;
+    const int w = scr.dialog(box_top, 28, box_top + 3, 50, false, "Insufficient memory to open run window");
     wm.cls_window(w);
     wm.locate_window(w, 1, 2);
     wm.print_window(w, "Program running...");
@@ -175,23 +179,9 @@ int Session::trace_mode() {
     return done(result);
 }
 
-namespace {
-// The length of the subroutine call at `pc`, 0 when the instruction there is not one.
-int call_length(Machine& m) {
-    switch (m.peek(m.pc)) {
-    case 0x8D: return 2;  // BSR
-    case 0x9D: return 2;  // JSR direct
-    case 0xAD: return 2;  // JSR indexed X
-    case 0xBD: return 3;  // JSR extended
-    case 0x18: return m.peek(uint16_t(m.pc + 1)) == 0xAD ? 3 : 0;  // JSR indexed Y
-    default: return 0;
-    }
-}
-}  // namespace
-
 void Session::skip() {
     scr.help.set_help_id(49);
-    const int length = call_length(m);
+    const int length = debug::call_length(m, m.pc);
     if (length == 0) {
         step();
         scr.help.reset_help_id();

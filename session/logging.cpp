@@ -1,4 +1,6 @@
 // The "Session Logging" dialog and the opening of the disk log "korvu.log".
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -62,6 +64,11 @@ void Session::session_log() {
     for (bool done = false; !done;) {
         for (int k = 0; k < 2; ++k) {
             const int r = k == 0 ? kPrinterRow : kDiskRow;
+            // The row the arrows work on shows in the highlight colour.
+            wm.color_window(w, k == row ? colors.window_hi_lite : colors.window_character_colors);
+            wm.locate_window(w, r, 4);
+            wm.print_window(w, k == 0 ? "Printer" : "Disk file");
+            wm.color_window(w, colors.window_character_colors);
             wm.locate_window(w, r, kOnCol);
             wm.print_window(w, *switches[k] ? "X" : " ");
             wm.locate_window(w, r, kOffCol);
@@ -178,15 +185,16 @@ bool Session::open_disk_log() {
             return false;
         }
         if (fs::remove(path, ec); ec) {
-            scr.stat_write(kCreateError);
+            scr.stat_write(std::string(kCreateError) + ": " + ec.message());
             return false;
         }
         scr.stat_write("The previous log file has been deleted");
     }
 
+    errno = 0;
     logs.disk_log_file = DiskLog::create(path.string());
     if (!logs.disk_log_file) {
-        scr.stat_write(kCreateError);
+        scr.stat_write(std::string(kCreateError) + ": " + std::strerror(errno != 0 ? errno : EIO));
         return false;
     }
     logs.disk_log = 1;

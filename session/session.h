@@ -16,6 +16,7 @@
 
 #include "ui/config.h"
 #include "cpu/machine.h"
+#include "instruments/live_view.h"
 #include "debug/history.h"
 #include "loader/listing.h"
 #include "session/log_format.h"
@@ -123,7 +124,9 @@ public:
     void serial_window();
     SerialWindow serial{scr};
     // Feeds a key typed while the serial window has the focus to the receiver; false for a key
-    // that stays a command (keys without a character; Esc takes the focus away).
+    // that stays a command (keys without a character; Esc takes the focus away). With the
+    // focus PgUp and PgDn page through the lines kept; Alt-Z shows the window larger or back
+    // (not during a run). The key that closes a message box is spent on it.
     bool serial_key(uint16_t key);
 
     // --- the source view of the code window (code_view.cpp) -------------------------------
@@ -224,6 +227,7 @@ private:
     void serial_byte(uint8_t byte);
     bool serial_wanted_ = false;  // the serial window belongs to the layout
     int serial_top() const;
+    int serial_bottom() const;
     int old_a_ = -1, old_b_ = -1, old_sp_ = -1, old_x_ = -1, old_y_ = -1, old_cc_ = -1;
     uint64_t closes_shown_ = 0;  // the window manager's closes when the register window was drawn
     void registers_shown();  // the register window now shows the registers as they are
@@ -238,7 +242,15 @@ private:
     bool source_fields_ = false;    // this step's line came from the listing
     bool outside_program_ = false;  // execution left the listing and the user went on
     void scroll_code();     // the code window up one line
-    void show_last_step();  // the code window's line for the last step executed, after a run
+    void show_last_step();
+    // --- pins and their graphic views (live_views.cpp) -----------------------------------
+    void pins_dialog();       // Alt-N, External Events 5
+    void analog_plot_view();  // External Events 3: the A/D plot, live
+    void io_screen_view();    // External Events 4: a user I/O screen, live
+    std::string io_definition_name;  // the definition file named last
+    // Shows `view` while the program runs, in a window or in the terminal; refused, with the
+    // reason, where neither shows graphics.
+    void live_view(const char* title, instruments::LiveView view);  // the code window's line for the last step executed, after a run
     void show_reset();      // the code window after a reset: no history, the start's source line
     void clear_code_window();  // empty, with its column separator
     void log_this_step();

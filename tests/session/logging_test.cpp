@@ -93,6 +93,32 @@ TEST_F(Logging, DialogScreen) {
     ui::test::expect_golden("session_logging", plat.screen());
 }
 
+// The row that the arrows work on is shown: its name in the highlight colour, as the screen
+// stands whenever the dialog waits for a key.
+TEST_F(Logging, TheRowWithTheFocusIsHighlighted) {
+    const uint8_t hi = ui.colors.window_hi_lite, plain = ui.colors.window_character_colors;
+    ASSERT_NE(hi, plain);
+    std::vector<std::string> focus;  // "printer" or "disk", each change of what was shown
+    be.on_present = [&](const platform::Screen& shown) {
+        const auto row_is = [&](int row, uint8_t want) {
+            for (int col = 52; col < 59; ++col)
+                if (shown.at(row - 1, col - 1).attr != want) return false;
+            return true;
+        };
+        std::string now;
+        if (row_is(7, hi) && row_is(9, plain)) now = "printer";
+        if (row_is(7, plain) && row_is(9, hi)) now = "disk";
+        if (!now.empty() && (focus.empty() || focus.back() != now)) focus.push_back(now);
+    };
+    be.push_key(key::down, 100);
+    be.push_key(key::left, 200);  // switches the disk log on: the focus stays
+    be.push_key(key::up, 300);
+    be.push_key(key::right, 400);
+    be.push_key(key::end, 500);
+    s->session_log();
+    EXPECT_EQ(focus, (std::vector<std::string>{"printer", "disk", "printer"}));
+}
+
 TEST_F(Logging, OverwriteQuestionYesAndNo) {
     write_file("korvu.log", "an old log\n");
     be.push_key(key::down);
@@ -160,7 +186,7 @@ TEST_F(Logging, ALogThatCannotBeCreatedLeavesLoggingOff) {
     be.push_key(key::of_char('Y'));
     EXPECT_FALSE(s->open_disk_log());
     EXPECT_EQ(s->logs.disk_log, 0);
-    EXPECT_TRUE(said("Error writing to 'KORVU.LOG'"));
+    EXPECT_TRUE(said("Error writing to 'KORVU.LOG': Directory not empty"));
     EXPECT_FALSE(said("The previous log file has been deleted"));
     s->log_step("E000  NOP\n");  // goes nowhere, and nothing breaks
 }
@@ -202,6 +228,20 @@ TEST_F(Logging, PrinterLogGoesToKorvuPrnWithoutLp) {
     EXPECT_EQ(read_file("korvu.prn"), printer_header("PROG.S19") + "E000  NOP   one\nE001  NOP   two\n" +
                                           printer_header("PROG.S19") + "E003  NOP   three\n");
     EXPECT_FALSE(fs::exists(dir / "korvu.log"));
+}
+
+// korvu.prn cannot be made (a folder of that name here): told once with the file and the reason,
+// and the printer log goes off instead of losing every line in silence.
+TEST_F(Logging, APrinterFileThatCannotBeWrittenStopsThePrinterLogWithItsReason) {
+    PathFor path(dir.string());  // a folder without lp
+    fs::create_directory(dir / "korvu.prn");
+    dialog({key::left});
+    ASSERT_EQ(s->logs.printer, 1);
+    messages.clear();
+    s->log_step("E000  NOP   one\n");
+    s->log_step("E001  NOP   two\n");
+    EXPECT_EQ(s->logs.printer, 0);
+    EXPECT_EQ(messages, (std::vector<Message>{{"Printer logging stopped: 'korvu.prn': Is a directory", -1}}));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ int Session::step() {
     return result;
 }
 
-void Session::run() {
+void Session::run(std::optional<uint16_t> until) {
     scr.help.set_help_id(48);
     const int w = scr.dialog(10, 28, 13, 50, false, "Insufficient memory to open run window");
     wm.cls_window(w);
@@ -73,6 +73,7 @@ void Session::run() {
     std::vector<uint8_t> stops(0x10000);
     for (int i = 0; i < 10; ++i)
         if (const uint16_t at = points.breakpoints[std::size_t(i)]; at != 0) stops[at] = 1;
+    if (until) stops[*until] = 1;
     const uint8_t* stop = stops.data();
     // The register window is refreshed every 5000 cycles passed, not only on exact multiples,
     // which a program whose instructions all take an even number of cycles may never land on.
@@ -109,6 +110,11 @@ void Session::run() {
             if (stack_warning_due()) [[unlikely]]
                 warn_unset_stack();
             if (stop[m.pc] && break_check()) [[unlikely]] {
+                stopped = true;
+                break;
+            }
+            if (until && m.pc == *until) [[unlikely]] {
+                scr.stat_write(ui::format("Stopped at %04X", m.pc));
                 stopped = true;
                 break;
             }
@@ -314,9 +320,21 @@ int Session::get_load_address() {
     }
     std::string text;
     con.show_cursor();
-    if (con.igets(text, 5, ui::Console::Accept::hexadecimal) == ui::Console::Line::escape) return finish(-1);
-    start_add_text = text.empty() ? "fffe" : text;
-    m.pc = convert(start_add_text);
+    std::optional<uint16_t> at;
+    for (;;) {
+        if (con.igets(text, ui::SimScreen::kAddressField, ui::Console::Accept::address, scr.field_width(w)) ==
+            ui::Console::Line::escape)
+            return finish(-1);
+        if (text.empty()) text = "fffe";
+        if ((at = scr.address_of(text))) break;
+        text.clear();
+        prompt();
+    }
+    // Kept as digits, which reset and the session file take: a label becomes its address.
+    const bool digits = text.size() <= 4 && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(uint8_t(c)); });
+    const bool label = scr.label_address && scr.label_address(text);
+    start_add_text = digits && !label ? text : ui::format("%04X", *at);
+    m.pc = *at;
     return finish(1);
 }
 

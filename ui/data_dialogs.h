@@ -3,6 +3,9 @@
 // and the pulse accumulator count, and the notices of features still to come.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 namespace korvu {
 class Machine;
 }
@@ -11,7 +14,8 @@ namespace korvu::ui {
 
 class SimScreen;
 
-void show_mem(SimScreen& scr, Machine& m);      // paged hexadecimal dump
+// Paged hexadecimal dump; from `start` without asking, when given.
+void show_mem(SimScreen& scr, Machine& m, std::optional<uint16_t> start = std::nullopt);
 void reg_mod(SimScreen& scr, Machine& m);       // register editor
 void modify_data(SimScreen& scr, Machine& m);   // memory editor, byte by byte
 // `graphics`: the graphics adapter's two entries are listed.

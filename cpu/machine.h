@@ -299,6 +299,9 @@ public:
     }
     // Reads and writes that bypass every rule (displays, dialogs, session files).
     uint8_t peek(uint16_t loc);
+    // All 64 K bytes as stored (TCNT as last brought up to date), for a reader of the whole
+    // memory at once; null while memory is not allocated.
+    const uint8_t* memory_bytes() const { return mem_.get(); }
     void poke(uint16_t loc, uint8_t v);
     bool allocated() const { return init != 0; }
 

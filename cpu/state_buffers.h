@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <sys/mman.h>
+#include <type_traits>
 
 #include "cpu/host.h"
 
@@ -41,9 +44,13 @@ private:
     T* p_ = nullptr;
 };
 
-// An array on the heap, or none.
+// An array of elements whose empty value is all zero bits, in pages of its own straight from
+// the system: they come zeroed and are paid for (a page fault each) only once touched, so a
+// machine costs nothing for the addresses a short run never reaches. Or none.
 template <class T>
 class OwnedArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
     explicit operator bool() const { return p_ != nullptr; }
     T& operator[](std::size_t i) { return p_[i]; }
@@ -53,14 +60,20 @@ public:
 
 protected:
     void allocate(std::size_t n) {
-        p_ = std::make_unique<T[]>(n);
+        void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        p_ = std::unique_ptr<T[], Unmap>(static_cast<T*>(p), Unmap{n * sizeof(T)});
         n_ = n;
     }
     void reset() {
         p_.reset();
         n_ = 0;
     }
-    std::unique_ptr<T[]> p_;
+    struct Unmap {
+        std::size_t bytes = 0;
+        void operator()(T* p) const { ::munmap(p, bytes); }
+    };
+    std::unique_ptr<T[], Unmap> p_;
     std::size_t n_ = 0;
 };
 
@@ -104,8 +117,13 @@ public:
     explicit CacheBuffer(std::size_t n) { this->allocate(n); }
     CacheBuffer(const CacheBuffer&) = delete;
     CacheBuffer& operator=(const CacheBuffer&) {
-        if (p_) std::fill_n(p_.get(), n_, T{});
+        clear();
         return *this;
+    }
+    // Every element empty again: the system takes the pages back and hands out zeroed ones
+    // where they are touched again.
+    void clear() {
+        if (p_) ::madvise(p_.get(), n_ * sizeof(T), MADV_DONTNEED);
     }
     bool operator==(const CacheBuffer&) const { return true; }
 };

@@ -87,8 +87,7 @@ bool Program::load(Machine& m, Host& host, const ProgramFiles& files, std::strin
         return false;
     }
 
-    const LoadedImage image{[&m](uint16_t a) { return m.peek(a); },
-                            [&m](uint16_t a) { return m.map[a >> 12][(a >> 8) & 15]; }};
+    const LoadedImage image = loaded_image(m);
     const ListingLayout layout = files.pe_mode ? ListingLayout::pe : ListingLayout::standard;
     if (!files.listing.empty()) {
         const std::optional<std::string> lst = find_case_insensitive(files.listing);

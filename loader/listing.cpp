@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cpu/machine.h"
 #include "loader/file_names.h"
 
 namespace korvu {
@@ -327,19 +328,42 @@ public:
     static constexpr std::size_t words = 0x10000 / 64;
     using Bits = std::array<uint64_t, words>;
 
-    explicit PlacementMemory(const LoadedImage& image)
-        : by_value_(std::make_unique<std::array<Bits, 256>>()) {
-        for (uint32_t a = 0; a < 0x10000; ++a) {
-            mem_[a] = image.read(uint16_t(a));
-            (*by_value_)[mem_[a]][a / 64] |= uint64_t(1) << (a % 64);
-            ++occurrences_[mem_[a]];
-            if (!image.loaded || image.loaded(uint16_t(a))) usable_bits_[a / 64] |= uint64_t(1) << (a % 64);
+    explicit PlacementMemory(const LoadedImage& image) : by_value_(0x10000) {
+        if (image.bytes)
+            std::copy_n(image.bytes, 0x10000, mem_.begin());
+        else
+            for (uint32_t a = 0; a < 0x10000; ++a) mem_[a] = image.read(uint16_t(a));
+        for (uint32_t a = 0; a < 0x10000; ++a) ++occurrences_[mem_[a]];
+        if (!image.loaded) {
+            usable_bits_.fill(~uint64_t(0));
+        } else if (image.loaded_by_page) {
+            for (uint32_t page = 0; page < 0x100; ++page)
+                if (image.loaded(uint16_t(page << 8)))
+                    std::fill_n(usable_bits_.begin() + page * 4, 4, ~uint64_t(0));  // 4 words of 64 a page
+        } else {
+            for (uint32_t a = 0; a < 0x10000; ++a)
+                if (image.loaded(uint16_t(a))) usable_bits_[a / 64] |= uint64_t(1) << (a % 64);
         }
+        // The addresses sorted by the value they hold; a value's bit set is made from its run
+        // when first asked for, since a placement asks for few of the 256.
+        for (unsigned v = 0; v < 256; ++v) first_[v + 1] = first_[v] + occurrences_[v];
+        std::array<uint32_t, 257> next = first_;
+        for (uint32_t a = 0; a < 0x10000; ++a) by_value_[next[mem_[a]]++] = uint16_t(a);
     }
     uint8_t byte(uint32_t a) const { return mem_[a]; }
     bool usable(uint32_t a) const { return usable_bits_[a / 64] >> (a % 64) & 1; }
     void take(uint32_t a) { usable_bits_[a / 64] &= ~(uint64_t(1) << (a % 64)); }
-    const Bits& holding(uint8_t value) const { return (*by_value_)[value]; }
+    const Bits& holding(uint8_t value) const {
+        std::unique_ptr<Bits>& bits = holding_[value];
+        if (!bits) {
+            bits = std::make_unique<Bits>();
+            for (uint32_t k = first_[value]; k < first_[value + 1]; ++k) {
+                const uint16_t a = by_value_[k];
+                (*bits)[a / 64] |= uint64_t(1) << (a % 64);
+            }
+        }
+        return *bits;
+    }
     uint32_t occurrences(uint8_t value) const { return occurrences_[value]; }
     const Bits& usable_bits() const { return usable_bits_; }
 
@@ -355,7 +379,9 @@ private:
     std::array<uint8_t, 65536> mem_{};
     Bits usable_bits_{};
     std::array<uint32_t, 256> occurrences_{};
-    std::unique_ptr<std::array<Bits, 256>> by_value_;
+    std::array<uint32_t, 257> first_{};      // where each value's addresses begin in by_value_
+    std::vector<uint16_t> by_value_;
+    mutable std::array<std::unique_ptr<Bits>, 256> holding_;
 };
 
 // Set bits of a word, without the library call a build for any x86-64 makes of std::popcount.
@@ -583,7 +609,6 @@ std::size_t ListingIndex::build(std::string text, ListingLayout requested, const
     layout_ = detect_layout(text_, requested);
     address_.reserve(block);
     offset_.reserve(block);
-    first_.assign(0x10000, -1);
     if (layout_ == ListingLayout::debian)
         index_debian(image, progress);
     else
@@ -610,7 +635,7 @@ void ListingIndex::release() {
     path_.clear();
     address_ = {};
     offset_ = {};
-    first_ = {};
+    first_.clear();
     sections_.clear();
     labels_.clear();
     open_ = false;
@@ -631,7 +656,7 @@ void ListingIndex::add(uint16_t addr, std::size_t pos) {
     int32_t n = int32_t(address_.size());
     address_.push_back(addr);
     offset_.push_back(pos);
-    if (first_[addr] < 0) first_[addr] = n;
+    if (first_[addr] == 0) first_[addr] = n + 1;
     if (address_.size() == std::size_t(pass_) * block) {
         ++pass_;
         address_.reserve(std::size_t(pass_) * block);
@@ -813,6 +838,11 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
         else
             *known = fresh;
     }
+}
+
+LoadedImage loaded_image(Machine& m) {
+    return LoadedImage{[&m](uint16_t a) { return m.peek(a); }, [&m](uint16_t a) { return m.map[a >> 12][(a >> 8) & 15]; },
+                       m.memory_bytes(), true};
 }
 
 std::size_t map_file(ListingIndex& index, const std::string& s19_path, bool pe_mode,

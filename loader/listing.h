@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cpu/host.h"
+#include "cpu/state_buffers.h"
 #include "loader/source_line.h"
 
 namespace korvu {
@@ -23,11 +24,20 @@ inline constexpr std::string_view listing_out_of_sync =
 inline constexpr std::string_view listing_outside_program =
     "Attempt to execute code outside program boundary";
 
+class Machine;
+
 // Memory after the program was loaded, for placing relocatable sections.
 struct LoadedImage {
     std::function<uint8_t(uint16_t)> read;  // a byte of memory, read without any rule
     std::function<bool(uint16_t)> loaded;   // the program's file wrote this byte; empty = any may
+    // When given, the 64 K bytes `read` gives, all at once, and `loaded` answers alike for every
+    // byte of a 256-byte page: the placement then makes no call per byte.
+    const uint8_t* bytes = nullptr;
+    bool loaded_by_page = false;
 };
+
+// A machine's memory and its load map (by page) as the listing sees them.
+LoadedImage loaded_image(Machine& m);
 
 // Where one section of a relocatable listing was found.
 struct SectionPlacement {
@@ -76,7 +86,7 @@ public:
 
     // The index of the first listing line for `addr`, or -1. Constant time.
     int search_for(uint16_t addr) const {
-        return first_.empty() ? -1 : first_[addr];
+        return first_[addr] - 1;
     }
     uint16_t address(std::size_t n) const { return address_.at(n); }
     std::size_t offset(std::size_t n) const { return offset_.at(n); }
@@ -107,7 +117,9 @@ private:
     int pass_ = 1;
     std::vector<uint16_t> address_;
     std::vector<std::size_t> offset_;
-    std::vector<int32_t> first_;  // 65536 entries once built
+    // For each address 1 + the index of its first line, 0 for none; in zeroed pages that cost
+    // nothing until a line is indexed there.
+    CacheBuffer<int32_t> first_{0x10000};
     std::vector<SectionPlacement> sections_;
     std::vector<ListingLabel> labels_;
 };

@@ -1,5 +1,6 @@
 // The memory manager: every access to the 64 K address space, with the on-chip register rules,
 // the EEPROM latch, the INIT relocation rule, allocation and release.
+#include <cstring>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -86,6 +87,9 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
         uint16_t offset = uint16_t(loc - reg_base);
         if (offset == reg::PPROG) eeprom_processing(loc, value);
         if (in_eeprom(loc)) {
+            // With EELAT clear the EEPROM reads as ROM and the chip ignores the write: nothing
+            // is latched (a monitor writes every byte plainly first to see whether it is RAM).
+            if (!(mem_[uint16_t(reg_base + reg::PPROG)] & 0x02)) return;
             if (eeprom_info.occupied) warn("EEPROM location not ready for programming");
             eeprom_info = EepromLatch{loc, value, true};
             return;
@@ -238,12 +242,15 @@ int Machine::allocate() {
         return 0;
     }
     for (init = 0; init < 2; ++init) {
-        for (unsigned i = 0x8000; i < 0x10000; ++i) mem_[i] = 0x41;
-        for (unsigned i = 0x8000; i < 0x10000; ++i)
-            if (mem_[i] != 0x41) return fatal("High Memory integrity check"), 0;
-        for (unsigned i = 0; i < 0x8000; ++i) mem_[i] = 0x41;
-        for (unsigned i = 0; i < 0x8000; ++i)
-            if (mem_[i] != 0x41) return fatal("Low Memory integrity check"), 0;
+        // Each half filled and read back whole: every byte equals the next and the first is
+        // $41, compared by the library a vector at a time.
+        auto holds_fill = [](const uint8_t* p) { return p[0] == 0x41 && std::memcmp(p, p + 1, 0x8000 - 1) == 0; };
+        uint8_t* high = mem_.get() + 0x8000;
+        uint8_t* low = mem_.get();
+        std::memset(high, 0x41, 0x8000);
+        if (!holds_fill(high)) return fatal("High Memory integrity check"), 0;
+        std::memset(low, 0x41, 0x8000);
+        if (!holds_fill(low)) return fatal("Low Memory integrity check"), 0;
         clear_eeprom_times();
         for (int64_t t : eeprom)
             if (t != 0) return fatal("EEPROM Memory integrity check"), 0;

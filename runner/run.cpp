@@ -1,5 +1,6 @@
 #include "runner/run.h"
 
+#include <bitset>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -147,8 +148,7 @@ private:
     void read_listing() {
         if (read_) return;
         read_ = true;
-        const LoadedImage image{[this](uint16_t a) { return m_.peek(a); },
-                                [this](uint16_t a) { return m_.map[a >> 12][(a >> 8) & 15]; }};
+        const LoadedImage image = loaded_image(m_);
         map_file(listing_, program_, false, image, host_);
     }
     Machine& m_;
@@ -208,7 +208,7 @@ int run(const Options& o) {
     if (host.fatal) return fatal;
 
     // Stops: an address, or a label of the listing beside the program.
-    std::vector<uint8_t> stops(0x10000, 0);
+    std::bitset<0x10000> stops;
     StopResolver resolver(m, o.program, host);
     for (const std::string& u : o.until) {
         uint16_t at = 0;

@@ -88,8 +88,7 @@ void Session::load_graphs() {
     if (!lines) scr.error_panel(ui::format("Error couldn't open %s for read", s19_name.c_str()), 1);
     load_program(13, std::max<std::size_t>(*lines / kBarCells, 1));
 
-    const LoadedImage image{[this](uint16_t a) { return m.peek(a); },
-                            [this](uint16_t a) { return m.map[a >> 12][(a >> 8) & 15]; }};
+    const LoadedImage image = loaded_image(m);
     map_file(listing, s19_name, pe_mode, image, scr,
              [&](std::size_t n, std::size_t divisor) { scan(con, n, 17, divisor); });
     // A listing that matches nothing loaded would only get in the way: every step would be

@@ -74,6 +74,31 @@ TEST_F(Eeprom, ProgrammingTakesTenMillisecondsOfCycles) {
     }
 }
 
+// A monitor's memory write (BUFFALO's MM): byte erase, program, then the same byte written
+// plainly with PPROG 0 to see whether it took. The chip ignores that write, so the next byte's
+// erase finds no latch left standing.
+TEST_F(Eeprom, APlainWriteWithEelatClearIsIgnored) {
+    m.cycles = 1000;
+    for (uint16_t loc : {uint16_t(0xB600), uint16_t(0xB601)}) {
+        SCOPED_TRACE(loc);
+        m.poke(loc, 0x00);
+        pprog(0x16);
+        latch(loc, 0xFF);
+        pprog(0x17);
+        m.cycles += 20000;
+        pprog(0x00);
+        program(loc, 0x12);
+        m.cycles += 20000;
+        pprog(0x00);
+        m.mm(loc, 0x12, 1);  // the plain write
+        EXPECT_EQ(m.peek(loc), 0x12);
+        EXPECT_FALSE(m.eeprom_info.occupied);
+    }
+    EXPECT_EQ(host.messages(), Messages{});
+    m.mm(0xB602, 0x77, 1);
+    EXPECT_EQ(m.peek(0xB602), 0xFF);
+}
+
 TEST_F(Eeprom, ProgrammingOnlyTurnsOnesIntoZeros) {
     program(0xB600, 0x55);
     EXPECT_EQ(m.peek(0xB600), 0x55);

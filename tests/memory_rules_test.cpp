@@ -200,10 +200,13 @@ TEST_F(MemoryRules, ConfigPlacesTheEeprom) {
                                uint16_t(0xB800), uint16_t(0xF7FF), uint16_t(0xF800), uint16_t(0xFFFF)}) {
             bool eeprom = c.present && probe >= c.base && probe <= c.top;
             EXPECT_EQ(m.in_eeprom(probe), eeprom) << std::hex << probe;
-            // A program write into the EEPROM only latches; anywhere else it is stored.
+            // A program write into the EEPROM only latches (with EELAT set); anywhere else it
+            // is stored.
             m.eeprom_info = {};
+            m.poke(r(reg::PPROG), 0x02);
             m.poke(probe, 0x11);
             write(probe, 0x22);
+            m.poke(r(reg::PPROG), 0x00);
             EXPECT_EQ(m.peek(probe), eeprom ? 0x11 : 0x22) << std::hex << probe;
             EXPECT_EQ(m.eeprom_info.occupied, eeprom) << std::hex << probe;
         }
@@ -215,6 +218,13 @@ TEST_F(MemoryRules, ConfigPlacesTheEeprom) {
 TEST_F(MemoryRules, EepromWritesLatchAndASecondWriteReplacesTheLatch) {
     m.poke(0xB7FF, 0xFF);
     m.poke(0xB700, 0xFF);
+    // With EELAT clear the EEPROM is read-only: the write is ignored, nothing latched or said.
+    write(0xB7FF, 0xB6);
+    EXPECT_EQ(m.peek(0xB7FF), 0xFF);
+    EXPECT_FALSE(m.eeprom_info.occupied);
+    EXPECT_EQ(host.messages(), Messages{});
+
+    m.poke(r(reg::PPROG), 0x02);  // EELAT
     write(0xB7FF, 0xB6);
     EXPECT_EQ(m.peek(0xB7FF), 0xFF);
     EXPECT_TRUE(m.eeprom_info.occupied);

@@ -237,8 +237,14 @@ TEST_F(Srecord, RegisterRulesApplyUnlessLoadingWithRestore) {
     EXPECT_EQ(m.peek(0x100F), 0x34);
     EXPECT_FALSE(m.restore);
 
-    // The EEPROM latches a program's write, but takes a loaded image directly.
+    // The EEPROM ignores a program's write while EELAT is clear and latches it while EELAT is
+    // set, but takes a loaded image directly.
     load(record('1', 0xB600, {0x77}) + "\n", false);
+    EXPECT_EQ(m.peek(0xB600), 0x41);
+    EXPECT_FALSE(m.eeprom_info.occupied);
+    m.poke(0x103B, 0x02);
+    load(record('1', 0xB600, {0x77}) + "\n", false);
+    m.poke(0x103B, 0x00);
     EXPECT_EQ(m.peek(0xB600), 0x41);
     EXPECT_TRUE(m.eeprom_info.occupied);
     load(record('1', 0xB601, {0x66}) + "\n", true);

@@ -151,6 +151,19 @@ constexpr bool sanitized = false;
 constexpr bool sanitized = false;
 #endif
 
+// BUFFALO's MM writes each EEPROM byte by a byte erase and a program step, then plainly (PPROG
+// 0) to see whether it took; the chip ignores that write, so no byte's erase is refused.
+TEST_F(RunCli, TheMonitorWritesTheEepromWithoutWarnings) {
+    const std::string chat = file("mm.txt",
+                                  "expect 2000000 Logical Operation\nwait 10000\nsend \\r\nexpect \\x00>\n"
+                                  "send MM B600\\r\nexpect 200000 B600 00 \nsend 12 \nexpect 400000 12 00 \n"
+                                  "send 34 \nexpect 400000 34 00 \nsend 56\\r\nexpect 400000 \\x00>\n");
+    json j = report({buffalo, "--fill", "00", "--sci-script", chat, "--sci-out", "/dev/null", "--expect-mem",
+                     "B600=12,34,56,00"},
+                    0);
+    EXPECT_EQ(j["messages"], json::array());
+}
+
 // Peak memory of a process: the kernel's high-water mark, sampled from /proc while it runs and
 // taken from its resource usage at the end.
 long peak_kilobytes(const std::vector<std::string>& argv, const std::string& err_path) {

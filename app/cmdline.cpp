@@ -9,11 +9,11 @@ namespace korvu {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> usage_lines = {
+constexpr std::array<std::string_view, 13> usage_lines = {
     "-a\t\tinvokes KORVU's interpretive assembler",
     "-b <addr>\tbegins simulation at the specified address <addr>",
     "-c\t\tinvokes the simulator's configuration options menu",
-    "-g\t\tdisables EGA/VGA mode graphics support",
+    "-g\t\tdisables sixel graphics (the logo is shown in text)",
     "-i\t\tdisables the interrupt execution messages",
     "-l\t\tdisables the display of the KORVU logo screen",
     "-m\t\tdisables the simulator's mouse support",
@@ -21,7 +21,8 @@ constexpr std::array<std::string_view, 12> usage_lines = {
     "-q\t\tquiet mode - disables the 'bloop' on errors",
     "-r <file>\trestores a previous session's 'save file' <file>",
     "-s <file>\tload the .S19 file specified by <file>",
-    "-?, or ?\tdisplays this help screen",
+    "-?, ?, --help\tdisplays this help screen",
+    "--version\tdisplays the version of KORVU",
 };
 
 constexpr int status_usage = 0;
@@ -64,7 +65,9 @@ CmdLine parse_cmd_line(int argc, const char* const* argv) {
     if (argc < 2) return c;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i] ? argv[i] : "";
-        if (arg == "-?" || (!arg.empty() && arg[0] == '?')) return stop(c, status_usage, display_usage());
+        if (arg == "-?" || arg == "--help" || (!arg.empty() && arg[0] == '?'))
+            return stop(c, status_usage, display_usage());
+        if (arg == "--version") return stop(c, status_usage, std::string("korvu ") + KORVU_VERSION + "\n");
         if (arg.empty() || arg[0] != '-') continue;
 
         // The option's argument: the next one, unless it is missing or is an option itself.

@@ -1,12 +1,15 @@
 // korvu-run: runs a program headless to its stop, with the serial line connected to files, checks
 // what it left and reports (see runner/run_options.cpp for the options, README for an example).
 #include <cstdio>
+
+#include "app/version.h"
 #include <string>
 #include <vector>
 
 #include "runner/run.h"
 
 int main(int argc, char** argv) {
+    if (korvu::asks_version(argc, argv)) return korvu::print_version("korvu-run");
     using namespace korvu::run;
     Options o;
     std::string error;

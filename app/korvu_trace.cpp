@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/version.h"
 #include "cpu/machine.h"
 #include "loader/srecord.h"
 #include "runner/values.h"
@@ -44,7 +45,8 @@ constexpr const char* usage_text =
     "  --until HEX    stop when pc reaches this address, before executing it\n"
     "  --steps N      stop after N steps (default without --until: 1000000)\n"
     "  --dump A-B     after the stop print memory A..B as '# mem' lines\n"
-    "  --quiet        no per-step lines, only the dump and the summary\n";
+    "  --quiet        no per-step lines, only the dump and the summary\n"
+    "  --help, --version  this text; the version of KORVU\n";
 
 // Machine messages on stderr, one line each. A status message's back-quotes only toggle
 // highlight on the simulator screen, so they are dropped here.
@@ -253,6 +255,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (korvu::asks_version(argc, argv)) return korvu::print_version("korvu-trace");
     Options o;
     std::string error;
     bool help = false;
@@ -275,15 +278,16 @@ int main(int argc, char** argv) {
     if (o.fill >= 0)
         for (uint32_t a = 0; a <= 0xFFFF; ++a) m.poke(uint16_t(a), uint8_t(o.fill));
     if (!m.place_eeprom(o.config)) {
-        std::fputs("Config register invalid or unintialized, please reset\n", stderr);
+        std::fputs("Config register invalid or uninitialized, please reset\n", stderr);
         return exit_usage;
     }
     m.config_register = o.config;
     m.clock_freq = o.clock;
     m.pwr_reset();
     m.pc = 0xFFFE;
-    if (!korvu::load_srecord_file(m, o.file, true)) {
-        std::fprintf(stderr, "korvu-trace: cannot read %s\n", o.file.c_str());
+    std::string reason;
+    if (!korvu::srec_count_lines(o.file, &reason) || !korvu::load_srecord_file(m, o.file, true)) {
+        std::fprintf(stderr, "korvu-trace: cannot read %s: %s\n", o.file.c_str(), reason.c_str());
         return exit_unreadable;
     }
     for (const Options::Set& s : o.sets) korvu::cli::set_register(m, s);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/keys.h"
 
 namespace korvu {
@@ -16,13 +17,15 @@ std::string absolute_current_dir() {
 }
 
 // Two lines of text at column 10, rows 10 and 11, on a cleared screen.
-void show_two_lines(ui::Console& con, const std::array<std::string_view, 2>& lines) {
+void show_two_lines(ui::Console& con, const std::array<std::string_view, 2>& lines, std::string_view third = {}) {
     con.textattr(7);
     con.clrscr();
     for (int i = 0; i < 2; ++i) {
         con.gotoxy(10, 10 + i);
         con.cputs(lines[std::size_t(i)]);
     }
+    con.gotoxy(10, 12);
+    con.cputs(third.substr(0, std::size_t(platform::kCols - 10)));
 }
 
 }  // namespace
@@ -58,7 +61,8 @@ Korvu::Korvu(platform::Platform& p, const CmdLine& c, const std::string& exe_dir
 
 bool Korvu::take_config(Result& failed) {
     ui::Console& con = screen.con;
-    ConfigRead read = read_config(config_path);
+    std::string read_from = config_path;
+    ConfigRead read = read_config(read_from);
     auto take = [&] {
         config = read.config;
         colors = colors_of(config);
@@ -78,12 +82,14 @@ bool Korvu::take_config(Result& failed) {
             return false;
         }
         config_menu.config_parameters(true);
-        read = read_config(config_menu.path);
+        read_from = config_menu.path;
+        read = read_config(read_from);
     }
     if (read.status == ConfigRead::unreadable) {
-        show_two_lines(con, config_read_error_text);
+        const std::string why = platform::file_error(read_from, read.reason);
+        show_two_lines(con, config_read_error_text, why);
         failed = {1, std::string(config_read_error_text[0]) + "\n" + std::string(config_read_error_text[1]) +
-                         "\n" + std::string(config_required)};
+                         "\n" + why + "\n" + std::string(config_required)};
         return false;
     }
     take();
@@ -114,7 +120,7 @@ Korvu::Result Korvu::run() {
         return failed;
     }
     if (!machine.place_eeprom(uint8_t(config.config_register)))
-        screen.error_panel("Config register invalid or unintialized, please reset", 1);
+        screen.error_panel("Config register invalid or uninitialized, please reset", 1);
     // The stored printer setting switches printer logging on for the sessions of this run.
     session.logs.printer = config.log_mode ? 1 : 0;
 

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "assembler/line_assembler.h"
@@ -51,13 +54,15 @@ bool replace_ok(ui::SimScreen& scr) {
     return answer == 1;
 }
 
-// Whether "interp.asm" can be written here: the folder takes new files, and nothing but a file
-// has that name. Asked before the user types anything that could not be kept.
-bool file_writable() {
+// Why "interp.asm" cannot be written here, nothing when it can: the folder takes new files, and
+// nothing but a file has that name. Asked before the user types anything that could not be kept.
+std::optional<std::string> why_not_writable() {
     std::error_code ec;
+    if (std::filesystem::is_directory(kFileName, ec)) return std::strerror(EISDIR);
     if (std::filesystem::exists(kFileName, ec) && !std::filesystem::is_regular_file(kFileName, ec))
-        return false;
-    return ::access(".", W_OK) == 0;
+        return std::string("not a regular file");
+    if (::access(".", W_OK) != 0) return std::strerror(errno);
+    return std::nullopt;
 }
 
 // Scrolls window `w` up one line and prints `text` on its first row.
@@ -73,9 +78,9 @@ void assemble(Machine& m, ui::SimScreen& scr) {
     ui::Console& con = scr.con;
     ui::WindowManager& wm = scr.wm;
     const ui::DialogState saved(con);
-    if (!file_writable()) {
+    if (const auto why = why_not_writable()) {
         con.bloop();
-        scr.stat_write("Error opening 'interp.asm'");
+        scr.stat_write(format("Error opening 'interp.asm': %s", why->c_str()));
         saved.restore();
         return;
     }
@@ -88,7 +93,7 @@ void assemble(Machine& m, ui::SimScreen& scr) {
     scr.help.set_help_id(kHelpAssembler);
     const int in = scr.dialog(kTop, kLeft, kBottom, kRight, true, "Window manager: ASM error");
     const int msg = scr.dialog(kMessageTop, kLeft, kMessageBottom, kRight, true,
-                               "Window manager: Error opeining message window");
+                               "Window manager: Error opening message window");
     con.attr = scr.colors.window_frame;
     con.locate(kTop, 25);
     con.qprintf("< KORVU: Interpretive Assembler >");

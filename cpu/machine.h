@@ -78,6 +78,15 @@ extern const std::array<Op, 256> page_18;
 extern const std::array<Op, 256> page_1a;
 extern const std::array<Op, 256> page_cd;
 
+// An on-chip register by name, at its offset from the register block base.
+struct RegisterName {
+    const char* name;
+    uint8_t offset;
+    bool wide;  // a 16-bit pair
+};
+// Every register of the block in address order, as the register map lists them.
+extern const std::array<RegisterName, 49> register_names;
+
 // What the last instruction wrote as its text, kept as data and formatted on demand so that a
 // run does not pay for text it never shows.
 struct InsnText {

@@ -153,7 +153,7 @@ void Debugger::start(Goal goal) {
     goal_ = goal;
     active_ = true;
     pause_wanted_ = false;
-    returning_ = scan_out_ = sub_over_ = false;
+    returning_ = scan_out_ = sub_over_ = in_interrupt_ = false;
     switch (goal) {
         case Goal::over: begin_over(); break;
         case Goal::out: {
@@ -178,15 +178,36 @@ void Debugger::start(Goal goal) {
     }
 }
 
+bool Debugger::entered_interrupt(std::size_t depth) {
+    if (calls.frames.size() <= depth || !calls.frames.back().interrupt) return false;
+    // Its handler runs whole, as a call stepped over would.
+    return_to_ = calls.frames.back().return_to;
+    return_sp_ = uint16_t(calls.frames.back().sp + 1);
+    set_temporary(return_to_);
+    returning_ = true;
+    in_interrupt_ = true;
+    return true;
+}
+
 Stop Debugger::advance_over(uint64_t& budget) {
     if (!returning_) {
         --budget;
-        return step_instruction();
+        const std::size_t depth = calls.frames.size();
+        const Stop r = step_instruction();
+        if (r == Stop::step && entered_interrupt(depth)) return Stop::none;
+        return r;
     }
     const uint64_t before = steps_;
     const Stop r = run_slice(budget, breakpoints_in_calls);
     budget -= std::min(budget, steps_ - before);
-    if (m.pc == return_to_ && m.sp >= return_sp_) return r == Stop::exit ? r : Stop::step;
+    if (m.pc == return_to_ && m.sp >= return_sp_ && r != Stop::exit) {
+        if (!in_interrupt_) return Stop::step;
+        // Back from the interrupt: the instruction it came before is still to run.
+        in_interrupt_ = false;
+        clear_temporary();
+        begin_over();
+        return Stop::none;
+    }
     return r;
 }
 
@@ -226,7 +247,12 @@ Stop Debugger::advance_line(uint64_t& budget) {
             clear_temporary();
         } else {
             --budget;
+            const std::size_t depth = calls.frames.size();
             r = step_instruction();
+            if (r == Stop::step && entered_interrupt(depth)) {
+                sub_over_ = true;
+                continue;
+            }
         }
         if (r != Stop::step) return r;
         if (from_line_ == 0) return Stop::step;  // no source: one instruction
@@ -264,7 +290,7 @@ Stop Debugger::advance(uint64_t budget) {
     }
     if (r != Stop::none) {
         active_ = false;
-        returning_ = sub_over_ = scan_out_ = false;
+        returning_ = sub_over_ = scan_out_ = in_interrupt_ = false;
         clear_temporary();
     }
     return r;

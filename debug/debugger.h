@@ -113,6 +113,9 @@ private:
     Stop advance_over(uint64_t& budget);
     Stop advance_line(uint64_t& budget);
     void begin_over();
+    // After a step: when it entered an interrupt (a frame deeper than `depth`), the goal waits
+    // for its return.
+    bool entered_interrupt(std::size_t depth);
     void set_temporary(uint16_t at);
     void clear_temporary();
     Stop reason_after_step() const;
@@ -130,6 +133,7 @@ private:
     // Step over / out: the return wanted.
     bool returning_ = false;           // a temporary stop is set at return_to_
     bool scan_out_ = false;            // step out without a known frame: watch for RTS / RTI
+    bool in_interrupt_ = false;        // the return awaited is an interrupt's
     uint16_t return_to_ = 0, return_sp_ = 0;  // sp must be at least return_sp_ there
     // Line steps.
     int from_line_ = 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 
 #include "loader/source_line.h"
 
@@ -31,7 +30,7 @@ std::vector<std::string_view> words(std::string_view s) {
     return out;
 }
 
-// Calls `f(start, line)` for every line of `text`, without its line end.
+// Calls `f(line)` for every line of `text`, without its line end.
 template <class F>
 void for_each_line(std::string_view text, F f) {
     std::size_t pos = 0;
@@ -40,7 +39,7 @@ void for_each_line(std::string_view text, F f) {
         std::size_t end = nl == std::string_view::npos ? text.size() : nl;
         std::string_view line = text.substr(pos, end - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        f(pos, line);
+        f(line);
         pos = nl == std::string_view::npos ? text.size() : nl + 1;
     }
 }
@@ -92,69 +91,41 @@ void Labels::add(std::string name, uint16_t address, bool equate) {
 void Labels::build(const ListingIndex& index, std::string_view text) {
     all_.clear();
     if (!index.open()) return;
+    // The places of code and data are the listing's own labels; the values are read here.
+    for (const ListingLabel& l : index.labels())
+        if (l.placed) add(l.name, l.address, false);
     if (index.layout() == ListingLayout::debian)
-        read_symbol_table(index, text);
+        read_absolute_symbols(text);
     else
-        read_label_fields(index, text);
+        read_equates(index, text);
     std::stable_sort(all_.begin(), all_.end(), [](const Label& a, const Label& b) { return a.address < b.address; });
 }
 
-// "demo.s:25     .text:00000000 _start" after the "DEFINED SYMBOLS" heading.
-void Labels::read_symbol_table(const ListingIndex& index, std::string_view text) {
-    std::map<std::string, uint16_t, std::less<>> bases;
-    for (const SectionPlacement& s : index.sections())
-        if (s.placed) bases[s.name] = s.base;
+// "demo.s:20     *ABS*:00000000 ticks" after the "DEFINED SYMBOLS" heading.
+void Labels::read_absolute_symbols(std::string_view text) {
     bool in_table = false;
-    for_each_line(text, [&](std::size_t, std::string_view line) {
+    for_each_line(text, [&](std::string_view line) {
         if (line.find("DEFINED SYMBOLS") != std::string_view::npos && line.find("UNDEFINED") == std::string_view::npos) {
             in_table = true;
             return;
         }
-        if (!in_table) return;
         std::vector<std::string_view> w = words(line);
-        if (w.size() != 3 || w[0].find(':') == std::string_view::npos) return;
-        std::size_t colon = w[1].rfind(':');
-        if (colon == std::string_view::npos || colon == 0) return;
-        std::string_view section = w[1].substr(0, colon), digits = w[1].substr(colon + 1);
-        if (digits.empty() || digits.size() > 8 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-            return;
-        const uint32_t offset = uint32_t(std::stoul(std::string(digits), nullptr, 16));
-        const bool absolute = section == "*ABS*";
-        uint32_t base = 0;
-        if (!absolute) {
-            auto b = bases.find(section);
-            if (b == bases.end()) return;  // a section not found in memory has no addresses
-            base = b->second;
-        }
-        add(std::string(w[2]), uint16_t(base + offset), absolute);
+        constexpr std::string_view absolute = "*ABS*:";
+        if (!in_table || w.size() != 3 || w[1].substr(0, absolute.size()) != absolute) return;
+        if (std::optional<uint16_t> v = parse_number("0x" + std::string(w[1].substr(absolute.size())))) add(std::string(w[2]), *v, true);
     });
 }
 
-void Labels::read_label_fields(const ListingIndex& index, std::string_view text) {
-    std::size_t next = 0;  // the next indexed line
-    std::vector<std::string> waiting;  // labels on lines of their own, for the next code line
-    for_each_line(text, [&](std::size_t pos, std::string_view line) {
-        while (next < index.size() && index.offset(next) < pos) ++next;
-        const bool code = next < index.size() && index.offset(next) == pos;
-        if (code) {
-            for (std::string& name : waiting) add(std::move(name), index.address(next), false);
-            waiting.clear();
-        }
+// "NAME EQU value" and "NAME = value" in the source column.
+void Labels::read_equates(const ListingIndex& index, std::string_view text) {
+    for_each_line(text, [&](std::string_view line) {
         std::string_view source = source_text(line, index.layout());
         if (source.empty() || blank(source[0]) || source[0] == '*' || source[0] == ';') return;
         std::vector<std::string_view> w = words(source);
-        if (w.empty()) return;
+        if (w.size() < 3 || !(same_ignoring_case(w[1], "EQU") || w[1] == "=")) return;
         std::optional<std::string> name = label_word(w[0]);
-        if (!name) return;
-        if (w.size() >= 3 && (same_ignoring_case(w[1], "EQU") || w[1] == "=")) {
-            if (std::optional<uint16_t> v = parse_number(w[2])) add(*name, *v, true);
-            return;
-        }
-        if (code)
-            add(*name, index.address(next), false);
-        else if (w.size() == 1)
-            waiting.push_back(*name);
+        std::optional<uint16_t> v = parse_number(w[2]);
+        if (name && v) add(*name, *v, true);
     });
 }
 

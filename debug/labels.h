@@ -1,10 +1,8 @@
 // The labels of a program, read from its listing: names to addresses and back.
 //
-// An m68hc11-as listing lists its symbols at the end, each with its section and offset; the
-// section's place in memory (found when the listing was indexed) gives the address. In the
-// fixed layouts a label is the first word of a source line: the address of its line, or for a
-// label on a line of its own the address of the next line with code; "NAME EQU value" and
-// "NAME = value" give the value.
+// The places of code and data are the labels the listing index found; beside them the values
+// the program names: the absolute symbols of an m68hc11-as listing's symbol table, and
+// "NAME EQU value" or "NAME = value" in the fixed layouts.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +37,8 @@ public:
 
 private:
     void add(std::string name, uint16_t address, bool equate);
-    void read_symbol_table(const ListingIndex& index, std::string_view text);
-    void read_label_fields(const ListingIndex& index, std::string_view text);
+    void read_absolute_symbols(std::string_view text);
+    void read_equates(const ListingIndex& index, std::string_view text);
     std::vector<Label> all_;
 };
 

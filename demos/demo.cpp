@@ -51,6 +51,8 @@ bool parse_demo_options(int argc, char** argv, DemoOptions& options, std::string
             options.fast = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--png") {
             if (i + 1 >= argc || *argv[i + 1] == '\0') {
                 error = "--png needs a folder";
@@ -71,7 +73,8 @@ std::string demo_usage(std::string_view program, std::string_view what) {
     u += "  --png DIR  write every graphics screen to DIR as frame-0001.png, frame-0002.png, ...\n"
          "             (no window, no waiting for keys)\n"
          "  --fast     no typing or pause delays\n"
-         "  --help     this text\n\n"
+         "  --help     this text\n"
+         "  --version  the version of KORVU it comes with\n\n"
          "The graphics appear in a window when there is a display, else in the terminal when it\n"
          "shows sixel graphics. A key in either place, or the end of standard input, ends a screen.\n";
     return u;
@@ -87,6 +90,10 @@ int read_demo_options(int argc, char** argv, std::string_view program, std::stri
     }
     if (options.help) {
         std::fputs(demo_usage(program, what).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", std::string(program).c_str(), KORVU_VERSION);
         return 0;
     }
     return -1;

@@ -15,6 +15,7 @@ struct DemoOptions {
     bool fast = false;    // no typing or pause delays
     std::string png_dir;  // every graphics screen to this folder as PNG files; no window, no waiting
     bool help = false;
+    bool version = false;
 };
 
 // Reads `--png DIR`, `--fast` and `--help` (also -h). False with `error` set for anything else.

@@ -1,6 +1,8 @@
 #include "loader/srecord.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -118,10 +120,15 @@ private:
 };
 
 // A directory opens like a file on Linux and then reads as empty: refuse it here.
-bool open_program(std::ifstream& in, const std::string& path) {
+bool open_program(std::ifstream& in, const std::string& path, std::string* reason = nullptr) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
+    if (std::filesystem::is_directory(path, ec)) {
+        if (reason) *reason = std::strerror(EISDIR);
+        return false;
+    }
+    errno = 0;
     in.open(path, std::ios::binary);
+    if (!in && reason) *reason = std::strerror(errno != 0 ? errno : EIO);
     return bool(in);
 }
 
@@ -154,8 +161,8 @@ SrecResult load_srecords(Machine& m, std::istream& in, bool restore, const SrecP
                 }
                 break;
             case RecordKind::invalid:
-                ++result.errors;
-                if (!m.host.error_panel(srec_invalid_data, PanelKind::warning)) {
+                // One question a file: a file of many bad records asks once, not once a record.
+                if (++result.errors == 1 && !m.host.error_panel(srec_invalid_data, PanelKind::warning)) {
                     result.abandoned = true;
                     return result;
                 }
@@ -171,7 +178,12 @@ SrecResult load_srecords(Machine& m, std::istream& in, bool restore, const SrecP
                 break;
         }
     }
+    if (result.errors > 1) m.host.stat_write(srec_invalid_count_text(result.errors));
     return result;
+}
+
+std::string srec_invalid_count_text(std::size_t records) {
+    return "WARNING: " + std::to_string(records) + " records of invalid data were not loaded";
 }
 
 SrecResult load_srecord_text(Machine& m, std::string_view text, bool restore,
@@ -187,9 +199,9 @@ std::optional<SrecResult> load_srecord_file(Machine& m, const std::string& path,
     return load_srecords(m, in, restore, progress);
 }
 
-std::optional<std::size_t> srec_count_lines(const std::string& path) {
+std::optional<std::size_t> srec_count_lines(const std::string& path, std::string* reason) {
     std::ifstream in;
-    if (!open_program(in, path)) return std::nullopt;
+    if (!open_program(in, path, reason)) return std::nullopt;
     std::size_t lines = 0;
     std::string line;
     bool overlong = false;

@@ -3,8 +3,10 @@
 // Only S1 records (16-bit address, data) load. S0 (header), S5/S6 (record count) and S9 (start
 // address) load nothing and are accepted. S2/S3/S7/S8 (24- and 32-bit forms) cannot address a
 // 64 K machine: they are skipped with one warning per file. A record that is malformed in any way
-// (bad hex digit, wrong length, bad checksum, data running past $FFFF) is refused whole with the
-// invalid-data warning, so a damaged file never leaves half a record in memory.
+// (bad hex digit, wrong length, bad checksum, data running past $FFFF) is refused whole, so a
+// damaged file never leaves half a record in memory. The first one asks with the invalid-data
+// warning whether to go on; the rest of the file then loads, later bad records passed over
+// without asking again, and their number is told at the end.
 //
 // Every data byte goes through `Machine::mm` (write action), so the register rules and the EEPROM
 // latch apply unless the caller loads with `restore` set. The machine must be allocated.
@@ -25,6 +27,8 @@ namespace korvu {
 inline constexpr std::string_view srec_invalid_data = "WARNING: Invalid data in .S19 file";
 inline constexpr std::string_view srec_wide_records =
     "WARNING: Only S1 records can be loaded, S2/S3/S7/S8 records skipped";
+// The status message after a load that passed over more than one invalid record.
+std::string srec_invalid_count_text(std::size_t records);
 
 struct SrecResult {
     std::size_t lines = 0;     // lines read (blank lines included), as counted for the progress bar
@@ -49,7 +53,7 @@ std::optional<SrecResult> load_srecord_file(Machine& m, const std::string& path,
                                             const SrecProgress& progress = {});
 
 // The number of lines load_srecords will report for the file (the progress bar's scale); empty
-// when the file cannot be opened.
-std::optional<std::size_t> srec_count_lines(const std::string& path);
+// when the file cannot be opened, with the system's reason in `reason` when given.
+std::optional<std::size_t> srec_count_lines(const std::string& path, std::string* reason = nullptr);
 
 }  // namespace korvu

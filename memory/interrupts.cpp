@@ -106,7 +106,7 @@ void Machine::vector_fetch() {
     target |= read(pc);
     if (target == 0x4141) {  // two bytes of the fill pattern: never loaded
         host.bloop();
-        host.stat_write(format("Possbily unintialised vector @ $%04X being executed", at));
+        host.stat_write(format("Possibly uninitialised vector @ $%04X being executed", at));
     }
     text = InsnText{};
     text.kind = InsnText::vector;

@@ -73,7 +73,7 @@ int Machine::read_slow(uint16_t loc) {
     if (offset == reg::TMSK2) v &= 0xF3;  // these masks hold for the simulator's reads too
     if (offset == reg::TFLG2) v &= 0xF0;
     if (offset == reg::CFORC && !supervisor) {
-        host.stat_write("CFORC is a write only reigster, reads not allowed");
+        host.stat_write("CFORC is a write only register, reads not allowed");
         return 0;
     }
     if ((offset == reg::SCSR || offset == reg::SCDR) && !supervisor) sci_read(offset);
@@ -270,27 +270,25 @@ void Machine::release() {
     update_fast_pages();
 }
 
+const std::array<RegisterName, 49> register_names = {{
+    {"PORTA", 0x00, false}, {"PIOC", 0x02, false}, {"PORTC", 0x03, false}, {"PORTB", 0x04, false},
+    {"PORTCL", 0x05, false}, {"DDRC", 0x07, false}, {"PORTD", 0x08, false}, {"DDRD", 0x09, false},
+    {"PORTE", 0x0A, false}, {"CFORC", 0x0B, false}, {"OC1M", 0x0C, false}, {"OC1D", 0x0D, false},
+    {"TCNT", 0x0E, true}, {"TIC1", 0x10, true}, {"TIC2", 0x12, true}, {"TIC3", 0x14, true},
+    {"TOC1", 0x16, true}, {"TOC2", 0x18, true}, {"TOC3", 0x1A, true}, {"TOC4", 0x1C, true},
+    {"TOC5", 0x1E, true}, {"TCTL1", 0x20, false}, {"TCTL2", 0x21, false}, {"TMSK1", 0x22, false},
+    {"TFLG1", 0x23, false}, {"TMSK2", 0x24, false}, {"TFLG2", 0x25, false}, {"PACTL", 0x26, false},
+    {"PACNT", 0x27, false}, {"SPCR", 0x28, false}, {"SPSR", 0x29, false}, {"SPDR", 0x2A, false},
+    {"BAUD", 0x2B, false}, {"SCCR1", 0x2C, false}, {"SCCR2", 0x2D, false}, {"SCSR", 0x2E, false},
+    {"SCDR", 0x2F, false}, {"ADCTL", 0x30, false}, {"ADR1", 0x31, false}, {"ADR2", 0x32, false},
+    {"ADR3", 0x33, false}, {"ADR4", 0x34, false}, {"OPTION", 0x39, false}, {"COPRST", 0x3A, false},
+    {"PPROG", 0x3B, false}, {"HPRIO", 0x3C, false}, {"INIT", 0x3D, false}, {"TEST1", 0x3E, false},
+    {"CONFIG", 0x3F, false},
+}};
+
 std::vector<std::vector<std::string>> Machine::reg_map_pages() {
-    struct Line {
-        const char* name;
-        uint8_t offset;
-        bool wide;
-    };
-    static const std::vector<std::vector<Line>> pages = {
-        {{"PORTA", 0x00, false}, {"PIOC", 0x02, false}, {"PORTC", 0x03, false}, {"PORTB", 0x04, false},
-         {"PORTCL", 0x05, false}, {"DDRC", 0x07, false}, {"PORTD", 0x08, false}, {"DDRD", 0x09, false},
-         {"PORTE", 0x0A, false}, {"CFORC", 0x0B, false}, {"OC1M", 0x0C, false}, {"OC1D", 0x0D, false}},
-        {{"TCNT", 0x0E, true}, {"TIC1", 0x10, true}, {"TIC2", 0x12, true}, {"TIC3", 0x14, true},
-         {"TOC1", 0x16, true}, {"TOC2", 0x18, true}, {"TOC3", 0x1A, true}, {"TOC4", 0x1C, true},
-         {"TOC5", 0x1E, true}, {"TCTL1", 0x20, false}, {"TCTL2", 0x21, false}, {"TMSK1", 0x22, false}},
-        {{"TFLG1", 0x23, false}, {"TMSK2", 0x24, false}, {"TFLG2", 0x25, false}, {"PACTL", 0x26, false},
-         {"PACNT", 0x27, false}, {"SPCR", 0x28, false}, {"SPSR", 0x29, false}, {"SPDR", 0x2A, false},
-         {"BAUD", 0x2B, false}, {"SCCR1", 0x2C, false}, {"SCCR2", 0x2D, false}, {"SCSR", 0x2E, false}},
-        {{"SCDR", 0x2F, false}, {"ADCTL", 0x30, false}, {"ADR1", 0x31, false}, {"ADR2", 0x32, false},
-         {"ADR3", 0x33, false}, {"ADR4", 0x34, false}, {"OPTION", 0x39, false}, {"COPRST", 0x3A, false},
-         {"PPROG", 0x3B, false}, {"HPRIO", 0x3C, false}, {"INIT", 0x3D, false}, {"TEST1", 0x3E, false},
-         {"CONFIG", 0x3F, false}},
-    };
+    // Four pages of twelve (the last of thirteen).
+    static constexpr std::size_t starts[] = {0, 12, 24, 36, register_names.size()};
     auto bits = [](unsigned v, int width) {
         std::string s;
         for (int i = width - 1; i >= 0; --i) {
@@ -300,9 +298,10 @@ std::vector<std::vector<std::string>> Machine::reg_map_pages() {
         return s;
     };
     std::vector<std::vector<std::string>> out;
-    for (const auto& page : pages) {
+    for (std::size_t page = 0; page + 1 < std::size(starts); ++page) {
         std::vector<std::string> rows;
-        for (const Line& l : page) {
+        for (std::size_t i = starts[page]; i < starts[page + 1]; ++i) {
+            const RegisterName& l = register_names[i];
             uint16_t loc = uint16_t(reg_base + l.offset);
             std::string text = format("%-8s", l.name);
             if (l.wide) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -32,6 +33,9 @@ public:
     // Hands the terminal to a child process and takes it back (editor, assembler, shell).
     virtual void suspend() {}
     virtual void resume() {}
+    // While the terminal is handed over: writes `prompt` below what the child left on it and
+    // waits for a key, so that its output can be read before the screen is taken back.
+    virtual void await_key(std::string_view prompt) { (void)prompt; }
 };
 
 }  // namespace korvu::platform

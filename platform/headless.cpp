@@ -48,6 +48,12 @@ void HeadlessBackend::present(const Screen& screen) {
     if (on_present) on_present(screen);
 }
 
+void HeadlessBackend::await_key(std::string_view prompt) {
+    awaited.emplace_back(prompt);
+    if (after_child_.empty()) throw ScriptExhausted();
+    after_child_.pop_front();
+}
+
 void HeadlessBackend::pump(std::vector<InputEvent>& out, int timeout_ms) {
     auto deliver = [&] {
         bool any = false;

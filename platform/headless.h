@@ -27,7 +27,7 @@ public:
     void push_bytes(std::string_view bytes, int64_t at_ms = -1);  // through the decoder
     void push_click(int row, int col, int button = 0, int64_t at_ms = -1);  // press + release
     void push_mouse(MouseReport m, int64_t at_ms = -1);
-    bool script_empty() const { return script_.empty(); }
+    bool script_empty() const { return script_.empty() && after_child_.empty(); }
 
     void present(const Screen& screen) override;
     void pump(std::vector<InputEvent>& out, int timeout_ms) override;
@@ -36,11 +36,17 @@ public:
     bool has_mouse() const override { return mouse; }
     void suspend() override { ++suspended; }
     void resume() override { ++resumed; }
+    // Records the prompt and takes the next key of push_after_child.
+    void await_key(std::string_view prompt) override;
+    // A key typed at the terminal while a child's screen waits, apart from the program's keys
+    // (as on a terminal, where a key typed while the child runs is the child's).
+    void push_after_child(uint16_t code) { after_child_.push_back(code); }
 
     bool mouse = true;
     int bells = 0;
     int presents = 0;
     int suspended = 0, resumed = 0;  // the terminal handed to a child and taken back
+    std::vector<std::string> awaited;  // the prompts shown after children, each answered by a key
     Screen shown;  // the screen as last presented
     // Sees every screen as it is presented (what was shown while a panel waited for a key).
     std::function<void(const Screen&)> on_present;
@@ -52,6 +58,7 @@ private:
         InputEvent event;
     };
     std::deque<Scripted> script_;
+    std::deque<uint16_t> after_child_;
     VirtualClock clock_;
     int64_t idle_ms_ = 0;  // virtual time spent waiting with nothing scripted
 };

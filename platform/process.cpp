@@ -61,7 +61,7 @@ void write_all(int fd, std::string_view s) {
 }  // namespace
 
 ChildResult run_child(Backend& backend, const std::string& file, const std::vector<std::string>& argv,
-                      std::string_view banner) {
+                      std::string_view banner, std::string_view after) {
     ChildResult result;
     std::vector<std::string> args = argv;
     if (args.empty()) args.push_back(file);
@@ -95,8 +95,10 @@ ChildResult run_child(Backend& backend, const std::string& file, const std::vect
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    const bool ran = n != ssize_t(sizeof err);
+    if (ran && !after.empty()) backend.await_key(after);
     backend.resume();
-    if (n == ssize_t(sizeof err)) {
+    if (!ran) {
         result.error = err;
         return result;
     }

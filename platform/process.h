@@ -20,11 +20,13 @@ struct ChildResult {
 
 // Runs `file` with the arguments `argv` (argv[0] is the name the program gets) and waits for
 // it. A file without a "/" is looked for along PATH. The terminal is handed over first (and
-// `banner`, when given, written to it when the output is a terminal) and taken back after.
+// `banner`, when given, written to it when the output is a terminal) and taken back after;
+// when `after` is given, a program that ran leaves its screen up with that line below it
+// until a key.
 // KORVU ignores SIGINT and SIGQUIT while it waits; the child starts with the default handling
 // of every signal.
 ChildResult run_child(Backend& backend, const std::string& file, const std::vector<std::string>& argv,
-                      std::string_view banner = {});
+                      std::string_view banner = {}, std::string_view after = {});
 
 // An option line as words: blanks separate them, double or single quotes group blanks into a
 // word (the quotes themselves are dropped), a backslash takes the next character as it is.

@@ -335,6 +335,29 @@ void TtyBackend::bell() { beep(); }
 
 void TtyBackend::suspend() { hand_back(); }
 
+void TtyBackend::await_key(std::string_view prompt) {
+    termios saved{};
+    if (!isatty(in_fd_) || tcgetattr(in_fd_, &saved) != 0) return;
+    const std::string text = "\r\n" + std::string(prompt);
+    write_all(g_out_fd, text.data(), text.size());
+    termios t = saved;
+    t.c_lflag &= tcflag_t(~(ICANON | ECHO));
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(in_fd_, TCSANOW, &t);
+    // What is still unread was typed for the program (or is its terminal's answers), not the key.
+    tcflush(in_fd_, TCIFLUSH);
+    char c;
+    while (::read(in_fd_, &c, 1) < 0 && errno == EINTR) {
+    }
+    // The rest of a key's sequence (arrows, function keys) goes with it.
+    pollfd p{in_fd_, POLLIN, 0};
+    char rest[64];
+    while (::poll(&p, 1, 30) > 0 && ::read(in_fd_, rest, sizeof rest) > 0) {
+    }
+    tcsetattr(in_fd_, TCSANOW, &saved);
+}
+
 void TtyBackend::resume() {
     reset_prog_mode();
     raw();

@@ -31,6 +31,7 @@ public:
     bool has_mouse() const override { return mouse_; }
     void suspend() override;
     void resume() override;
+    void await_key(std::string_view prompt) override;
 
     // Colours as the terminal can show them: 16, 8 (bright as bold) or none.
     int colours() const { return colours_; }

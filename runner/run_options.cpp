@@ -25,6 +25,7 @@ const char* const usage_text =
     "  --expect-sci TEXT|@FILE  the whole serial output (TEXT takes \\n \\r \\t \\\\ \\xHH)\n"
     "  --json FILE         the report as JSON ('-': standard output, with --sci-out)\n"
     "  --trace FILE        one JSON line per instruction\n"
+    "  --help, --version   this text; the version of KORVU\n"
     "  --analog PEn=VOLTS  voltage of an analog input from the start (0 to 5; also VRL=, VRH=)\n"
     "  --pin PIN=0|1, --pin PORTx=HEX  level of an input pin, or of a port's input pins\n"
     "  --stimulus FILE     timed pin changes, one a line: CYCLE PIN VALUE ('#' comments)\n"

@@ -2,6 +2,8 @@
 // the command loop that dispatches every key, and the way out.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "assembler/assemble.h"
 #include "loader/file_names.h"
@@ -105,11 +107,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         if (no_load) {
             s19_name.clear();
         } else {
-            if (!open_program(with_s19_extension(pick.name))) {
-                con.bloop();
-                scr.stat_write("The specifed .S19 was not found");
-                return fail();
-            }
+            if (!open_program(with_s19_extension(pick.name))) return fail();
             if (!take_start_address()) return give_up();
         }
         pwr_reset();
@@ -119,11 +117,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         break;
     }
     case SimEntry::program:
-        if (!open_program(arg)) {
-            con.bloop();
-            scr.stat_write("The specifed .S19 was not found");
-            return fail();
-        }
+        if (!open_program(arg)) return fail();
         pwr_reset();
         if (!take_start_address()) {
             begin_address_set = false;
@@ -158,9 +152,14 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
     return true;
 }
 
-bool Session::open_program(const std::string& name) {
+bool Session::open_program(const std::string& name, std::string_view what) {
     const auto found = find_case_insensitive(name);
-    if (!found || !srec_count_lines(*found)) return false;
+    std::string reason = std::strerror(ENOENT);
+    if (!found || !srec_count_lines(*found, &reason)) {
+        con.bloop();
+        scr.file_panel(what, name, reason);
+        return false;
+    }
     s19_name = *found;
     return true;
 }
@@ -168,13 +167,12 @@ bool Session::open_program(const std::string& name) {
 bool Session::restore_session(const std::string& name, bool background) {
     std::optional<SessionState> st = read_session_file(name);
     if (!st) return false;
+    // Its program must be there before anything of the session changes.
+    const std::string program_before = s19_name;
     if (st->has_program()) {
-        const auto program = find_case_insensitive(st->s19_name());
-        if (!program || !srec_count_lines(*program)) {
-            con.bloop();
-            scr.stat_write(session_program_missing);
-            return false;
-        }
+        const bool found = open_program(st->s19_name(), session_program_missing);
+        s19_name = program_before;
+        if (!found) return false;
     }
     // The file is good: the session starts afresh from it.
     listing.release();
@@ -182,9 +180,7 @@ bool Session::restore_session(const std::string& name, bool background) {
     pwr_reset();
     take_session(std::move(*st));
     if (restored->has_program()) {
-        if (!open_program(s19_name)) {  // gone since it was looked for
-            con.bloop();
-            scr.stat_write(session_program_missing);
+        if (!open_program(s19_name, session_program_missing)) {  // gone since it was looked for
             s19_name.clear();
             restored.reset();
             return true;

@@ -59,7 +59,7 @@ void Session::run(std::optional<uint16_t> until) {
     const int w = scr.dialog(10, 28, 13, 50, false, "Insufficient memory to open run window");
     wm.cls_window(w);
     wm.locate_window(w, 1, 2);
-    wm.print_window(w, "Program runnning...");
+    wm.print_window(w, "Program running...");
     wm.locate_window(w, 2, 2);
     wm.print_window(w, "Press a key to stop");
     con.platform.refresh();
@@ -346,7 +346,7 @@ void Session::cpu_clock_freq() {
         wm.print_window(w, s);
     };
     at(2, 2, "Change the 68HC11 clock frequency");
-    at(4, 2, ui::format("Current frequency => %.6f Mhz", double(m.clock_freq)));
+    at(4, 2, ui::format("Current frequency => %.6f MHz", double(m.clock_freq)));
     at(6, 2, "Do you want to change this ? (Y/N) _");
     wm.locate_window(w, 6, 37);
     con.show_cursor();
@@ -361,7 +361,7 @@ void Session::cpu_clock_freq() {
     }
     if (answer == 'Y') {
         for (;;) {
-            at(8, 2, "Enter new frequency in Mhz =>         ");
+            at(8, 2, "Enter new frequency in MHz =>         ");
             wm.locate_window(w, 8, 32);
             std::string text;
             bool escaped = false;
@@ -392,7 +392,7 @@ void Session::cpu_clock_freq() {
             const double f = std::strtod(text.c_str(), nullptr);
             if (f > double(max_clock) || f <= 0) {
                 con.bloop();
-                scr.stat_write(ui::format("Error: Clock speed must be > 0 and <= %1.1fMhz",
+                scr.stat_write(ui::format("Error: Clock speed must be > 0 and <= %1.1f MHz",
                                           double(max_clock)));
                 continue;
             }

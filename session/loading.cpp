@@ -2,6 +2,9 @@
 // then the listing), and the command that loads another program into the session.
 #include <cctype>
 
+#include <cerrno>
+#include <cstring>
+
 #include "loader/file_names.h"
 #include "loader/srecord.h"
 #include "session/session.h"
@@ -84,8 +87,9 @@ void Session::load_graphs() {
     con.locate(18, 32);
     con.qprintf(ui::format("%% of source loaded"));
 
-    const auto lines = srec_count_lines(s19_name);
-    if (!lines) scr.error_panel(ui::format("Error couldn't open %s for read", s19_name.c_str()), 1);
+    std::string reason;
+    const auto lines = srec_count_lines(s19_name, &reason);
+    if (!lines) scr.error_panel(ui::format("Error couldn't open %s for read:\n%s", s19_name.c_str(), reason.c_str()), 1);
     load_program(13, std::max<std::size_t>(*lines / kBarCells, 1));
 
     const LoadedImage image = loaded_image(m);
@@ -128,9 +132,10 @@ void Session::reload() {
         const std::string name = with_s19_extension(pick.name);
         // Nothing of the session changes until the new file is known to open.
         const auto found = find_case_insensitive(name);
-        if (!found || !srec_count_lines(*found)) {
+        std::string reason = std::strerror(ENOENT);
+        if (!found || !srec_count_lines(*found, &reason)) {
             con.bloop();
-            scr.stat_write("The specifed .S19 was not found");
+            scr.file_panel(kProgramUnreadable, name, reason);
             continue;
         }
         const uint16_t old_pc = m.pc;

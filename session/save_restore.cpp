@@ -118,8 +118,7 @@ int Session::save_setup() {
         scr.stat_write("Writing session information to disk...  Please wait");
         std::string reason;
         if (write_session(name, session_state(*this), &reason)) break;
-        scr.stat_write(session_write_error);
-        if (!reason.empty()) scr.stat_write(name + ": " + reason);
+        scr.file_panel(session_write_error, name, reason);
     }
     return leave(w, 0);
 }
@@ -143,7 +142,7 @@ std::optional<SessionState> Session::read_session_file(const std::string& name) 
     SessionRead r = read_session(find_case_insensitive(name).value_or(name), limits, scr);
     if (r.status != SessionRead::ok) {
         // Refused as a whole: nothing of the session has changed yet.
-        scr.error_panel(session_refused_text(name, r.message), PanelKind::notice);
+        scr.file_panel(session_refused, name, r.message);
         return std::nullopt;
     }
     return std::move(r.state);

@@ -265,7 +265,9 @@ private:
     // `background` draws the empty screen behind the loading panel.
     bool restore_session(const std::string& name, bool background);
     // Finds the program file `name` (any case) and makes it `s19_name`; false when it cannot be read.
-    bool open_program(const std::string& name);
+    // A program that cannot be read is told with its name and the reason, and with `what` above.
+    bool open_program(const std::string& name, std::string_view what = kProgramUnreadable);
+    static constexpr std::string_view kProgramUnreadable = "The specified .S19 file cannot be read:";
     void close_files();  // the listing, the disk log, the printer job
 };
 

@@ -200,12 +200,9 @@ std::string session_header_error_text(std::string_view field) {
     return "Session file read error at '" + std::string(field) + "'";
 }
 
-std::string session_refused_text(const std::string& path, std::string_view what) {
-    return "The session file '" + path + "'\ncannot be restored:\n" + std::string(what);
-}
 
 std::string session_bad_clock_text(float max_clock) {
-    return format("The clock in the session file must be > 0 and <= %1.1fMhz, the default is used",
+    return format("The clock in the session file must be > 0 and <= %1.1f MHz, the default is used",
                   double(max_clock));
 }
 

@@ -19,9 +19,9 @@
 namespace korvu {
 
 inline constexpr std::string_view session_default_name = "korvu.sav";
-inline constexpr std::string_view session_write_error = "Error writing to 'savefile'";
+inline constexpr std::string_view session_write_error = "Error writing to the session file";
 inline constexpr std::string_view session_program_missing =
-    "The .S19 file in the save file was not found";
+    "The .S19 file in the session file cannot be read:";
 inline constexpr std::string_view session_ram_sync = "Ram read sync error";
 inline constexpr std::string_view session_ram_value = "Error reading RAM data";
 inline constexpr std::string_view session_register_sync = "Register read sync error";
@@ -101,9 +101,9 @@ struct SessionRead {
 SessionRead parse_session(std::string_view text, const SessionLimits& limits, Host& host);
 SessionRead read_session(const std::string& path, const SessionLimits& limits, Host& host);
 
-// The panel of a session file that cannot be restored: its name and what is wrong. The session
-// (or the main menu) goes on as it was.
-std::string session_refused_text(const std::string& path, std::string_view what);
+// The panel of a session file that cannot be restored, above its name and what is wrong. The
+// session (or the main menu) goes on as it was.
+inline constexpr std::string_view session_refused = "The session file cannot be restored:";
 
 // The fatal panel's text for a header line that cannot be read ("PC", "Watch", ...).
 std::string session_header_error_text(std::string_view field);

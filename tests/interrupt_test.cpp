@@ -147,7 +147,7 @@ TEST_F(Interrupts, VectorFetch) {
         std::snprintf(text, sizeof text, "Vector to $%04X", c.target);
         EXPECT_EQ(m.string(), text);
         char warning[64];
-        std::snprintf(warning, sizeof warning, "Possbily unintialised vector @ $%04X being executed",
+        std::snprintf(warning, sizeof warning, "Possibly uninitialised vector @ $%04X being executed",
                       c.pc);
         EXPECT_EQ(host.messages(), c.warns ? Messages{warning} : Messages{});
         EXPECT_EQ(host.count(Call::bloop), c.warns ? 1u : 0u);

@@ -116,7 +116,7 @@ TEST_F(MemoryRules, ReadMasksOfTmsk2AndTflg2ApplyInEveryMode) {
 TEST_F(MemoryRules, CforcIsWriteOnlyForTheProgram) {
     m.poke(r(reg::CFORC), 0x28);
     EXPECT_EQ(read(r(reg::CFORC)), 0);
-    EXPECT_EQ(host.status_messages(), Messages{"CFORC is a write only reigster, reads not allowed"});
+    EXPECT_EQ(host.status_messages(), Messages{"CFORC is a write only register, reads not allowed"});
     host.clear();
     EXPECT_EQ(supervisor_read(r(reg::CFORC)), 0x28);
     EXPECT_EQ(host.messages(), Messages{});

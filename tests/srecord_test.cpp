@@ -202,7 +202,41 @@ TEST_F(Srecord, LinesOfAnyLengthAreReadSafely) {
     EXPECT_EQ(m.peek(0x0500 + 251), 0x5C);
     EXPECT_EQ(r.records, 3u);
     EXPECT_EQ(r.errors, 3u);
-    EXPECT_EQ(host.panels(PanelKind::warning), invalid(3));
+    EXPECT_EQ(host.panels(PanelKind::warning), invalid(1));
+    EXPECT_EQ(host.status_messages(), Messages{srec_invalid_count_text(3)});
+}
+
+// A file of many bad records asks once, then loads the rest: the good records around and after
+// the bad ones, the bad ones passed over and counted.
+TEST_F(Srecord, ManyBadRecordsAskOnceForTheFile) {
+    std::string file;
+    for (int k = 0; k < 300; ++k) {
+        std::string bad = record('1', uint16_t(0x2000 + k), {0x11});
+        bad[bad.size() - 1] = bad[bad.size() - 1] == '0' ? '1' : '0';  // a wrong checksum
+        file += bad + "\n";
+        if (k % 100 == 0) file += record('1', uint16_t(0x0100 + k / 100), {uint8_t(0xA0 + k / 100)}) + "\n";
+    }
+    file += record('1', 0x0200, {0x5A}) + "\n";
+    m.poke(0x2000, 0x77);
+    SrecResult r = load(file);
+    EXPECT_EQ(host.panels(PanelKind::warning), invalid(1));
+    EXPECT_EQ(host.status_messages(), Messages{"WARNING: 300 records of invalid data were not loaded"});
+    EXPECT_EQ(r.errors, 300u);
+    EXPECT_EQ(r.records, 4u);
+    EXPECT_FALSE(r.abandoned);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(m.peek(uint16_t(0x0100 + k)), 0xA0 + k);
+    EXPECT_EQ(m.peek(0x0200), 0x5A);
+    EXPECT_EQ(m.peek(0x2000), 0x77) << "a bad record loads nothing";
+
+    // "N" at the one question stops the load there.
+    host.clear();
+    host.answer = false;
+    m.poke(0x0200, 0);
+    r = load(file);
+    EXPECT_TRUE(r.abandoned);
+    EXPECT_EQ(r.errors, 1u);
+    EXPECT_EQ(host.panels(PanelKind::warning), invalid(1));
+    EXPECT_EQ(m.peek(0x0200), 0x00);
 }
 
 TEST_F(Srecord, LineEndsAndCase) {

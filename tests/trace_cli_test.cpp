@@ -250,9 +250,9 @@ TEST_F(TraceCli, ExitCodes) {
         {{"--clock", "0", p}, 2, "bad value"},
         {{"--clock", "abc", p}, 2, "bad value"},
         {{"--clock", "nan", p}, 2, "bad value"},
-        {{"--config", "0E", p}, 2, "Config register invalid or unintialized, please reset"},
-        {{(fs::path(p).parent_path() / "missing.s19").string()}, 1, "cannot read"},
-        {{fs::path(p).parent_path().string()}, 1, "cannot read"},
+        {{"--config", "0E", p}, 2, "Config register invalid or uninitialized, please reset"},
+        {{(fs::path(p).parent_path() / "missing.s19").string()}, 1, "missing.s19: No such file or directory"},
+        {{fs::path(p).parent_path().string()}, 1, ": Is a directory"},
         {{"--set", "pc=0100", "--steps", "1", p}, 0, ""},
     };
     for (const Case& c : cases) {

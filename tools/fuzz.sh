@@ -78,6 +78,26 @@ seed() {
       printf -- '-r\000korvu.sav\000-q\000-i\000-m' >"$dir/restore"
       printf -- '-?' >"$dir/usage"
       printf -- '-p\000-l\000-g\000-a\000-c\000-sdemo' >"$dir/flags" ;;
+    dap_protocol)
+      # A piece size, then a session: initialize, launch, breakpoints, steps, reads, disconnect.
+      frame() { printf 'Content-Length: %d\r\n\r\n%s' "${#1}" "$1"; }
+      {
+        printf '\007'
+        n=0
+        for m in '"initialize","arguments":{}' \
+                 '"launch","arguments":{"program":"tests/debug/data/calls.s19","stopOnEntry":true}' \
+                 '"setBreakpoints","arguments":{"source":{"path":"tests/debug/data/calls.s"},"breakpoints":[{"line":22}]}' \
+                 '"setFunctionBreakpoints","arguments":{"breakpoints":[{"name":"count"}]}' \
+                 '"configurationDone"' '"continue","arguments":{"threadId":1}' \
+                 '"stackTrace","arguments":{"threadId":1}' '"variables","arguments":{"variablesReference":1}' \
+                 '"next","arguments":{"threadId":1}' '"stepOut","arguments":{"threadId":1}' \
+                 '"readMemory","arguments":{"memoryReference":"inner","count":16}' \
+                 '"disassemble","arguments":{"memoryReference":"0xE00D","instructionOffset":-3,"instructionCount":8}' \
+                 '"evaluate","arguments":{"expression":"[$1000]"}' '"disconnect"'; do
+          n=$((n + 1))
+          frame "{\"seq\":$n,\"type\":\"request\",\"command\":$m}"
+        done
+      } >"$dir/session" ;;
     *)
       cp README.md "$dir/README.md" ;;
   esac

@@ -11,6 +11,8 @@ shared="${KORVU_SHARED_DIR:+-DKORVU_SHARED_DIR=$KORVU_SHARED_DIR}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVU_WERROR=ON $shared >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
+# korvu-dap under the DebugClient of VS Code's own adapter tests.
+NODE_PATH=build/npm/node_modules node tests/vscode/debug_client_test.js build/korvu-dap
 sh tools/sanitize-build.sh
 (cd build-sanitize && ctest --output-on-failure -j"$jobs")
 sh tools/fuzz.sh all 20

@@ -9,6 +9,7 @@
 
 #include "loader/file_names.h"
 #include "platform/atomic_file.h"
+#include "platform/files.h"
 #include "ui/change_dir.h"
 
 namespace korvu {
@@ -84,17 +85,19 @@ ConfigRead read_config(const std::string& path) {
         result.status = ConfigRead::missing;
         return result;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!platform::read_whole_file(path, bytes, result.reason)) {
         result.status = ConfigRead::unreadable;
         return result;
     }
     Record r{};
-    in.read(reinterpret_cast<char*>(r.data()), std::streamsize(r.size()));
-    if (in.gcount() != std::streamsize(r.size())) {
+    if (bytes.size() < r.size()) {
         result.status = ConfigRead::unreadable;
+        result.reason = "it holds " + std::to_string(bytes.size()) + " bytes of the " + std::to_string(r.size()) +
+                        " of a configuration";
         return result;
     }
+    std::memcpy(r.data(), bytes.data(), r.size());
     result.config = decode_config(r);
     // Every clock computation divides by or scales with this value.
     if (!(result.config.max_clock > 0.0f && result.config.max_clock <= config_clock_limit)) {
@@ -105,9 +108,9 @@ ConfigRead read_config(const std::string& path) {
     return result;
 }
 
-bool write_config(const std::string& path, const Config& config) {
+bool write_config(const std::string& path, const Config& config, std::string* error) {
     Record r = encode_config(config);
-    return write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(r.data()), r.size()));
+    return write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(r.data()), r.size()), error);
 }
 
 std::optional<std::string> find_config(const std::string& work_dir, const std::string& exe_dir) {

@@ -32,7 +32,7 @@ inline constexpr std::array<std::string_view, 2> config_write_error_text = {
 // The highest clock a configuration may give, MHz: above every 68HC11's E clock, with room.
 inline constexpr float config_clock_limit = 8.0f;
 inline constexpr std::string_view config_bad_clock =
-    "The highest clock frequency in the configuration file is invalid, 2.0 Mhz is used";
+    "The highest clock frequency in the configuration file is invalid, 2.0 MHz is used";
 inline constexpr std::string_view config_no_disk =
     "The disk specified in the configuration file does not exist!";
 inline constexpr std::string_view config_no_directory =
@@ -66,6 +66,7 @@ Config decode_config(const std::array<uint8_t, config_size>& bytes);
 
 struct ConfigRead {
     enum Status { ok, missing, unreadable } status = missing;
+    std::string reason;                 // for unreadable: the system's reason, or what is short
     Config config;                      // the defaults unless status is ok
     std::vector<std::string> warnings;  // values replaced by a default, for status messages
 };
@@ -74,8 +75,8 @@ struct ConfigRead {
 ConfigRead read_config(const std::string& path);
 
 // Writes the file through a temporary file beside it, renamed over the old one. False when it
-// could not be written (the old file is then untouched).
-bool write_config(const std::string& path, const Config& config);
+// could not be written (the old file is then untouched), with the system's reason in `error`.
+bool write_config(const std::string& path, const Config& config, std::string* error = nullptr);
 
 // The configuration file to read: "KORVU.CFG" (any case) in `work_dir`, else beside the
 // executable in `exe_dir`.

@@ -322,11 +322,11 @@ void ConfigMenu::select_program(bool editor) {
     con.locate(19, 25);
     con.qprintf("<Press [RETURN] to abort command>");
     wm.locate_window(w, 2, 5);
-    wm.print_window(w, editor ? "Enter the editor's name ie. ws.exe" : "Enter the assembler's name ie. as11.exe");
+    wm.print_window(w, editor ? "Enter the editor's name, for example vi" : "Enter the assembler's name, for example m68hc11-as");
     wm.locate_window(w, 3, 5);
     wm.print_window(w, "> ");
     wm.locate_window(w, 5, 5);
-    wm.print_window(w, editor ? "Enter the editor's path ie. c:\\my_editr\\bin" : "Enter the assembler's path ie. c:\\freeware\\asm");
+    wm.print_window(w, editor ? "Enter the editor's folder, for example /usr/bin" : "Enter the assembler's folder, for example /usr/bin");
     wm.locate_window(w, 6, 5);
     wm.print_window(w, "> ");
 
@@ -474,8 +474,8 @@ void ConfigMenu::display_config() {
         con.cprintf("   [$%02X]", unsigned(s.value & 0xFF));
     }
     auto program = [](const std::string& path) { return path.empty() ? std::string("Not specified") : shorten(path, 23); };
-    line(15, format("The editor and it's path are ----> %-30s", program(config.edit_path).c_str()));
-    line(17, format("The assembler and it's path are -> %-30s", program(config.asm_path).c_str()));
+    line(15, format("The editor and its path are ----> %-30s", program(config.edit_path).c_str()));
+    line(17, format("The assembler and its path are -> %-30s", program(config.asm_path).c_str()));
     line(19, format("The config register contains ----> $%02X", unsigned(config.config_register & 0xFF)));
     con.gotoxy(2, 20);
     con.cputs(std::string(77, char(196)));
@@ -512,7 +512,8 @@ void ConfigMenu::display_config() {
 }
 
 int ConfigMenu::write_config() {
-    if (korvu::write_config(path, config)) return 0;
+    std::string reason;
+    if (korvu::write_config(path, config, &reason)) return 0;
     // The old file is untouched; the menu stays open.
     const DialogState before(con);
     con.bloop();
@@ -521,6 +522,9 @@ int ConfigMenu::write_config() {
         wm.locate_window(w, 1 + i, 2);
         wm.print_window(w, config_write_error_text[std::size_t(i)]);
     }
+    // The reason first: a long name is cut at the window's side.
+    wm.locate_window(w, 3, 2);
+    wm.print_window(w, reason + ": '" + path + "'");
     wm.locate_window(w, 4, 2);
     wm.print_window(w, "Press a key to continue");
     con.read_key();

@@ -1,5 +1,9 @@
 #include "ui/file_viewer.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/cp437.h"
@@ -10,11 +14,19 @@ namespace korvu::ui {
 
 namespace key = platform::key;
 
-bool TextFile::open(const std::string& name) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec)) return false;
+bool TextFile::open(const std::string& name, std::string* reason) {
+    auto fail = [&](int err) {
+        if (reason) *reason = std::strerror(err);
+        return false;
+    };
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return fail(errno);
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) return fail(ENODEV);
+    errno = 0;
     in_ = std::ifstream(name, std::ios::binary);
-    if (!in_) return false;
+    if (!in_) return fail(errno != 0 ? errno : EIO);
+    std::error_code ec;
     size_ = std::filesystem::file_size(name, ec);
     if (ec) size_ = 0;
     return true;
@@ -103,10 +115,13 @@ public:
             const Console::Line how = scr.ask(w, 3, 5, "> ", name, kPathField);
             if (how == Console::Line::escape || name.empty()) break;
             TextFile file;
-            if (!file.open(name)) {
+            std::string reason;
+            if (!file.open(name, &reason)) {
                 wm.cls_window(w);
                 wm.locate_window(w, 2, 5);
                 wm.print_window(w, format("Error, could not open %s for read", name.c_str()));
+                wm.locate_window(w, 3, 5);
+                wm.print_window(w, reason);
                 wm.locate_window(w, 4, 5);
                 wm.print_window(w, "Press a key to continue...");
                 con.bloop();

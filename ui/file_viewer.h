@@ -14,8 +14,9 @@ namespace korvu::ui {
 // A text file read a display line at a time.
 class TextFile {
 public:
-    // Regular files only: a directory or a device is not opened.
-    bool open(const std::string& name);
+    // Regular files only: a directory or a device is not opened. The system's reason in
+    // `reason` when it is not.
+    bool open(const std::string& name, std::string* reason = nullptr);
     uint64_t size() const { return size_; }
     // The next line as it is shown: carriage returns dropped, tabs expanded to every eighth
     // column, UTF-8 characters as their PC characters, cut to `width` characters. Nothing at the end of the file, and after a read

@@ -11,7 +11,7 @@ namespace korvu::ui {
 namespace {
 constexpr int kTop = 3, kLeft = 18, kBottom = 21, kRight = 62;
 constexpr int kRows = 13;  // labels shown at once
-constexpr int kHelpLabels = 58;
+constexpr int kHelpLabels = 59;
 
 std::string lower(std::string_view s) {
     std::string out(s);

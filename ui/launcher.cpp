@@ -22,6 +22,10 @@ namespace {
 
 // The underline the options are typed on, from column 22 of row 13.
 constexpr int kOptionCells = 47;
+// The help topic of the options prompt.
+constexpr int kHelpOptions = 58;
+// Below what an outside program left on the terminal: its messages stay until read.
+constexpr std::string_view kReturnPrompt = "Press a key to return to KORVU";
 
 void blank_rows(Console& con) {
     for (int row = 11; row <= 13; ++row) {
@@ -51,6 +55,7 @@ int do_spawn(SimScreen& scr, const std::string& path, const std::string& program
     const Colors& c = scr.colors;
     const uint8_t saved_text = con.text_attribute();
     std::string options;
+    scr.help.set_help_id(kHelpOptions);
     con.textattr(c.window_character_colors);
     frame(con, 10, 10, 14, 70);
     blank_rows(con);
@@ -64,6 +69,7 @@ int do_spawn(SimScreen& scr, const std::string& path, const std::string& program
     // The options may name files with their paths: they scroll along the underline.
     const Console::Line how = con.igets(options, kPathField, Console::Accept::text, kOptionCells);
     con.hide_cursor();
+    scr.help.reset_help_id();
     int status = -1;
     if (how == Console::Line::text) {
         con.textattr(c.char_colors);
@@ -74,7 +80,7 @@ int do_spawn(SimScreen& scr, const std::string& path, const std::string& program
         std::vector<std::string> argv{program};
         for (std::string& word : platform::split_options(options)) argv.push_back(std::move(word));
         const platform::ChildResult r =
-            platform::run_child(con.platform.backend(), path.empty() ? program : path, argv);
+            platform::run_child(con.platform.backend(), path.empty() ? program : path, argv, {}, kReturnPrompt);
         if (r.started) {
             status = r.status;
         } else {
@@ -134,7 +140,7 @@ void os_shell(SimScreen& scr) {
         con.cputs("Type exit to return to KORVU");
         con.textattr(saved_text);
         const platform::ChildResult r = platform::run_child(con.platform.backend(), shell, {shell},
-                                                            "Type exit to return to KORVU\n");
+                                                            "Type exit to return to KORVU\n", kReturnPrompt);
         if (!r.started) scr.error_panel(format("Shell: couldn't run %s", shell.c_str()), 0);
         return 0;
     });

@@ -103,6 +103,19 @@ void SimScreen::drop_message() {
     if (was_visible) con.show_cursor();
 }
 
+std::string file_panel_text(std::string_view what, std::string_view path, std::string_view reason) {
+    constexpr std::size_t width = std::size_t(kPanelRight - kMessageLeft), name_rows = 3;
+    std::string name = "'" + std::string(path) + "'";
+    if (name.size() > width * name_rows) name = "'..." + name.substr(name.size() - (width * name_rows - 4));
+    std::string text(what);
+    for (std::size_t at = 0; at < name.size(); at += width) text += "\n" + name.substr(at, width);
+    return text + "\n" + std::string(reason);
+}
+
+void SimScreen::file_panel(std::string_view what, std::string_view path, std::string_view reason) {
+    error_panel(file_panel_text(what, path, reason), PanelKind::notice);
+}
+
 bool SimScreen::error_panel(std::string_view message, PanelKind kind) {
     return error_panel(message, int(kind));
 }

@@ -82,7 +82,7 @@ int SimScreen::atoh(std::string_view text, std::size_t position, int weight) {
     if (ch >= '0' && ch <= '9') return (ch - '0') * weight;
     if (ch >= 'A' && ch <= 'F') return (ch - 'A' + 10) * weight;
     con.bloop();
-    stat_write(format("ERROR: Bad hexidecimal value entered, only use 0%cF", 29));
+    stat_write(format("ERROR: Bad hexadecimal value entered, only use 0%cF", 29));
     return 0;
 }
 

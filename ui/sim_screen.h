@@ -28,7 +28,11 @@ class Machine;
 
 namespace korvu::ui {
 
-inline constexpr const char* kVersion = "2.21h";
+// The text of file_panel: `what`, the name in quotes over up to three lines (a longer one keeps
+// its end), the reason.
+std::string file_panel_text(std::string_view what, std::string_view path, std::string_view reason);
+
+inline constexpr const char* kVersion = KORVU_VERSION;
 
 // The cycle count in the register window's nine places: "000012345" up to 999,999,999, then
 // shorter ("1234.5M", "12345.6G").
@@ -128,6 +132,9 @@ public:
     }
     // The error panel of any type, as the error_panel procedure takes it.
     bool error_panel(std::string_view message, int level);
+    // A file that could not be read or written: what failed, the file's name and the system's
+    // reason on a notice, until a key.
+    void file_panel(std::string_view what, std::string_view path, std::string_view reason);
 
     // --- addresses typed -----------------------------------------------------------------
     // The characters an address field takes: a label's, not only four digits.

@@ -117,10 +117,12 @@ TEST_F(StartupTest, FolderEditorAndAssemblerChoices) {
     write_cfg(c);
     be.push_text("2work\r");
     be.push_text("3ran.txt\r");
+    be.push_after_child(key::of_char(' '));  // "Press a key to return to KORVU" after the editor
     be.push_text("4");
     be.push_text("6");
     EXPECT_EQ(run().status, 0);
     EXPECT_TRUE(fs::exists(dir / "work" / "ran.txt"));
+    EXPECT_EQ(be.awaited, std::vector<std::string>{"Press a key to return to KORVU"});
     EXPECT_TRUE(said_it("No assembler specified, use option 5 to define it!"));
     EXPECT_EQ(fs::current_path(), dir);
 }
@@ -251,9 +253,10 @@ TEST_F(StartupTest, ConfiguredFolderIsEnteredAtStart) {
     write_cfg(c);
     // The program file is looked for in the configured folder: it is not there.
     be.push_text("1demo\r");
+    be.push_text("\r");  // the panel
     be.push_text("6");
     EXPECT_EQ(run().status, 0);
-    EXPECT_TRUE(said_it("The specifed .S19 was not found"));
+    EXPECT_TRUE(said_it("The specified .S19 file cannot be read:\n'demo.s19'\nNo such file or directory"));
 }
 
 TEST_F(StartupTest, MissingConfigurationAndEsc) {
@@ -324,6 +327,9 @@ TEST_F(StartupTest, UnreadableConfiguration) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.message.find(std::string(config_required)), std::string::npos);
     EXPECT_NE(r.message.find(std::string(config_read_error_text[0])), std::string::npos);
+    // The file, and what is wrong with it.
+    EXPECT_NE(r.message.find("korvu.cfg': it holds 5 bytes of the 432 of a configuration"), std::string::npos)
+        << r.message;
 }
 
 TEST_F(StartupTest, InvalidConfigRegisterIsFatal) {
@@ -337,7 +343,7 @@ TEST_F(StartupTest, InvalidConfigRegisterIsFatal) {
     } catch (const ui::ProgramEnded& e) {
         EXPECT_EQ(e.status, 1);
     }
-    EXPECT_TRUE(said_it("Config register invalid or unintialized, please reset"));
+    EXPECT_TRUE(said_it("Config register invalid or uninitialized, please reset"));
 }
 
 // The stored printer setting switches printer logging on for the run.

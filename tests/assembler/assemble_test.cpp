@@ -91,7 +91,7 @@ TEST_F(AssembleTest, AFileThatCannotBeWrittenIsReportedBeforeAnythingIsTyped) {
     fs::create_directory(dir / "interp.asm");
     const std::string before = platform::dump_screen(plat.screen());
     assemble(m, ui);
-    EXPECT_TRUE(said("Error opening 'interp.asm'"));
+    EXPECT_TRUE(said("Error opening 'interp.asm': Is a directory"));
     EXPECT_EQ(platform::dump_screen(plat.screen()), before);
 }
 

@@ -134,7 +134,7 @@ const Case kCases[] = {
     {0xC000, "ldaa #ff", false, {}, "Value req'd or bad number base"},
     {0xC000, "fcb 1,,2", false, {}, "Value req'd or bad number base"},
     {0xC000, "ldaa #1f", false, {}, "Warning - possible bad number"},
-    {0xC000, "ldaa #$4g", false, {}, "ERROR: Bad hexidecimal value entered, only use 0\x1d" "F"},
+    {0xC000, "ldaa #$4g", false, {}, "ERROR: Bad hexadecimal value entered, only use 0\x1d" "F"},
     {0xC000, "ldaa #%102", false, {}, "Invalid number"},
     {0xC000, "ldaa #12z", false, {}, "Invalid number"},
     {0xC000, "frob 5", false, {}, "Instruction not found"},

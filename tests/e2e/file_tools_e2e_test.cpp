@@ -54,7 +54,8 @@ TEST(FileToolsE2e, PickViewSearchCalculateAndShell) {
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_gone("HexCalc")) << tmux.pane();
 
-    // The shell: Ctrl-C there does not reach KORVU; "exit" brings the session back.
+    // The shell: Ctrl-C there does not reach KORVU; after "exit" its screen stays up until a key,
+    // then the session comes back.
     tmux.keys("!");
     ASSERT_TRUE(tmux.wait_for("Type exit to return to KORVU")) << tmux.pane();
     tmux.keys("'echo shell-here' Enter");
@@ -63,7 +64,12 @@ TEST(FileToolsE2e, PickViewSearchCalculateAndShell) {
     tmux.keys("'echo still-here' Enter");
     ASSERT_TRUE(tmux.wait_for("still-here\n")) << tmux.pane();
     tmux.keys("exit Enter");
+    ASSERT_TRUE(tmux.wait_for("Press a key to return to KORVU")) << tmux.pane();
+    EXPECT_NE(tmux.pane().find("still-here"), std::string::npos) << tmux.pane();
+    EXPECT_EQ(tmux.pane().find("< Instruction Window >"), std::string::npos) << tmux.pane();
+    tmux.keys("Space");
     ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
+    EXPECT_EQ(tmux.pane().find("still-here"), std::string::npos) << "the whole screen is KORVU's again";
 
     tmux.keys("F10");
     ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();

@@ -49,15 +49,15 @@ TEST_F(HelpE2e, F1AtAPromptOnTheScreenDuringARunAndAtTheMainMenu) {
     ASSERT_TRUE(tmux.wait_gone("KORVU: Help Screen")) << tmux.pane();
 
     tmux.keys("F4");
-    ASSERT_TRUE(tmux.wait_for("Program runnning...")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_for("Program running...")) << tmux.pane();
     tmux.keys("F1");
     ASSERT_TRUE(tmux.wait_for("KORVU: Help Screen")) << tmux.pane();
     EXPECT_NE(tmux.pane().find("Running"), std::string::npos) << tmux.pane();
     tmux.keys("Escape");  // closes the help; the run goes on
     ASSERT_TRUE(tmux.wait_gone("KORVU: Help Screen")) << tmux.pane();
-    EXPECT_NE(tmux.pane().find("Program runnning..."), std::string::npos) << tmux.pane();
+    EXPECT_NE(tmux.pane().find("Program running..."), std::string::npos) << tmux.pane();
     tmux.keys("x");
-    ASSERT_TRUE(tmux.wait_gone("Program runnning...")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Program running...")) << tmux.pane();
 
     tmux.keys("F10");
     ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();

@@ -36,9 +36,9 @@ TEST_F(KorvuE2e, StepRunBreakAndLeaveWithASave) {
 
     // Run, and stop it with a key.
     tmux.keys("F4");
-    EXPECT_TRUE(tmux.wait_for("Program runnning...")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("Program running...")) << tmux.pane();
     tmux.keys("x");
-    EXPECT_TRUE(tmux.wait_gone("Program runnning...")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_gone("Program running...")) << tmux.pane();
 
     // A breakpoint on "jsr delay" in the editor, then reset and run to it.
     tmux.keys("C-b");

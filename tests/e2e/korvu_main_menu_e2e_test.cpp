@@ -52,7 +52,8 @@ TEST(KorvuMainMenuE2e, ADamagedSessionFileOnTheCommandLineLeadsToTheMainMenu) {
     std::ofstream(folder.dir / "trunc.sav", std::ios::binary) << format_session(st).substr(0, 1500);
 
     tmux.start("cd " + folder.dir.string() + " && " + KORVU_BIN + " -r trunc.sav" + TmuxPane::then_report());
-    ASSERT_TRUE(tmux.wait_for("The session file 'trunc.sav'")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_for("The session file cannot be restored:")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("'trunc.sav'")) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("Ram read sync error: the file ends too early")) << tmux.pane();
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();

@@ -43,7 +43,10 @@ struct MenusE2e : ::testing::Test {
 
 TEST_F(MenusE2e, AMissingProgramEndsWithStatusOne) {
     start("-s missing");
-    EXPECT_TRUE(tmux.wait_for("The specifed .S19 was not found")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("The specified .S19 file cannot be read:")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("'missing.S19'")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("No such file or directory")) << tmux.pane();
+    tmux.keys("Enter");
     EXPECT_TRUE(tmux.wait_for("EXIT=1")) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
 }

@@ -22,11 +22,11 @@ TEST(SerialE2e, TypedKeysComeBackFromTheEchoProgram) {
     tmux.keys("M-s");
     ASSERT_TRUE(tmux.wait_for("< Serial: keys to the SCI, Esc: commands >")) << tmux.pane();
     tmux.keys("F4");
-    ASSERT_TRUE(tmux.wait_for("Program runnning...")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_for("Program running...")) << tmux.pane();
     tmux.keys("k o r v u 4 2");
     EXPECT_TRUE(tmux.wait_for("korvu42")) << tmux.pane();
     tmux.keys("F2");  // not a character: stops the run
-    EXPECT_TRUE(tmux.wait_gone("Program runnning...")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_gone("Program running...")) << tmux.pane();
     tmux.keys("F10");
     ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
     tmux.keys("n");

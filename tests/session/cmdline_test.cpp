@@ -53,7 +53,7 @@ TEST(CmdLine, ErrorsEndWithStatus2AndTheirMessage) {
 }
 
 TEST(CmdLine, UsageEndsWithStatus0) {
-    for (const char* arg : {"-?", "?", "?anything"}) {
+    for (const char* arg : {"-?", "?", "?anything", "--help"}) {
         CmdLine c = run({"-l", arg, "-x"});
         EXPECT_TRUE(c.exit);
         EXPECT_FALSE(c.error);
@@ -63,8 +63,18 @@ TEST(CmdLine, UsageEndsWithStatus0) {
     std::string usage = display_usage();
     EXPECT_EQ(usage.substr(0, 32), "\n\nKORVU command line options:\n\n\t");
     EXPECT_NE(usage.find("\t-b <addr>\tbegins simulation at the specified address <addr>\n"), std::string::npos);
-    EXPECT_TRUE(usage.ends_with("\n\t-?, or ?\tdisplays this help screen\n"));
-    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 12);
+    EXPECT_NE(usage.find("\t-g\t\tdisables sixel graphics (the logo is shown in text)\n"), std::string::npos);
+    EXPECT_EQ(usage.find("EGA"), std::string::npos);
+    EXPECT_TRUE(usage.ends_with("\n\t-?, ?, --help\tdisplays this help screen\n\t--version\tdisplays the version of KORVU\n"));
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 13);
+}
+
+TEST(CmdLine, VersionEndsWithStatus0) {
+    CmdLine c = run({"-l", "--version"});
+    EXPECT_TRUE(c.exit);
+    EXPECT_FALSE(c.error);
+    EXPECT_EQ(c.exit_status, 0);
+    EXPECT_EQ(c.output, std::string("korvu ") + KORVU_VERSION + "\n");
 }
 
 TEST(CmdLine, FilesGetTheirDefaultExtension) {

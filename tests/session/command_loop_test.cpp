@@ -56,8 +56,9 @@ TEST_F(CommandLoopTest, TheErasedFillFollowsTheChipsEeprom) {
 }
 
 TEST_F(CommandLoopTest, AMissingProgramEndsTheSessionAndFreesItsMemory) {
+    be.push_key(key::enter);  // the panel
     EXPECT_FALSE(s->begin(SimEntry::program, "nothere.s19"));
-    EXPECT_TRUE(said("The specifed .S19 was not found"));
+    EXPECT_TRUE(said("The specified .S19 file cannot be read:\n'nothere.s19'\nNo such file or directory"));
     EXPECT_FALSE(m.allocated());
 }
 
@@ -170,8 +171,9 @@ TEST_F(CommandLoopTest, ASessionFileWithAMissingProgramEndsTheSession) {
     ASSERT_EQ(s->save_setup(), 0);
     s->leave_session();
     std::filesystem::remove(dir / "DEMO.S19");
+    be.push_key(key::enter);  // the panel
     EXPECT_FALSE(s->begin(SimEntry::restore, "gone.sav"));
-    EXPECT_TRUE(said("The .S19 file in the save file was not found"));
+    EXPECT_TRUE(said("The .S19 file in the session file cannot be read:\n'DEMO.s19'\nNo such file or directory"));
     EXPECT_FALSE(m.allocated());
 }
 
@@ -181,9 +183,10 @@ TEST_F(CommandLoopTest, LoadingAnotherProgramChangesNothingUntilItsFileOpens) {
     const uint16_t pc = m.pc;
     be.push_text("missing");
     be.push_key(key::enter);
+    be.push_key(key::enter);  // the panel
     be.push_key(key::esc);  // the name prompt again: give up
     s->command(key::of_char('L'));
-    EXPECT_TRUE(said("The specifed .S19 was not found"));
+    EXPECT_TRUE(said("The specified .S19 file cannot be read:\n'missing.s19'\nNo such file or directory"));
     EXPECT_EQ(s->s19_name, "DEMO.S19");
     EXPECT_TRUE(s->listing.open());
     EXPECT_EQ(m.pc, pc);

@@ -44,7 +44,7 @@ TEST_F(ExecutionTest, ConvertReadsHexOfEitherCaseAndCountsBadDigitsAsZero) {
                           Case{"FFFE0", 0, false}, Case{"", 0, false}, Case{"1G2", 0x102, true}}) {
         messages.clear();
         EXPECT_EQ(s->convert(c.text), c.value) << c.text;
-        EXPECT_EQ(said("ERROR: Bad hexidecimal value entered, only use 0\x1d"
+        EXPECT_EQ(said("ERROR: Bad hexadecimal value entered, only use 0\x1d"
                        "F"),
                   c.complaint)
             << c.text;
@@ -243,7 +243,7 @@ TEST_F(ExecutionTest, ClockFrequencyIsLimitedByTheConfiguredHighest) {
     };
     s->cpu_clock_freq();
     EXPECT_EQ(echoed, 'Y') << "the answer is echoed, upper-cased";
-    EXPECT_TRUE(said("Error: Clock speed must be > 0 and <= 2.0Mhz"));
+    EXPECT_TRUE(said("Error: Clock speed must be > 0 and <= 2.0 MHz"));
     EXPECT_TRUE(said("The clock frequency has been changed"));
     EXPECT_TRUE(said("Please `RESET` the CPU (`F3`), to use the new frequency"));
     EXPECT_FLOAT_EQ(m.clock_freq, 2.0f);

@@ -38,7 +38,7 @@ TEST_F(HelpSessionTest, F1AtANestedDialogAndAfterItClosesShowsTheRightTopic) {
     be.push_key(key::esc, after_message);  // closes the panel
     be.push_key(key::esc, after_message);  // leaves the dialog
     s->cpu_clock_freq();
-    EXPECT_TRUE(said("Error: Clock speed must be > 0 and <= 2.0Mhz"));
+    EXPECT_TRUE(said("Error: Clock speed must be > 0 and <= 2.0 MHz"));
     EXPECT_EQ(opened, (std::vector<int>{40}));
     EXPECT_EQ(ui.help.help_id, 26);
     be.push_key(key::f(1));

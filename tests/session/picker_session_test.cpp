@@ -156,6 +156,7 @@ TEST_F(PickerSessionTest, KeysOfTheFileToolsAndTheCalculator) {
     };
     for (const Case& c : cases) {
         be.push_text(c.script);
+        if (c.k == key::of_char('!')) be.push_after_child(key::of_char(' '));  // after the shell
         messages.clear();
         EXPECT_TRUE(s->command(c.k)) << c.k;
         EXPECT_TRUE(be.script_empty()) << c.k;

@@ -145,13 +145,15 @@ TEST_F(SaveRestore, AFailedSaveWarnsAndAsksForAnotherName) {
     be.push_key(key::of_char('y'));
     be.push_text("nodir/test");  // a folder that does not exist
     be.push_key(key::enter);
+    be.push_key(key::enter);  // the panel that names the file
     be.push_text("second");
     be.push_key(key::enter);
     EXPECT_EQ(s->save_setup(), 0);
-    EXPECT_TRUE(said("Error writing to 'savefile'"));
-    EXPECT_TRUE(said("nodir/test.sav: No such file or directory"));
+    // The file and the system's reason, on a notice that leaves the session open.
+    EXPECT_TRUE(std::count(messages.begin(), messages.end(),
+                           Message{"Error writing to the session file\n'nodir/test.sav'\nNo such file or directory", 2}));
     EXPECT_EQ(files(), std::vector<std::string>{"second.sav"});
-    for (const Message& msg : messages) EXPECT_EQ(msg.kind, -1) << msg.text;  // no panel at all
+    EXPECT_TRUE(be.script_empty());
 }
 
 TEST_F(SaveRestore, QuestionAndNameScreens) {
@@ -326,7 +328,7 @@ void expect_refused(SaveRestore& t, const std::string& value, const std::string&
     t.be.push_key(key::enter);  // "Press a key to continue"
     EXPECT_FALSE(t.s->read_setup("bad.sav"));
     ASSERT_FALSE(t.messages.empty());
-    EXPECT_EQ(t.messages.back(), (Message{session_refused_text("bad.sav", what), 2}));
+    EXPECT_EQ(t.messages.back(), (Message{ui::file_panel_text(session_refused, "bad.sav", what), 2}));
     EXPECT_NE(t.messages.back().text.find("'bad.sav'"), std::string::npos);
     EXPECT_TRUE(t.be.script_empty());
     EXPECT_TRUE(t.m.allocated());
@@ -353,7 +355,7 @@ TEST_F(SaveRestore, AFileCutShortIsRefusedAndTheSessionGoesOn) {
     EXPECT_FALSE(s->read_setup("trunc.sav"));
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().kind, 2);
-    EXPECT_EQ(messages.back().text, "The session file 'trunc.sav'\ncannot be restored:\n"
+    EXPECT_EQ(messages.back().text, "The session file cannot be restored:\n'trunc.sav'\n"
                                     "Ram read sync error: the file ends too early");
     EXPECT_EQ(m.b, 0x3C);
     EXPECT_TRUE(be.script_empty());
@@ -366,7 +368,7 @@ TEST_F(SaveRestore, AFileThatCannotBeOpenedIsRefusedWithTheSystemsReason) {
     EXPECT_FALSE(s->read_setup("missing.sav"));
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(),
-              (Message{session_refused_text("missing.sav", "No such file or directory"), 2}));
+              (Message{ui::file_panel_text(session_refused, "missing.sav", "No such file or directory"), 2}));
     EXPECT_TRUE(m.allocated());
     EXPECT_EQ(m.x, 0x4321);
     EXPECT_TRUE(be.script_empty());

@@ -293,8 +293,8 @@ TEST_F(ConfigMenuTest, DisplayShortensLongTextsOnly) {
     ASSERT_NE(shown_row(1).find("<KORVU: Display current configuration>"), std::string::npos);
     EXPECT_NE(shown_row(3).find("The work directory is -> /" + std::string(45, 'd') + "..."), std::string::npos);
     EXPECT_EQ(be.shown.visible(2, 78).ch, 179) << "the frame stays whole";
-    EXPECT_NE(shown_row(15).find("The editor and it's path are ----> /opt/editors/bin/joe..."), std::string::npos);
-    EXPECT_NE(shown_row(17).find("The assembler and it's path are -> Not specified"), std::string::npos);
+    EXPECT_NE(shown_row(15).find("The editor and its path are ----> /opt/editors/bin/joe..."), std::string::npos);
+    EXPECT_NE(shown_row(17).find("The assembler and its path are -> Not specified"), std::string::npos);
     EXPECT_NE(shown_row(19).find("The config register contains ----> $FF"), std::string::npos);
     EXPECT_NE(shown_row(23).find(".S19 file=a_very_long...   .SAV file=None"), std::string::npos);
     // What is stored keeps its length, and so does what is saved.
@@ -339,11 +339,17 @@ TEST_F(ConfigMenuTest, FailedWriteKeepsTheOldFile) {
     keys("d");   // fails
     keys(" ");   // the message's key
     keys("e");   // the menu is still open
+    bool told = false;
+    be.on_present = [&](const platform::Screen& s) {
+        told |= platform::dump_text(s).find("File too large: '" + dir.string().substr(0, 20)) != std::string::npos;
+    };
     const bool saved_it = menu.config_parameters(false);
+    be.on_present = nullptr;
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
 
     EXPECT_FALSE(saved_it);
+    EXPECT_TRUE(told) << "the file and the system's reason";
     EXPECT_EQ(file_bytes(), before);
     int temporaries = 0;
     for (const auto& e : fs::directory_iterator(dir)) temporaries += e.path().filename() != "KORVU.CFG" && e.is_regular_file();

@@ -152,12 +152,18 @@ TEST_F(ViewerTest, EndOfFileOrEscGoesBackToTheNamePrompt) {
 
 TEST_F(ViewerTest, NamesThatCannotBeViewed) {
     fs::create_directories(dir / "sub");
-    for (const char* name : {"sub", "missing.txt"}) {
+    // The name, and the system's reason on the line below.
+    const std::pair<const char*, const char*> cases[] = {{"sub", "Is a directory"},
+                                                         {"missing.txt", "No such file or directory"},
+                                                         {"/dev/null", "No such device"}};
+    for (const auto& [name, reason] : cases) {
         type(name);
         EXPECT_TRUE(view_until_script_ends()) << name;
-        std::string row;
+        std::string row, below;
         for (int c = 0; c < 80; ++c) row += char(be.shown.at(9, c).ch);
+        for (int c = 0; c < 80; ++c) below += char(be.shown.at(10, c).ch);
         EXPECT_NE(row.find(format("Error, could not open %s for read", name)), std::string::npos) << name;
+        EXPECT_NE(below.find(reason), std::string::npos) << below;
     }
 }
 

@@ -399,6 +399,41 @@ std::set<int> topics_the_code_sets() {
     return ids;
 }
 
+// The text of topic `id` in the source of the help file, up to the next topic.
+std::string topic_source(int id) {
+    std::ifstream in(std::string(KORVU_SOURCE_DIR) + "/ui/korvu_help.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string head = "=== " + std::to_string(id) + " ";
+    const std::size_t at = text.find("\n" + head);
+    if (at == std::string::npos) return {};
+    const std::size_t end = text.find("\n=== ", at + 1);
+    return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+// What new users looked for in the help and did not find.
+TEST(HelpTexts, TopicsTellWhatTheirScreensDo) {
+    struct Case {
+        int topic;
+        const char* says;
+    };
+    const Case cases[] = {
+        {0, "`Esc` ends KORVU"},                      // the question when there is no KORVU.CFG
+        {0, "`Enter` opens the configuration menu"},
+        {11, "up to 255 characters"},                // the name's limit
+        {12, "the viewer shows the rest of its page and ends"},
+        {17, "tilde"},
+        {31, "has no letter: move the highlight to it and press `Enter`"},
+        {41, "32 bytes"},
+        {45, "`=` or `Enter` gives the result"},
+        {45, "After a result an operator goes on from it"},
+        {58, "options for your editor or assembler"},   // the options prompt of its own
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(topic_source(c.topic).find(c.says), std::string::npos) << "topic " << c.topic << ": " << c.says;
+    EXPECT_EQ(topic_source(41).find("16 bytes"), std::string::npos);
+    EXPECT_EQ(topic_source(31).find("`Enter` on"), std::string::npos);
+}
+
 TEST(HelpTexts, EveryTopicHasTextAndSoDoesEveryTopicTheCodeSets) {
     platform::HeadlessBackend be;
     platform::Platform plat(be);

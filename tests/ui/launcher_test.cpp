@@ -38,6 +38,9 @@ struct LauncherTest : UiFixture {
         if (!in) return "(not run)";
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // The key that answers "Press a key to return to KORVU" after a program ran.
+    void then_a_key() { be.push_after_child(key::of_char(' ')); }
+    std::vector<std::string> prompts(std::size_t n) { return std::vector<std::string>(n, "Press a key to return to KORVU"); }
     std::string shown_row(int row1) {
         std::string s;
         for (int c = 0; c < 80; ++c) s += char(be.shown.at(row1 - 1, c).ch);
@@ -62,11 +65,14 @@ TEST_F(LauncherTest, OptionsBecomeOneArgumentAWord) {
         fs::remove(dir / "args");
         be.push_text(c.options);
         be.push_key(key::enter);
+        then_a_key();
         EXPECT_EQ(do_spawn(ui, prog, "asm"), 0) << c.options;
         EXPECT_EQ(args(), c.args) << c.options;
     }
     EXPECT_EQ(be.suspended, 5);
     EXPECT_EQ(be.resumed, 5);
+    EXPECT_EQ(be.awaited, prompts(5));
+    EXPECT_TRUE(be.script_empty());
     EXPECT_TRUE(said.empty());
 }
 
@@ -86,6 +92,7 @@ TEST_F(LauncherTest, LongOptionsAreTakenWholeAndStayOnTheUnderline) {
     const std::string options = "-a=listing.lst ../projects/hc11/" + std::string(40, 's') + "/blink.s";
     be.push_text(options);
     be.push_key(key::enter);
+    then_a_key();
     bool frame_kept = true, asked = false;
     be.on_present = [&](const platform::Screen& s) {
         if (s.visible(12, 11).ch != 'O') return;  // "Options > " on row 13
@@ -100,10 +107,25 @@ TEST_F(LauncherTest, LongOptionsAreTakenWholeAndStayOnTheUnderline) {
     EXPECT_TRUE(said.empty());
 }
 
+TEST_F(LauncherTest, TheOptionsPromptHasAHelpTopicOfItsOwn) {
+    ui.help.set_help_id(26);
+    int while_asked = -1;
+    be.on_present = [&](const platform::Screen& s) {
+        if (s.visible(12, 11).ch == 'O') while_asked = ui.help.help_id;
+    };
+    be.push_key(key::esc);
+    EXPECT_EQ(do_spawn(ui, program(), "asm"), -1);
+    be.on_present = nullptr;
+    EXPECT_EQ(while_asked, 58);
+    EXPECT_EQ(ui.help.help_id, 26) << "given back";
+}
+
 TEST_F(LauncherTest, ExitStatusIsReported) {
     const std::string prog = program(4);
     be.push_key(key::enter);
+    then_a_key();
     EXPECT_EQ(do_spawn(ui, prog, "myasm"), 4);
+    EXPECT_EQ(be.awaited, prompts(1)) << "its messages stay up until a key";
     EXPECT_EQ(said, std::vector<std::string>{"myasm ended with exit status 4"});
     EXPECT_EQ(screen().at(11, 20).ch, ' ') << "left cleared for the caller";
 }
@@ -129,6 +151,7 @@ TEST_F(LauncherTest, ProgramThatCannotStart) {
         EXPECT_EQ(shown_row(13).substr(19, 26), "Press <RETURN> to continue");
         EXPECT_EQ(be.bells, bells + 1);
     }
+    EXPECT_TRUE(be.awaited.empty()) << "a program that never ran left nothing to read";
     EXPECT_EQ(spawn_error_text(ENOMEM), "Error: Program too big to fit in memory");
     EXPECT_EQ(spawn_error_text(E2BIG), "Error: Internal error: #3");
     EXPECT_EQ(spawn_error_text(ENOEXEC), "Error: Internal format error");
@@ -157,6 +180,7 @@ TEST_F(LauncherTest, ConfiguredProgramsAndTheirAbsence) {
     config.asm_path = program();
     be.push_text("x.s");
     be.push_key(key::enter);
+    then_a_key();
     // The session's screen comes back as it was.
     ui.con.textattr(0x03);
     ui.con.clrscr();
@@ -175,7 +199,10 @@ TEST_F(LauncherTest, ShellIsTheUsersShellAndTheScreenComesBack) {
     ui.con.textattr(0x03);
     ui.con.clrscr();
     screen().put(5, 5, 'S', 0x1E);
+    then_a_key();
     os_shell(ui);
+    EXPECT_EQ(be.awaited, prompts(1));
+    EXPECT_TRUE(be.script_empty());
     EXPECT_TRUE(fs::exists(dir / "shell-ran"));
     EXPECT_EQ(screen().at(5, 5), (Cell{'S', 0x1E}));
     EXPECT_EQ(be.suspended, 1);
@@ -187,6 +214,7 @@ TEST_F(LauncherTest, ShellIsTheUsersShellAndTheScreenComesBack) {
     be.push_key(key::of_char('y'));
     os_shell(ui);
     EXPECT_EQ(said, std::vector<std::string>{"Shell: couldn't run " + (dir / "noshell").string()});
+    EXPECT_EQ(be.awaited, prompts(1));
     EXPECT_EQ(screen().at(5, 5), (Cell{'S', 0x1E}));
 }
 

@@ -75,7 +75,7 @@ TEST_F(MessagesTest, FatalPanelNeverReturnsAndEndsWithStatusOne) {
     errno = ENOENT;
     be.push_key(platform::key::enter);
     try {
-        ui.error_panel("Config register invalid or unintialized, please reset", PanelKind::fatal);
+        ui.error_panel("Config register invalid or uninitialized, please reset", PanelKind::fatal);
         FAIL() << "returned";
     } catch (const ProgramEnded& e) {
         EXPECT_EQ(e.status, 1);

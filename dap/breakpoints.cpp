@@ -1,0 +1,152 @@
+// The breakpoint requests: on source lines (moved to the next line with code), on labels, on
+// instruction addresses. Each kind replaces its own set; all are resolved again when the
+// program is loaded again.
+#include <filesystem>
+
+#include "cpu/format.h"
+#include "dap/server.h"
+
+namespace korvu::dap {
+
+namespace {
+
+std::string address_text(uint16_t at) { return format("0x%04X", at); }
+
+bool same_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code e1, e2;
+    const fs::path ca = fs::weakly_canonical(a, e1), cb = fs::weakly_canonical(b, e2);
+    if (!e1 && !e2 && ca == cb) return true;
+    return fs::path(a).filename() == fs::path(b).filename();
+}
+
+}  // namespace
+
+json Server::resolve_source_breakpoints() {
+    json out = json::array();
+    const debug::Program& p = debugger_.program;
+    for (Asked& b : source_bps_) {
+        json j = {{"id", b.id}, {"verified", false}, {"line", b.line}};
+        b.at.reset();
+        if (!launched_) {
+            j["message"] = "the program is not loaded yet";
+        } else if (p.source_path().empty()) {
+            j["message"] = "the program has no listing: set breakpoints on instructions or labels";
+        } else if (const auto code = p.code_at_or_after(b.line)) {
+            b.at = code->address;
+            j["verified"] = true;
+            j["line"] = code->line;
+            j["source"] = source_json();
+            j["instructionReference"] = address_text(code->address);
+        } else {
+            j["message"] = "no code at or after this line";
+        }
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
+json Server::resolve_function_breakpoints() {
+    json out = json::array();
+    for (Asked& b : function_bps_) {
+        json j = {{"id", b.id}, {"verified", false}};
+        b.at = launched_ ? debug::address_of(debugger_.program, b.text) : std::nullopt;
+        if (b.at) {
+            j["verified"] = true;
+            j["instructionReference"] = address_text(*b.at);
+            if (json l = location(*b.at); !l.empty()) j.update(l);
+        } else {
+            j["message"] = launched_ ? "no label or address " + b.text : "the program is not loaded yet";
+        }
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
+json Server::resolve_instruction_breakpoints() {
+    json out = json::array();
+    for (Asked& b : instruction_bps_) {
+        json j = {{"id", b.id}, {"verified", false}};
+        const std::optional<uint16_t> base = debug::address_of(debugger_.program, b.text);
+        b.at.reset();
+        if (base && b.offset >= -0xFFFF && b.offset <= 0xFFFF && int64_t(*base) + b.offset >= 0 &&
+            int64_t(*base) + b.offset <= 0xFFFF) {
+            b.at = uint16_t(*base + b.offset);
+            j["verified"] = true;
+            j["instructionReference"] = address_text(*b.at);
+            if (json l = location(*b.at); !l.empty()) j.update(l);
+        } else {
+            j["message"] = "no address " + b.text + (b.offset ? format("%+lld", static_cast<long long>(b.offset)) : "");
+        }
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
+void Server::apply_breakpoints() {
+    hit_ids_.clear();
+    auto addresses = [this](const std::vector<Asked>& bps) {
+        std::vector<uint16_t> out;
+        for (const Asked& b : bps)
+            if (b.at) {
+                out.push_back(*b.at);
+                hit_ids_[*b.at].push_back(b.id);
+            }
+        return out;
+    };
+    debugger_.set_breakpoints(debug::by_source, addresses(source_bps_));
+    debugger_.set_breakpoints(debug::by_function, addresses(function_bps_));
+    debugger_.set_breakpoints(debug::by_instruction, addresses(instruction_bps_));
+}
+
+json Server::set_breakpoints(const json& a) {
+    const json& source = a.at("source");
+    const std::string path = source.value("path", "");
+    std::vector<Asked> asked;
+    if (const auto bps = a.find("breakpoints"); bps != a.end()) {
+        for (const json& b : *bps) asked.push_back({next_breakpoint_id_++, b.at("line").get<int>()});
+    } else if (const auto lines = a.find("lines"); lines != a.end()) {
+        for (const json& l : *lines) asked.push_back({next_breakpoint_id_++, l.get<int>()});
+    }
+    const std::string& ours = debugger_.program.source_path();
+    if (launched_ && !ours.empty() && !path.empty() && !same_file(path, ours)) {
+        // Another file: nothing of this program is there.
+        json out = json::array();
+        for (const Asked& b : asked)
+            out.push_back({{"id", b.id}, {"verified", false}, {"line", b.line}, {"message", "not a source of this program"}});
+        return {{"breakpoints", out}};
+    }
+    source_bps_ = std::move(asked);
+    json out = resolve_source_breakpoints();
+    apply_breakpoints();
+    return {{"breakpoints", out}};
+}
+
+json Server::set_function_breakpoints(const json& a) {
+    function_bps_.clear();
+    for (const json& b : a.at("breakpoints")) function_bps_.push_back({next_breakpoint_id_++, 0, b.at("name").get<std::string>()});
+    json out = resolve_function_breakpoints();
+    apply_breakpoints();
+    return {{"breakpoints", out}};
+}
+
+json Server::set_instruction_breakpoints(const json& a) {
+    instruction_bps_.clear();
+    for (const json& b : a.at("breakpoints"))
+        instruction_bps_.push_back(
+            {next_breakpoint_id_++, 0, b.at("instructionReference").get<std::string>(), b.value("offset", int64_t(0))});
+    json out = resolve_instruction_breakpoints();
+    apply_breakpoints();
+    return {{"breakpoints", out}};
+}
+
+json Server::set_data_breakpoints(const json& a) {
+    if (a.contains("breakpoints") && a["breakpoints"].is_array() && a["breakpoints"].empty()) return {{"breakpoints", json::array()}};
+    throw RequestError{"korvu-dap has no data breakpoints yet"};
+}
+
+json Server::data_breakpoint_info(const json&) {
+    return {{"dataId", nullptr}, {"description", "korvu-dap has no data breakpoints yet"}};
+}
+
+}  // namespace korvu::dap

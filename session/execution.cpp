@@ -103,7 +103,10 @@ void Session::run(std::optional<uint16_t> until) {
                 history.stepped(m, n);
                 left -= int(n);
             } else {
-                const int n = m.run_steps(left, stop, scr.messages_shown, messages);
+                // The breakpoints are the loop's only test. What else ends a slice (a message
+                // shown, the stack pointer at 0) is looked at after it: with the stack pointer at
+                // 0 a slice is one step, so that the warning comes after every step.
+                const int n = m.run_steps(m.sp == 0 ? 1 : left, stop);
                 history.stepped(m, uint64_t(n));
                 left -= n;
             }

@@ -285,8 +285,9 @@ int main(int argc, char** argv) {
     m.clock_freq = o.clock;
     m.pwr_reset();
     m.pc = 0xFFFE;
-    std::string reason;
-    if (!korvu::srec_count_lines(o.file, &reason) || !korvu::load_srecord_file(m, o.file, true)) {
+    if (!korvu::load_srecord_file(m, o.file, true)) {
+        std::string reason;  // asked again only for the message
+        korvu::srec_count_lines(o.file, &reason);
         std::fprintf(stderr, "korvu-trace: cannot read %s: %s\n", o.file.c_str(), reason.c_str());
         return exit_unreadable;
     }

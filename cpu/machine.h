@@ -420,8 +420,9 @@ public:
     // The value as the pins show it: volts, a pin's level, a port's byte (output pins their latch).
     double pin_value(const PinId& pin) const;
     uint8_t port_levels(Port p) const;
-    // A stimulus to play from the current cycle count on (changes already due apply at once).
-    void load_stimulus(std::vector<PinChange> changes, std::string name);
+    // A stimulus to play from the current cycle count on, its first `played` changes taken as
+    // played already (changes due apply at once).
+    void load_stimulus(std::vector<PinChange> changes, std::string name, std::size_t played = 0);
     // Plays the stimulus again from its start (after a reset of the cycle count).
     void rewind_stimulus();
     // The voltage A/D channel 0-15 converts.

@@ -140,13 +140,89 @@ json Server::set_instruction_breakpoints(const json& a) {
     return {{"breakpoints", out}};
 }
 
-json Server::set_data_breakpoints(const json& a) {
-    if (a.contains("breakpoints") && a["breakpoints"].is_array() && a["breakpoints"].empty()) return {{"breakpoints", json::array()}};
-    throw RequestError{"korvu-dap has no data breakpoints yet"};
+void Server::arm_data_breakpoints() {
+    Machine& m = machine_;
+    m.watchpoints.fill(-1);
+    bool on_writes = false;
+    for (std::size_t i = 0; i < data_bps_.size(); ++i) {
+        m.watchpoints[i] = data_bps_[i].address;
+        on_writes = on_writes || data_bps_[i].condition == debug::DataCondition::written;
+    }
+    m.set_watch_window_open(on_writes);  // writes to the watched bytes are reported
+    data_points_.arm(data_bps_, m);
 }
 
-json Server::data_breakpoint_info(const json&) {
-    return {{"dataId", nullptr}, {"description", "korvu-dap has no data breakpoints yet"}};
+// A data breakpoint's condition: none (any write), "changed", or "== value" (also "= value",
+// "equals value").
+std::optional<debug::DataBreakpoint> data_condition(uint16_t at, std::string text) {
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    debug::DataBreakpoint b{at, debug::DataCondition::written, 0};
+    if (text.empty() || text == "written") return b;
+    if (text == "changed") return b.condition = debug::DataCondition::changed, b;
+    for (std::string_view prefix : {"==", "=", "equals"})
+        if (text.rfind(prefix, 0) == 0) {
+            std::string value = text.substr(prefix.size());
+            value.erase(0, value.find_first_not_of(' '));
+            const std::optional<uint16_t> v = debug::parse_number(value);
+            if (!v || *v > 0xFF) return std::nullopt;
+            b.condition = debug::DataCondition::equals;
+            b.value = uint8_t(*v);
+            return b;
+        }
+    return std::nullopt;
+}
+
+std::optional<uint16_t> Server::data_address(const json& a) const {
+    const std::string name = a.at("name").get<std::string>();
+    const int ref = a.value("variablesReference", 0);
+    if (ref == 3) {  // the I/O registers
+        for (const RegisterName& r : register_names)
+            if (name == r.name) return uint16_t(machine_.reg_base + r.offset);
+        return std::nullopt;
+    }
+    if (ref != 0 && ref != 4) return std::nullopt;  // registers of the CPU are no memory
+    std::string text = name;
+    if (text.size() > 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    return debug::address_of(debugger_.program, text);
+}
+
+json Server::data_breakpoint_info(const json& a) {
+    require_program();
+    const std::optional<uint16_t> at = data_address(a);
+    if (!at) return {{"dataId", nullptr}, {"description", "only bytes of memory can have data breakpoints"}};
+    return {{"dataId", format("0x%04X", *at)},
+            {"description", format("%s ($%04X)", a.at("name").get<std::string>().c_str(), *at)},
+            {"accessTypes", json::array({"write"})},
+            {"canPersist", true}};
+}
+
+json Server::set_data_breakpoints(const json& a) {
+    require_program();
+    std::vector<debug::DataBreakpoint> bps;
+    json out = json::array();
+    for (const json& b : a.at("breakpoints")) {
+        json j = {{"id", next_breakpoint_id_++}, {"verified", false}};
+        const std::optional<uint16_t> at = debug::address_of(debugger_.program, b.at("dataId").get<std::string>());
+        const std::optional<debug::DataBreakpoint> bp = at ? data_condition(*at, b.value("condition", "")) : std::nullopt;
+        if (b.value("accessType", "write") == "read")
+            j["message"] = "the simulator stops on writes and values, not on reads";
+        else if (!at)
+            j["message"] = "no address " + b.at("dataId").get<std::string>();
+        else if (!bp)
+            j["message"] = "the condition is \"changed\", \"== value\" or none (any write)";
+        else if (bps.size() == machine_.watchpoints.size())
+            j["message"] = format("at most %zu data breakpoints", machine_.watchpoints.size());
+        else {
+            bps.push_back(*bp);
+            j["verified"] = true;
+            j["description"] = format("$%04X %s", *at, std::string(debug::condition_name(bp->condition)).c_str());
+        }
+        out.push_back(std::move(j));
+    }
+    data_bps_ = std::move(bps);
+    arm_data_breakpoints();
+    return {{"breakpoints", out}};
 }
 
 }  // namespace korvu::dap

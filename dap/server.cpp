@@ -25,6 +25,7 @@ public:
         return DebugHost::error_panel(message, kind);
     }
     void sci_transmit(uint8_t byte) override { s_.sci_out_.push_back(char(byte)); }
+    void watched_write(uint16_t loc) override { s_.data_points_.written(loc); }
     bool sci_receive(uint8_t& byte) override {
         if (s_.sci_in_.empty()) return false;
         byte = s_.sci_in_.front();
@@ -88,6 +89,7 @@ int byte_setting(const json& a, const char* name) {
 Server::Server(Writer write)
     : write_(std::move(write)), host_(std::make_unique<ServerHost>(*this)), machine_(*host_), debugger_(machine_) {
     host_->debugger = &debugger_;
+    debugger_.data = &data_points_;
     machine_.disable_interrupt_screens = true;
 }
 
@@ -245,7 +247,7 @@ json Server::initialize(const json&) {
         {"supportsInstructionBreakpoints", true},
         {"supportsConditionalBreakpoints", false},
         {"supportsHitConditionalBreakpoints", false},
-        {"supportsDataBreakpoints", false},
+        {"supportsDataBreakpoints", true},
         {"supportsStepBack", true},
         {"supportsSetVariable", true},
         {"supportsRestartRequest", true},
@@ -297,6 +299,7 @@ bool Server::launch_from(const json& a, std::string& error) {
     if (const auto w = a.find("args"); w != a.end() && !w->is_null() && !(w->is_array() && w->empty()))
         throw RequestError{"a 68HC11 program takes no \"args\""};
     if (!debug::launch(debugger_, s, error)) return false;
+    arm_data_breakpoints();
     history_.start(machine_);
     if (const auto w = a.find("watch"); w != a.end() && !w->is_null()) {
         if (!w->is_array()) throw RequestError{"watch must be a list of addresses or labels"};
@@ -411,6 +414,16 @@ void Server::stopped(debug::Stop reason) {
             why = "exception", description = format("Unknown opcode $%02X at $%04X", m.text.opcode, m.qq);
             break;
         case Stop::limit: why = "pause", description = "The run's limit was reached"; break;
+        case Stop::data: {
+            why = "data breakpoint";
+            const debug::DataHit& hit = *debugger_.data_hit();
+            const debug::DataBreakpoint& b = hit.breakpoint;
+            description = b.condition == debug::DataCondition::written ? format("$%04X written (%02X)", b.address, hit.after)
+                          : b.condition == debug::DataCondition::changed
+                              ? format("$%04X changed from %02X to %02X", b.address, hit.before, hit.after)
+                              : format("$%04X equals %02X", b.address, hit.after);
+            break;
+        }
         default: why = "pause", description = "Stopped"; break;
     }
     json body = {{"reason", why}, {"description", description}, {"threadId", 1}, {"allThreadsStopped", true}};

@@ -110,6 +110,8 @@ private:
     json resolve_source_breakpoints();
     json resolve_function_breakpoints();
     json resolve_instruction_breakpoints();
+    void arm_data_breakpoints();          // the data breakpoints to the machine and the core
+    std::optional<uint16_t> data_address(const json& a) const;  // of dataBreakpointInfo
     void send_sci(std::string_view text);  // bytes for the serial receiver
     bool launch_from(const json& a, std::string& error);
 
@@ -119,6 +121,8 @@ private:
     Machine machine_;
     debug::Debugger debugger_;
     debug::History history_;  // for stepping back
+    debug::DataBreakpoints data_points_;
+    std::vector<debug::DataBreakpoint> data_bps_;
     int64_t seq_ = 1;
     bool finished_ = false;
     bool launched_ = false, configured_ = false, started_ = false;

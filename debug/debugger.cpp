@@ -18,6 +18,7 @@ std::string_view stop_name(Stop reason) {
         case Stop::pause: return "pause";
         case Stop::wai: return "wai";
         case Stop::unknown_opcode: return "unknown opcode";
+        case Stop::data: return "data breakpoint";
         case Stop::limit: return "limit";
         case Stop::exit: return "exit";
     }
@@ -47,7 +48,9 @@ uint16_t call_target(Machine& m, uint16_t at) {
     }
 }
 
-Debugger::Debugger(Machine& machine) : m(machine) { m.calls = &calls; }
+Debugger::Debugger(Machine& machine, bool keep_calls) : m(machine) {
+    if (keep_calls) m.calls = &calls;
+}
 
 Debugger::~Debugger() {
     if (m.calls == &calls) m.calls = nullptr;
@@ -75,6 +78,11 @@ void Debugger::fatal() {
     ended_ = true;
 }
 
+void Debugger::end_run(Stop reason) {
+    event_ = reason;
+    ++events_;
+}
+
 void Debugger::restart() {
     ended_ = false;
     active_ = false;
@@ -89,18 +97,19 @@ const std::vector<CallFrame>& Debugger::call_chain() {
 }
 
 Stop Debugger::reason_after_step() const {
-    if (m.text.kind == InsnText::unknown) return Stop::unknown_opcode;
+    if (stop_on_unknown && m.text.kind == InsnText::unknown) return Stop::unknown_opcode;
     return Stop::step;
 }
 
 Stop Debugger::step_instruction() {
     if (ended_) return Stop::exit;
     if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
-    if (m.text.kind == InsnText::unknown) m.text.kind = InsnText::none;
+    if (stop_on_unknown && m.text.kind == InsnText::unknown) m.text.kind = InsnText::none;
     const uint64_t seen = events_;
     m.step();
     ++steps_;
     if (events_ != seen) return event_;
+    if (data && data->any() && (data_hit_ = data->check(m))) return Stop::data;
     return reason_after_step();
 }
 
@@ -109,19 +118,29 @@ Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
     if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
     budget = std::min(budget, step_limit - steps_);
     // A stale unknown-opcode text would end the run at once: the run's own steps set it.
-    if (m.text.kind == InsnText::unknown) m.text.kind = InsnText::none;
+    if (stop_on_unknown && m.text.kind == InsnText::unknown) m.text.kind = InsnText::none;
     const uint64_t seen = events_;
     const uint8_t* stops = stops_.data();
+    const InsnText::Kind unknown = stop_on_unknown ? InsnText::unknown : InsnText::Kind(0xFF);
     const uint8_t mask = honour_breakpoints ? 0xFF : temporary;
     const uint64_t* events = &events_;
     const Machine* machine = &m;
     const int64_t limit = cycle_limit;
-    steps_ += m.run(budget, [=](uint16_t at) {
-        return (stops[at] & mask) != 0 || *events != seen || machine->text.kind == InsnText::unknown ||
-               machine->cycles >= limit;
-    });
+    auto stop = [=](uint16_t at) {
+        return (stops[at] & mask) != 0 || *events != seen || machine->text.kind == unknown || machine->cycles >= limit;
+    };
+    data_hit_.reset();
+    if (data && data->any()) {
+        // Their conditions are looked at after each step: the run's slower loop.
+        DataBreakpoints* watched = data;
+        std::optional<DataHit>* hit = &data_hit_;
+        steps_ += m.run(budget, [=, &m = m](uint16_t at) { return stop(at) || (*hit = watched->check(m)).has_value(); });
+    } else {
+        steps_ += m.run(budget, stop);
+    }
     if (events_ != seen) return event_;
-    if (m.text.kind == InsnText::unknown) return Stop::unknown_opcode;
+    if (data_hit_) return Stop::data;
+    if (m.text.kind == unknown) return Stop::unknown_opcode;
     if (stops_[m.pc] & mask & ~temporary) return Stop::breakpoint;
     if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
     return Stop::none;

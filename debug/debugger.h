@@ -16,6 +16,7 @@
 
 #include "cpu/call_chain.h"
 #include "cpu/machine.h"
+#include "debug/data_breakpoints.h"
 #include "debug/program.h"
 
 namespace korvu::debug {
@@ -29,6 +30,7 @@ enum class Stop : uint8_t {
     pause,           // pause() was asked for
     wai,             // a WAI instruction ran
     unknown_opcode,  // an opcode that is no instruction ran
+    data,            // a data breakpoint's condition came true (data_hit())
     limit,           // the step or cycle limit was reached
     exit,            // the machine raised a fatal error: the program cannot go on
 };
@@ -60,7 +62,9 @@ uint16_t call_target(Machine& m, uint16_t at);
 
 class Debugger {
 public:
-    explicit Debugger(Machine& m);
+    // With `keep_calls` the machine records the call chain (a branch and a few stores at each
+    // call, return and interrupt entry).
+    explicit Debugger(Machine& m, bool keep_calls = true);
     ~Debugger();
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;
@@ -75,9 +79,14 @@ public:
     bool breakpoint_at(uint16_t at) const { return (stops_[at] & ~temporary) != 0; }
     // By address, nonzero where a run stops.
     const uint8_t* stop_table() const { return stops_.data(); }
+    // Data breakpoints, looked at after every step while any is armed (the owner arms them and
+    // passes the machine's reports of watched writes on).
+    DataBreakpoints* data = nullptr;
+    const std::optional<DataHit>& data_hit() const { return data_hit_; }
 
     // --- limits and stops ----------------------------------------------------------------
     bool stop_on_wai = true;
+    bool stop_on_unknown = true;       // an opcode that is no instruction ends a run
     bool breakpoints_in_calls = true;  // a breakpoint inside a call stepped over stops it
     uint64_t step_limit = UINT64_MAX;  // steps in all, counted from the debugger's creation
     int64_t cycle_limit = INT64_MAX;   // the cycle count at which a run stops
@@ -87,6 +96,8 @@ public:
     // fatal error.
     void interrupt_prompt();
     void fatal();
+    // The host ends the run in progress for a reason of its own (an output that failed).
+    void end_run(Stop reason);
     // After a fatal error the program has ended: every run stops at once with Stop::exit
     // until the program is launched again (restart()).
     bool ended() const { return ended_; }
@@ -125,6 +136,7 @@ private:
     uint64_t events_ = 0;               // counts the events the host reported
     Stop event_ = Stop::none;           // the last of them
     uint64_t steps_ = 0;
+    std::optional<DataHit> data_hit_;
     bool pause_wanted_ = false;
     bool ended_ = false;
 

@@ -6,8 +6,10 @@
 
 #include <csignal>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -142,8 +144,12 @@ GraphicsStart Demo::start_graphics(Graphics& g) {
     if (writing_png()) {
         std::error_code ec;
         std::filesystem::create_directories(options_.png_dir, ec);
-        if (!std::filesystem::is_directory(options_.png_dir) || access(options_.png_dir.c_str(), W_OK) != 0) {
-            std::fprintf(stderr, "%s: cannot write PNG files there\n", options_.png_dir.c_str());
+        // The reason as the system gives it: the folder could not be made, is none, or is closed.
+        std::string why = ec ? ec.message() : "";
+        if (why.empty() && !std::filesystem::is_directory(options_.png_dir, ec)) why = std::strerror(ENOTDIR);
+        if (why.empty() && access(options_.png_dir.c_str(), W_OK) != 0) why = std::strerror(errno);
+        if (!why.empty()) {
+            std::fprintf(stderr, "%s: cannot write PNG files there: %s\n", options_.png_dir.c_str(), why.c_str());
             return GraphicsStart::driver_error;
         }
         g.init(std::make_unique<PngPresenter>(options_.png_dir, png_frames_));

@@ -229,7 +229,7 @@ private:
                         has_kind = true;
                         return std::nullopt;
                     }
-                return bad("unknown device \"" + kind.substr(0, 20) + "\" (LED, SSEG, GAUGE, SWITCH or SLIDER)");
+                return bad("unknown device \"" + kind.substr(0, 20) + "\"");
             }
             case 1: {  // position=(x,y)
                 if (in_.peek() != '(') return bad("position is written (x,y)");

@@ -155,10 +155,10 @@ bool Machine::pacc_gate_open() const {
 
 // --- Stimulus ----------------------------------------------------------------------------
 
-void Machine::load_stimulus(std::vector<PinChange> changes, std::string name) {
+void Machine::load_stimulus(std::vector<PinChange> changes, std::string name, std::size_t played) {
     stimulus.changes = std::move(changes);
     stimulus.name = std::move(name);
-    stimulus.next = 0;
+    stimulus.next = std::min(played, stimulus.changes.size());
     apply_stimulus();
     timer_changed();
 }

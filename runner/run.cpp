@@ -1,6 +1,5 @@
 #include "runner/run.h"
 
-#include <bitset>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +9,8 @@
 
 #include "cpu/format.h"
 #include "cpu/machine.h"
+#include "debug/debug_host.h"
+#include "debug/debugger.h"
 #include "loader/listing.h"
 #include "loader/srecord.h"
 #include "platform/atomic_file.h"
@@ -31,7 +32,7 @@ constexpr std::size_t sci_kept = std::size_t(1) << 20;
 
 // The machine's messages on standard error and in the log; the serial line to and from files
 // or the script.
-class RunHost : public Host {
+class RunHost : public debug::DebugHost {
 public:
     const Machine* machine = nullptr;
     MessageLog messages;
@@ -43,7 +44,6 @@ public:
     SerialInput* in = nullptr;
     SciScript* script = nullptr;
     bool fatal = false;
-    bool interrupt_prompt = false;   // WAI or SWI ended the step
     bool end_now = false;            // an output failed or the script ended the run
     bool script_ends_run = false;
     int64_t script_due = INT64_MAX;  // when time alone moves the script on
@@ -52,9 +52,13 @@ public:
     bool error_panel(std::string_view message, PanelKind kind) override {
         note(message, false);
         if (kind == PanelKind::fatal) fatal = true;
-        return true;
+        return DebugHost::error_panel(message, kind);
     }
-    void do_int() override { interrupt_prompt = true; }
+    // Ends the run at the step in progress.
+    void end() {
+        end_now = true;
+        if (debugger) debugger->end_run(debug::Stop::exit);
+    }
     void sci_transmit(uint8_t byte) override {
         if (expected_sci)
             sci_matches = sci_matches && sci_bytes < expected_sci->size() && uint8_t((*expected_sci)[sci_bytes]) == byte;
@@ -63,7 +67,7 @@ public:
         if (out) {
             out->put(char(byte));
             if (in && in->interactive()) out->flush();  // someone may be typing at it
-            if (out->failed()) end_now = true;
+            if (out->failed()) end();
         }
         if (script) {
             script->transmitted(byte, now());
@@ -90,7 +94,7 @@ private:
         script_due = script->due();
         if (script->state() == SciScript::State::timed_out ||
             (script->state() == SciScript::State::done && script_ends_run))
-            end_now = true;
+            end();
     }
     void note(std::string_view text, bool drop_quotes) {
         std::string line;
@@ -204,18 +208,25 @@ int run(const Options& o) {
     m.clock_freq = o.clock;
     m.pwr_reset();
     m.pc = 0xFFFE;
-    if (!load_srecord_file(m, o.program, true)) return fail(unreadable, "cannot read " + o.program);
+    if (!load_srecord_file(m, o.program, true)) {
+        std::string reason;  // asked again only for the message
+        srec_count_lines(o.program, &reason);
+        return fail(unreadable, "cannot read " + o.program + ": " + reason);
+    }
     if (host.fatal) return fatal;
 
     // Stops: an address, or a label of the listing beside the program.
-    std::bitset<0x10000> stops;
+    debug::Debugger d(m, false);
+    host.debugger = &d;
+    std::vector<uint16_t> stops;
     StopResolver resolver(m, o.program, host);
     for (const std::string& u : o.until) {
         uint16_t at = 0;
         std::string error;
         if (!resolver.resolve(u, at, error)) return fail(usage, error);
-        stops[at] = 1;
+        stops.push_back(at);
     }
+    d.set_breakpoints(debug::by_owner, stops);
 
     for (const Bytes& p : o.pokes)
         for (std::size_t i = 0; i < p.values.size(); ++i) m.poke(uint16_t(p.addr + i), p.values[i]);
@@ -271,32 +282,40 @@ int run(const Options& o) {
     bool default_limit = !o.steps && !o.cycles;
     int64_t cycle_limit = o.cycles ? int64_t(std::min<uint64_t>(*o.cycles, INT64_MAX))
                                    : default_limit ? int64_t(default_cycle_limit) : INT64_MAX;
+    // The run, on the debugger core. Its stops: the --until addresses, WAI with --until-wai, a
+    // fatal error, the limits and an end the host asks for; the cycle at which time alone moves
+    // the script on is a stop after which the run goes on.
+    d.stop_on_wai = o.until_wai;
+    d.stop_on_unknown = false;
+    d.step_limit = step_limit;
     bool wai = false;
-    auto stop = [&](uint16_t at) {
-        if (host.interrupt_prompt) {
-            host.interrupt_prompt = false;
-            wai = o.until_wai && m.text.kind == InsnText::op && m.text.row &&
-                  std::strcmp(m.text.row->mnemonic, "WAI") == 0;
-        }
+    auto script_time = [&] {
         if (m.cycles >= host.script_due) host.script_time();
-        return stops[at] || host.fatal || wai || m.cycles >= cycle_limit || host.end_now;
     };
-    uint64_t steps = 0;
-    if (!stops[m.pc] && !host.end_now) {
+    if (!d.breakpoint_at(m.pc) && !host.end_now) {
         if (!trace.is_open()) {
-            steps = m.run(step_limit, stop);
+            for (;;) {
+                d.cycle_limit = std::min(cycle_limit, std::max(host.script_due, m.cycles + 1));
+                const debug::Stop r = d.finish(debug::Goal::run);
+                wai = r == debug::Stop::wai;
+                script_time();
+                if (r != debug::Stop::limit || host.end_now || m.cycles >= cycle_limit || d.steps() >= step_limit) break;
+            }
         } else {
-            while (steps < step_limit) {
-                m.step();
-                ++steps;
+            d.cycle_limit = cycle_limit;
+            while (d.steps() < step_limit) {
+                const debug::Stop r = d.finish(debug::Goal::instruction);
                 trace.write(format(R"({"addr":"%04X","text":%s,"registers":%s,"cycles":%lld})" "\n", m.qq,
                                    json_string(m.string()).c_str(), registers_json(m).c_str(),
                                    static_cast<long long>(m.cycles)));
-                if (trace.failed()) host.end_now = true;
-                if (stop(m.pc)) break;
+                if (trace.failed()) host.end();
+                script_time();
+                wai = r == debug::Stop::wai;
+                if (r != debug::Stop::step || d.breakpoint_at(m.pc) || m.cycles >= cycle_limit || host.end_now) break;
             }
         }
     }
+    const uint64_t steps = d.steps();
 
     // The stop and what it means.
     const bool output_failed = out.failed() || trace.failed();
@@ -304,12 +323,12 @@ int run(const Options& o) {
     const bool script_done = script && script->state() == SciScript::State::done;
     const char* reason = host.fatal              ? "fatal"
                          : output_failed         ? "output"
-                         : stops[m.pc]           ? "until"
+                         : d.breakpoint_at(m.pc)           ? "until"
                          : wai                   ? "wai"
                          : script_failed || (script_done && o.script_ends_run()) ? "script"
                          : m.cycles >= cycle_limit ? "cycles"
                                                    : "steps";
-    const bool stop_reached = stops[m.pc] || wai || (script_done && o.script_ends_run());
+    const bool stop_reached = d.breakpoint_at(m.pc) || wai || (script_done && o.script_ends_run());
     int status = passed;
     if (host.fatal) {
         status = fatal;

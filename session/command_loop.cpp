@@ -346,7 +346,11 @@ bool Session::run_command(ui::Command c) {
     case C::reg_map: scr.reg_map(); break;
     case C::memmap: scr.memmap(); break;
     case C::session_log: session_log(); break;
-    case C::xternal_events_menu: ui::xternal_events_menu(scr, m, display_adapter_ok); break;
+    case C::xternal_events_menu:
+        ui::xternal_events_menu(scr, m, display_adapter_ok,
+                                {[this] { analog_plot_view(); }, [this] { io_screen_view(); }, [this] { pins_dialog(); }});
+        break;
+    case C::pins_dialog: pins_dialog(); break;
     case C::timer_data: ui::timer_data(scr, m); break;
     case C::show_pacc: ui::show_pacc(scr, m); break;
     case C::watchpts: watchpts(); break;

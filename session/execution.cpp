@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "debug/debugger.h"
 #include "platform/keys.h"
 #include "session/session.h"
 
@@ -184,23 +185,9 @@ int Session::trace_mode() {
     return done(result);
 }
 
-namespace {
-// The length of the subroutine call at `pc`, 0 when the instruction there is not one.
-int call_length(Machine& m) {
-    switch (m.peek(m.pc)) {
-    case 0x8D: return 2;  // BSR
-    case 0x9D: return 2;  // JSR direct
-    case 0xAD: return 2;  // JSR indexed X
-    case 0xBD: return 3;  // JSR extended
-    case 0x18: return m.peek(uint16_t(m.pc + 1)) == 0xAD ? 3 : 0;  // JSR indexed Y
-    default: return 0;
-    }
-}
-}  // namespace
-
 void Session::skip() {
     scr.help.set_help_id(49);
-    const int length = call_length(m);
+    const int length = debug::call_length(m, m.pc);
     if (length == 0) {
         step();
         scr.help.reset_help_id();

@@ -1,4 +1,6 @@
 // The "Session Logging" dialog and the opening of the disk log "korvu.log".
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -178,15 +180,16 @@ bool Session::open_disk_log() {
             return false;
         }
         if (fs::remove(path, ec); ec) {
-            scr.stat_write(kCreateError);
+            scr.stat_write(std::string(kCreateError) + ": " + ec.message());
             return false;
         }
         scr.stat_write("The previous log file has been deleted");
     }
 
+    errno = 0;
     logs.disk_log_file = DiskLog::create(path.string());
     if (!logs.disk_log_file) {
-        scr.stat_write(kCreateError);
+        scr.stat_write(std::string(kCreateError) + ": " + std::strerror(errno != 0 ? errno : EIO));
         return false;
     }
     logs.disk_log = 1;

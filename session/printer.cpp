@@ -98,9 +98,13 @@ bool PrinterStream::open() {
 }
 
 bool PrinterStream::write(std::string_view text) {
-    if (!open()) return false;
-    return std::fwrite(text.data(), 1, text.size(), f_) == text.size();
+    errno = 0;
+    if (open() && std::fwrite(text.data(), 1, text.size(), f_) == text.size()) return true;
+    error_ = errno != 0 ? errno : EIO;
+    return false;
 }
+
+std::string PrinterStream::error() const { return std::strerror(error_); }
 
 void PrinterStream::close() {
     if (f_) std::fclose(f_);

@@ -54,6 +54,9 @@ public:
     bool write(std::string_view text);
     void close();
     bool to_spooler() const { return lp_.has_value(); }
+    // After a write that failed: where the lines went (the spooler or the file) and why not.
+    std::string target() const { return lp_ ? *lp_ : prn_path_; }
+    std::string error() const;
 
 private:
     bool open();
@@ -61,6 +64,7 @@ private:
     std::string prn_path_;
     std::FILE* f_ = nullptr;
     pid_t child_ = -1;
+    int error_ = 0;  // errno of the failed call
 };
 
 }  // namespace korvu

@@ -3,6 +3,7 @@
 
 #include "loader/file_names.h"
 #include "session/session.h"
+#include "session/session_pins.h"
 
 namespace korvu {
 
@@ -44,6 +45,7 @@ SessionState session_state(Session& s) {
     st.run_mode = s.run_mode ? 1 : 0;
     st.show_instructions = s.show_instructions ? 1 : 0;
     if (m.allocated()) capture_images(st, eeprom_place(m), [&m](uint16_t loc) { return m.peek(loc); });
+    st.pins = session_pins(m);
     return st;
 }
 
@@ -186,6 +188,7 @@ void Session::apply_restored_images() {
     // images go over the program's bytes exactly as they were saved.
     restore_machine_state(st);
     apply_images(st, eeprom_place(m), [this](uint16_t loc, uint8_t v) { m.poke(loc, v); });
+    restore_pins(m, st.pins, scr);
     m.RTI_constant = m.determine_RTI_rates();  // its rate follows the restored PACTL
     m.RTI_cycles = m.cycles + m.RTI_constant;
     m.timer_changed();

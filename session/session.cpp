@@ -1,6 +1,8 @@
 // The session's life: what it holds from start to end, and its release on every way out.
 #include "session/session.h"
 
+#include "platform/files.h"
+
 namespace korvu {
 
 Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
@@ -116,7 +118,13 @@ std::string Session::crash_message() const {
 void Session::log_step(std::string_view line) {
     if (logs.printer) {
         if (!logs.printer_stream) logs.printer_stream = std::make_unique<PrinterStream>();
-        logs.printer_stream->write(logs.pages.next(line, s19_name));
+        // A printer that cannot take the lines says so once, with where and why, and stops.
+        if (!logs.printer_stream->write(logs.pages.next(line, s19_name))) {
+            scr.stat_write("Printer logging stopped: " +
+                           platform::file_error(logs.printer_stream->target(), logs.printer_stream->error()));
+            logs.printer_stream.reset();
+            logs.printer = 0;
+        }
     }
     if (logs.disk_log && logs.disk_log_file) {
         logs.disk_log_file->write(line);

@@ -16,6 +16,7 @@
 
 #include "ui/config.h"
 #include "cpu/machine.h"
+#include "instruments/live_view.h"
 #include "debug/history.h"
 #include "loader/listing.h"
 #include "session/log_format.h"
@@ -244,7 +245,15 @@ private:
     bool source_fields_ = false;    // this step's line came from the listing
     bool outside_program_ = false;  // execution left the listing and the user went on
     void scroll_code();     // the code window up one line
-    void show_last_step();  // the code window's line for the last step executed, after a run
+    void show_last_step();
+    // --- pins and their graphic views (live_views.cpp) -----------------------------------
+    void pins_dialog();       // Alt-N, External Events 5
+    void analog_plot_view();  // External Events 3: the A/D plot, live
+    void io_screen_view();    // External Events 4: a user I/O screen, live
+    std::string io_definition_name;  // the definition file named last
+    // Shows `view` while the program runs, in a window or in the terminal; refused, with the
+    // reason, where neither shows graphics.
+    void live_view(const char* title, instruments::LiveView view);  // the code window's line for the last step executed, after a run
     void show_reset();      // the code window after a reset: no history, the start's source line
     void clear_code_window();  // empty, with its column separator
     void log_this_step();

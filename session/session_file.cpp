@@ -180,6 +180,19 @@ std::string format_session(const SessionState& st) {
     image_lines(out, st.eeprom, 0, session_eeprom_bytes);
     if (st.eeprom.size() > session_eeprom_bytes)
         image_lines(out, st.eeprom, session_eeprom_bytes, session_eeprom_max_bytes - session_eeprom_bytes);
+    if (st.pins.given()) {
+        const SessionPins& p = st.pins;
+        out += "\nPins\nLevels=";
+        for (uint8_t v : p.level) out += format(" %02X", unsigned(v));
+        out += "\nDriven=";
+        for (uint8_t v : p.driven) out += format(" %02X", unsigned(v));
+        out += "\nVolts=";
+        for (float v : p.volts) out += format(" %.3f", double(v));
+        line(out, "\nVRL=%.3f", double(p.vrl));
+        line(out, "VRH=%.3f", double(p.vrh));
+        line(out, "Stimulus=%s", p.stimulus.c_str());
+        line(out, "Played=%lld", static_cast<long long>(p.played));
+    }
     bool any = false;
     for (std::size_t k = 0; k < st.watch.size(); ++k) {
         const SessionWatch& w = st.watch[k];
@@ -280,6 +293,22 @@ SessionRead parse_session(std::string_view text, const SessionLimits& limits, Ho
     if (in.peek_hex() && !read_image(in, session_eeprom_max_bytes - session_eeprom_bytes, st.eeprom,
                                      session_eeprom_sync, session_eeprom_value, message))
         return fail(message);
+    // The pins, in files of sessions that gave them some.
+    if (in.expect("Pins")) {
+        SessionPins& p = st.pins;
+        auto volts = [&](float& v) { return in.floating(v) && v >= 0.0f && v <= 5.0f; };
+        bool ok = in.expect("Levels=");
+        for (uint8_t& v : p.level) ok = ok && hex_field("", 0xFF, v);
+        ok = ok && in.expect("Driven=");
+        for (uint8_t& v : p.driven) ok = ok && hex_field("", 0xFF, v);
+        ok = ok && in.expect("Volts=");
+        for (float& v : p.volts) ok = ok && volts(v);
+        ok = ok && in.expect("VRL=") && volts(p.vrl) && in.expect("VRH=") && volts(p.vrh) && in.expect("Stimulus=");
+        if (ok) p.stimulus = in.rest_of_line();
+        ok = ok && int_field("Played=", p.played) && p.played >= 0;
+        if (!ok) return fail(session_header_error_text("Pins"));
+    }
+
     // The data breakpoints, in files that have them (whatever else follows the images is
     // ignored, as it always was).
     if (in.expect("Watch stops")) {

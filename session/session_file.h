@@ -51,6 +51,19 @@ struct SessionWatch {
     bool operator==(const SessionWatch&) const = default;
 };
 
+// What the world gives the chip's pins, kept only by files of sessions that gave some: the
+// driven levels of ports A to E, the analog inputs and references, and the stimulus file with
+// the changes of it already played.
+struct SessionPins {
+    std::array<uint8_t, 5> level{}, driven{};
+    std::array<float, 8> volts{};
+    float vrl = 0.0f, vrh = 5.0f;
+    std::string stimulus;  // empty: none
+    int64_t played = 0;
+    bool operator==(const SessionPins&) const = default;
+    bool given() const { return *this != SessionPins{}; }
+};
+
 struct SessionState {
     std::string base_name;    // program file without its extension; empty: no program
     std::string start_text;   // the start address as typed
@@ -69,6 +82,7 @@ struct SessionState {
     std::vector<uint8_t> ram;        // 512 bytes from ram_base
     std::vector<uint8_t> registers;  // 64 bytes from reg_base
     std::vector<uint8_t> eeprom;     // 512 or 2048 bytes from the EEPROM base (from 0 without one)
+    SessionPins pins;                // the "Pins" section, after the images
     bool operator==(const SessionState&) const = default;
 
     bool has_program() const { return !base_name.empty(); }

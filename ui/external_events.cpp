@@ -1,5 +1,5 @@
-// The External Events menu, the pulse accumulator count and the notices of the analog and
-// user I/O displays, which a later version brings.
+// The External Events menu and the pulse accumulator count; the menu's graphic views and the
+// pins dialog are the session's, which runs them.
 #include "cpu/machine.h"
 #include "platform/keys.h"
 #include "ui/data_dialogs.h"
@@ -10,47 +10,27 @@ namespace korvu::ui {
 namespace {
 constexpr int kTop = 6, kLeft = 20, kRight = 55;
 constexpr int kHelp = 25;
-constexpr const char* kEntries[4] = {"Show PACC count", "Display timer data",
-                                     "Show A/D & D/A analog values", "Display User I/O device"};
-
-void notice(SimScreen& scr, int right, const char* title, const char* line2, const char* failure) {
-    const uint16_t saved = scr.con.attr;
-    const int w = scr.dialog(8, 23, 11, right, true, failure);
-    scr.wm.locate_window(w, 0, 8);
-    scr.wm.print_window(w, title);
-    scr.wm.locate_window(w, 1, 3);
-    scr.wm.print_window(w, "KORVU v3.0 is required");
-    scr.wm.locate_window(w, 2, 3);
-    scr.wm.print_window(w, line2);
-    scr.con.bloop();
-    scr.con.delay(3000);
-    scr.wm.close_window(w);
-    scr.con.attr = saved;
-}
+constexpr const char* kEntries[5] = {"Show PACC count", "Display timer data", "Show A/D & D/A analog values",
+                                     "Display User I/O device", "Analog and pins"};
+// The entries listed: the graphics adapter's two only when there is one.
+constexpr int kWithGraphics[] = {1, 2, 3, 4, 5};
+constexpr int kWithoutGraphics[] = {1, 2, 5};
 }  // namespace
-
-void ad_menu(SimScreen& scr) {
-    notice(scr, 52, "A/D Display Device", "for A/D Graphics support",
-           "Insufficient memory to open A/D graphics window");
-}
-
-void io_menu(SimScreen& scr) {
-    notice(scr, 53, "User I/O Device", "for User I/O simulation", "Insufficient memory to open I/O Menu window");
-}
 
 void show_pacc(SimScreen& scr, Machine& m) {
     scr.stat_write(format("PACC count=%02X @ %lu cycles", m.peek(uint16_t(m.reg_base + 0x27)),
                           static_cast<unsigned long>(m.cycles)));
 }
 
-void xternal_events_menu(SimScreen& scr, Machine& m, bool graphics) {
+void xternal_events_menu(SimScreen& scr, Machine& m, bool graphics, const ExternalViews& views) {
     namespace key = platform::key;
     Console& con = scr.con;
     WindowManager& wm = scr.wm;
     scr.help.set_help_id(kHelp);
     const uint16_t saved_attr = con.attr;
-    const int entries = graphics ? 4 : 2;
-    const int bottom = graphics ? 13 : 11;
+    const int* numbers = graphics ? kWithGraphics : kWithoutGraphics;
+    const int entries = graphics ? int(std::size(kWithGraphics)) : int(std::size(kWithoutGraphics));
+    const int bottom = kTop + entries + 3;
     const int w = scr.dialog(kTop, kLeft, bottom, kRight, true, "Insufficient memory to open External Events window");
     con.attr = scr.colors.window_frame;
     con.locate(bottom, 28);
@@ -59,7 +39,7 @@ void xternal_events_menu(SimScreen& scr, Machine& m, bool graphics) {
     wm.print_window(w, "External Events Menu");
     for (int k = 0; k < entries; ++k) {
         wm.locate_window(w, k + 2, 3);
-        wm.print_window(w, format("%d) %s", k + 1, kEntries[k]));
+        wm.print_window(w, format("%d) %s", numbers[k], kEntries[numbers[k] - 1]));
     }
     con.hide_cursor();
     const bool mouse = con.mouse_present != 0;
@@ -79,7 +59,7 @@ void xternal_events_menu(SimScreen& scr, Machine& m, bool graphics) {
                 // Entry k is on screen row kTop + 2 + k; a click beside the window picks nothing.
                 const int row = con.mse_yin / 8 + 1, col = con.mse_xin / 8 + 1;
                 const int k = row - kTop - 2;
-                if (buttons == 1 && col > kLeft && col < kRight && k >= 0 && k < entries) ch = uint8_t('1' + k);
+                if (buttons == 1 && col > kLeft && col < kRight && k >= 0 && k < entries) ch = uint8_t('0' + numbers[k]);
                 right = buttons == 2;
                 if (ch == 0 && !right) con.platform.wait_input(50);
             }
@@ -91,8 +71,9 @@ void xternal_events_menu(SimScreen& scr, Machine& m, bool graphics) {
         switch (ch) {
         case '1': show_pacc(scr, m); break;
         case '2': timer_data(scr, m); break;
-        case '3': ad_menu(scr); break;
-        case '4': io_menu(scr); break;
+        case '3': views.analog_plot(); break;
+        case '4': views.io_screen(); break;
+        case '5': views.pins(); break;
         default: con.bloop(); break;
         }
     }

@@ -204,7 +204,8 @@ TEST_F(StartupTest, GraphicsFoundAtStartUpListTheExternalEventsGraphicsEntries) 
         EXPECT_NE(row(9).find("2) Display timer data"), std::string::npos);
         EXPECT_EQ(row(10).find("3) Show A/D & D/A analog values") != std::string::npos, graphics);
         EXPECT_EQ(row(11).find("4) Display User I/O device") != std::string::npos, graphics);
-        EXPECT_EQ(row(11).find("Press [ESC] to exit") != std::string::npos, !graphics);
+        EXPECT_NE(row(graphics ? 12 : 10).find("5) Analog and pins"), std::string::npos);
+        EXPECT_NE(row(graphics ? 14 : 12).find("Press [ESC] to exit"), std::string::npos);
     }
 }
 

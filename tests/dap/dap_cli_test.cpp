@@ -311,6 +311,37 @@ TEST(Dap, StepBackAndReverseContinueGoBackThroughTheHistory) {
     EXPECT_EQ(pc(), "$E000");
 }
 
+TEST(Dap, DataBreakpointsStopWhenAByteIsWrittenOrTakesAValue) {
+    DapClient c;
+    json caps = start(c, {{"program", calls}, {"stopOnEntry", true}});
+    EXPECT_TRUE(caps["body"]["supportsDataBreakpoints"].get<bool>());
+    c.request("configurationDone");
+    c.event("stopped");
+    json r = c.request("dataBreakpointInfo", {{"name", "PORTA"}, {"variablesReference", 3}});
+    EXPECT_EQ(r["body"]["dataId"], "0x1000");
+    r = c.request("dataBreakpointInfo", {{"name", "A"}, {"variablesReference", 1}});
+    EXPECT_TRUE(r["body"]["dataId"].is_null());
+    // The return address jsr outer pushes: its low byte goes to $00FF.
+    r = c.request("setDataBreakpoints", {{"breakpoints", {{{"dataId", "0x00FF"}, {"accessType", "write"}}, {{"dataId", "nowhere"}}}}});
+    EXPECT_TRUE(r["body"]["breakpoints"][0]["verified"].get<bool>());
+    EXPECT_FALSE(r["body"]["breakpoints"][1]["verified"].get<bool>());
+    c.request("continue", {{"threadId", 1}});
+    json s = c.event("stopped");
+    EXPECT_EQ(s["body"]["reason"], "data breakpoint");
+    EXPECT_EQ(s["body"]["description"], "$00FF written (07)");
+    EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$E00D");
+    // jsr inner in outer pushes $E011: $00FD comes to hold $11.
+    r = c.request("setDataBreakpoints", {{"breakpoints", {{{"dataId", "0x00FD"}, {"condition", "== $11"}}}}});
+    EXPECT_TRUE(r["body"]["breakpoints"][0]["verified"].get<bool>());
+    r = c.request("setDataBreakpoints", {{"breakpoints", {{{"dataId", "0x00FD"}, {"condition", "> 3"}}}}});
+    EXPECT_FALSE(r["body"]["breakpoints"][0]["verified"].get<bool>());
+    c.request("setDataBreakpoints", {{"breakpoints", {{{"dataId", "0x00FD"}, {"condition", "== $11"}}}}});
+    c.request("continue", {{"threadId", 1}});
+    s = c.event("stopped");
+    EXPECT_EQ(s["body"]["description"], "$00FD equals 11");
+    EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$E014");
+}
+
 TEST(Dap, TheSerialPortsOutputAndInputAndPause) {
     DapClient c;
     start(c, {{"program", hello}});

@@ -268,6 +268,23 @@ TEST_F(Core, TheDemoProgramsLabelsComeFromItsSymbolTable) {
     EXPECT_EQ(d.program.line_of(0xE02E), 49);
 }
 
+TEST_F(Core, LineAndInstructionStepsRunAnInterruptHandlerWhole) {
+    load(examples + "/demo.s19");
+    d.set_breakpoints(by_function, {label("main")});
+    ASSERT_EQ(d.finish(Goal::run), Stop::breakpoint);
+    d.set_breakpoints(by_function, {});
+    const uint16_t handlers = label("oc2_isr");
+    const uint8_t toggles = m.peek(0x0002);
+    for (Goal goal : {Goal::line, Goal::over, Goal::line_into}) {
+        for (int i = 0; i < 400; ++i) {
+            ASSERT_EQ(d.finish(goal), Stop::step);
+            ASSERT_LT(m.pc, handlers) << "in a handler after step " << i;
+            ASSERT_NE(d.program.line_of(m.pc), 0);
+        }
+    }
+    EXPECT_NE(m.peek(0x0002), toggles);  // the output compare handler ran meanwhile
+}
+
 TEST_F(Core, AMissingProgramOrStartIsAnError) {
     LaunchSettings s;
     std::string error;

@@ -79,6 +79,9 @@ TEST(DemoCli, FailuresGiveTheirTextAndStatus) {
         const Failure cases[] = {
             {"--fast", "KORVU Error <No graphics display found>\nPress [RETURN] to the simulator", 0},
             {"--fast --png /proc/korvu", "\n\nError loading graphics driver", 255},
+            // The folder and the system's reason.
+            {"--fast --png /proc/korvu", "/proc/korvu: cannot write PNG files there: No such file or directory", 255},
+            {"--fast --png /dev/null/x", "/dev/null/x: cannot write PNG files there: Not a directory", 255},
             {"--bogus", ": unknown option --bogus\nUsage: ", 2},
             {"--png", ": --png needs a folder", 2},
             {"--help", "  --fast     no typing or pause delays", 0},

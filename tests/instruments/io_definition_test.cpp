@@ -46,7 +46,7 @@ TEST(IoDefinition, FaultsSayWhereAndWhy) {
     const Case cases[] = {
         {"device=LED,position=(1,1),port=$1000", "line 1, column 37: the device is not ended by \";\""},
         {"device=LAMP,position=(1,1),port=$1000;",
-         "line 1, column 8: unknown device \"LAMP\" (LED, SSEG, GAUGE, SWITCH or SLIDER)"},
+         "line 1, column 8: unknown device \"LAMP\""},
         {"device=LED,colour=red;", "line 1, column 12: unknown field \"COLOUR\""},
         {"\n  device=LED,device=LED;", "line 2, column 14: field DEVICE given twice"},
         {"device LED;", "line 1, column 8: expected \"=\" after DEVICE"},

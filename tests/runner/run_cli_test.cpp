@@ -23,7 +23,7 @@ TEST_F(RunCli, ExitStatuses) {
     };
     const std::vector<Case> cases = {
         {{hello, "--until", "done", "--expect-sci", "Hello from the 68HC11\\r\\n"}, 0, ""},
-        {{file("missing.s19")}, 1, "cannot read"},
+        {{file("missing.s19")}, 1, "missing.s19: No such file or directory"},
         {{hello, "--sci-in", file("none")}, 1, "cannot read"},
         {{hello, "--expect-sci", "@" + file("none")}, 1, "cannot read"},
         {{hello, "--bogus"}, 2, "unknown option --bogus"},

@@ -160,7 +160,7 @@ TEST_F(Logging, ALogThatCannotBeCreatedLeavesLoggingOff) {
     be.push_key(key::of_char('Y'));
     EXPECT_FALSE(s->open_disk_log());
     EXPECT_EQ(s->logs.disk_log, 0);
-    EXPECT_TRUE(said("Error writing to 'KORVU.LOG'"));
+    EXPECT_TRUE(said("Error writing to 'KORVU.LOG': Directory not empty"));
     EXPECT_FALSE(said("The previous log file has been deleted"));
     s->log_step("E000  NOP\n");  // goes nowhere, and nothing breaks
 }
@@ -202,6 +202,20 @@ TEST_F(Logging, PrinterLogGoesToKorvuPrnWithoutLp) {
     EXPECT_EQ(read_file("korvu.prn"), printer_header("PROG.S19") + "E000  NOP   one\nE001  NOP   two\n" +
                                           printer_header("PROG.S19") + "E003  NOP   three\n");
     EXPECT_FALSE(fs::exists(dir / "korvu.log"));
+}
+
+// korvu.prn cannot be made (a folder of that name here): told once with the file and the reason,
+// and the printer log goes off instead of losing every line in silence.
+TEST_F(Logging, APrinterFileThatCannotBeWrittenStopsThePrinterLogWithItsReason) {
+    PathFor path(dir.string());  // a folder without lp
+    fs::create_directory(dir / "korvu.prn");
+    dialog({key::left});
+    ASSERT_EQ(s->logs.printer, 1);
+    messages.clear();
+    s->log_step("E000  NOP   one\n");
+    s->log_step("E001  NOP   two\n");
+    EXPECT_EQ(s->logs.printer, 0);
+    EXPECT_EQ(messages, (std::vector<Message>{{"Printer logging stopped: 'korvu.prn': Is a directory", -1}}));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace key = platform::key;
 struct DataDialogTest : UiFixture {
     Machine m{ui};
     std::vector<std::string> messages;
+    std::string views_run;  // the External Events views, by number, in the order run
+    ExternalViews views{[this] { views_run += '3'; }, [this] { views_run += '4'; }, [this] { views_run += '5'; }};
     DataDialogTest() {
         be.mouse = false;
         ui.machine = &m;
@@ -207,23 +209,27 @@ TEST_F(DataDialogTest, ExternalEventsRunTheirEntries) {
     m.poke(uint16_t(m.reg_base + 0x27), 0x3C);
     m.cycles = 1234;
     type("1");
-    type("3");  // without a graphics adapter, still the A/D notice
+    type("3");  // without a graphics adapter, still the A/D plot, which then says why not
+    type("5");
+    type("4");
     type("9");  // beeps
     be.push_key(key::esc);
-    xternal_events_menu(ui, m, false);
+    xternal_events_menu(ui, m, false, views);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "PACC count=3C @ 1234 cycles");
-    EXPECT_EQ(be.bells, 2) << "the notice, and 9";
+    EXPECT_EQ(views_run, "354");
+    EXPECT_EQ(be.bells, 1) << "9";
     EXPECT_EQ(ui.wm.window_active, 0);
 }
 
 TEST_F(DataDialogTest, ExternalEventsScreensAndTheirMouse) {
     be.push_key(key::esc);
-    xternal_events_menu(ui, m, false);
+    xternal_events_menu(ui, m, false, views);
     expect_golden("external_events", be.shown);
     be.push_key(key::esc);
-    xternal_events_menu(ui, m, true);
+    xternal_events_menu(ui, m, true, views);
     EXPECT_NE(shown_row(11).find("4) Display User I/O device"), std::string::npos);
+    EXPECT_NE(shown_row(12).find("5) Analog and pins"), std::string::npos);
 
     be.mouse = true;
     ui.con.mouse_present = 1;
@@ -233,7 +239,7 @@ TEST_F(DataDialogTest, ExternalEventsScreensAndTheirMouse) {
     be.push_click(8, 30, 0, t + 1000);     // row 9: entry 2, the timer data
     be.push_key(key::enter, t + 2000);     // closes it
     be.push_click(20, 30, 2, t + 3000);    // right: leaves
-    xternal_events_menu(ui, m, false);
+    xternal_events_menu(ui, m, false, views);
     EXPECT_EQ(ui.wm.window_active, 0);
     EXPECT_TRUE(be.script_empty());
     EXPECT_EQ(be.bells, 0);
@@ -250,13 +256,17 @@ TEST_F(DataDialogTest, TimerDataScreen) {
     EXPECT_NE(shown_row(18).find("Cycles   987654"), std::string::npos);
 }
 
-TEST_F(DataDialogTest, LaterVersionNotices) {
-    ad_menu(ui);
-    EXPECT_NE(shown_row(8).find("A/D Display Device"), std::string::npos);
-    EXPECT_NE(shown_row(10).find("for A/D Graphics support"), std::string::npos);
-    io_menu(ui);
-    EXPECT_NE(shown_row(10).find("for User I/O simulation"), std::string::npos);
-    EXPECT_EQ(be.bells, 2);
+TEST_F(DataDialogTest, ExternalEventsListThePinsDialogAndChooseItByClick) {
+    be.push_key(key::esc);
+    xternal_events_menu(ui, m, false, views);
+    EXPECT_NE(shown_row(10).find("5) Analog and pins"), std::string::npos);  // after 1 and 2
+    be.mouse = true;
+    ui.con.mouse_present = 1;
+    const int64_t t = be.vclock().now_ms();
+    be.push_click(9, 30, 0, t + 1000);   // row 10: the third line, entry 5
+    be.push_click(20, 30, 2, t + 2000);  // right: leaves
+    xternal_events_menu(ui, m, false, views);
+    EXPECT_EQ(views_run, "5");
     EXPECT_EQ(ui.wm.window_active, 0);
 }
 

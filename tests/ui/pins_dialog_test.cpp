@@ -1,0 +1,97 @@
+// The "Analog and pins" dialog: the values shown as they stand, each input typed, a stimulus
+// loaded, and the faults said.
+#include "cpu/machine.h"
+#include "platform/keys.h"
+#include "ui/data_dialogs.h"
+#include "ui_fixture.h"
+
+namespace korvu::ui::test {
+namespace {
+
+namespace key = platform::key;
+
+struct PinsDialogTest : UiFixture {
+    Machine m{ui};
+    std::vector<std::string> messages, loaded;
+    PinsDialogTest() {
+        be.mouse = false;
+        ui.machine = &m;
+        ui.observe = [this](std::string_view t, int) { messages.emplace_back(t); };
+        m.mm(0, 0, 2);
+        m.pwr_reset();
+    }
+    void type(std::string_view text) { be.push_text(text); }
+    void down(int n) {
+        for (int i = 0; i < n; ++i) be.push_key(key::down);
+    }
+    void run() {
+        be.push_key(key::esc);
+        pins_dialog(ui, m, [this](const std::string& path) {
+            loaded.push_back(path);
+            return path == "bad.stim" ? std::string("bad.stim: line 2: expected CYCLE PIN VALUE") : std::string();
+        });
+    }
+    std::string shown_row(int row1) {
+        std::string s;
+        for (int c = 0; c < platform::kCols; ++c) s += char(be.shown.at(row1 - 1, c).ch);
+        return s;
+    }
+};
+
+TEST_F(PinsDialogTest, TypedValuesReachThePins) {
+    m.poke(uint16_t(m.reg_base + reg::DDRC), 0x00);
+    be.push_key(key::enter);  // PE0
+    type("2.5\r");
+    down(9);                  // VRH
+    be.push_key(key::enter);
+    type("4.5\r");
+    down(3);                  // PORTC
+    be.push_key(key::enter);
+    type("3c\r");
+    be.push_key(key::enter);
+    type("pc7=1\r");
+    run();
+    EXPECT_EQ(m.io.volts[0], 2.5);
+    EXPECT_EQ(m.io.vrh, 4.5);
+    EXPECT_EQ(m.port_levels(Port::C), 0xBC);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(ui.wm.window_active, 0);
+    EXPECT_NE(shown_row(4).find("PE0    analog input   2.500 V"), std::string::npos) << shown_row(4);
+    EXPECT_NE(shown_row(13).find("VRH    reference      4.500 V"), std::string::npos) << shown_row(13);
+    EXPECT_NE(shown_row(16).find("PORTC         $BC  10111100  driven 11111111"), std::string::npos)
+        << shown_row(16);
+}
+
+TEST_F(PinsDialogTest, FaultsAreSaidAndChangeNothing) {
+    be.push_key(key::enter);
+    type("7\r");              // above 5 V
+    down(11);                 // PORTB
+    be.push_key(key::enter);
+    down(1);                  // PORTC
+    be.push_key(key::enter);
+    type("pd1=1\r");          // a pin of another port
+    be.push_key(key::enter);
+    type("zz\r");
+    type("x");                // no such key
+    run();
+    EXPECT_EQ(messages, (std::vector<std::string>{"PE0 takes volts from 0 to 5, not \"7\"",
+                                                  "PORTB is an output: only the program drives it",
+                                                  "PD1 is not a pin of PORTC", "PORTC takes a hex byte, not \"zz\""}));
+    EXPECT_EQ(m.io.volts[0], 0.0);
+    EXPECT_EQ(m.io.ports[size_t(Port::C)].driven, 0);
+    EXPECT_EQ(be.bells, 1);
+}
+
+TEST_F(PinsDialogTest, StimulusIsLoadedFromTheKeyOrItsLine) {
+    type("s");
+    type("analog.stim\r");
+    be.push_key(key::up);     // the stimulus line, from the top
+    be.push_key(key::enter);
+    type("bad.stim\r");
+    run();
+    EXPECT_EQ(loaded, (std::vector<std::string>{"analog.stim", "bad.stim"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"bad.stim: line 2: expected CYCLE PIN VALUE"}));
+}
+
+}  // namespace
+}  // namespace korvu::ui::test

@@ -9,10 +9,11 @@ namespace korvu {
 
 namespace {
 
-constexpr std::array<std::string_view, 13> usage_lines = {
+constexpr std::array<std::string_view, 15> usage_lines = {
     "-a\t\tinvokes KORVU's interpretive assembler",
     "-b <addr>\tbegins simulation at the specified address <addr>",
     "-c\t\tinvokes the simulator's configuration options menu",
+    "-e\t\tas on an EVB board: chip-exact mode, OC5's pin wired to XIRQ",
     "-g\t\tdisables sixel graphics (the logo is shown in text)",
     "-i\t\tdisables the interrupt execution messages",
     "-l\t\tdisables the display of the KORVU logo screen",
@@ -21,6 +22,7 @@ constexpr std::array<std::string_view, 13> usage_lines = {
     "-q\t\tquiet mode - disables the 'bloop' on errors",
     "-r <file>\trestores a previous session's 'save file' <file>",
     "-s <file>\tload the .S19 file specified by <file>",
+    "-x\t\tchip-exact mode: interrupts, SWI, WAI, STOP, illegal opcodes as on the chip",
     "-?, ?, --help\tdisplays this help screen",
     "--version\tdisplays the version of KORVU",
 };
@@ -91,12 +93,14 @@ CmdLine parse_cmd_line(int argc, const char* const* argv) {
             break;
         }
         case 'c': c.do_config_menu = true; break;
+        case 'e': c.board_evb = c.exact_mode = true; break;
         case 'g': c.disable_graphics = true; break;
         case 'i': c.disable_interrupt_screens = true; break;
         case 'l': c.no_logo = true; break;
         case 'm': c.disable_mouse = true; break;
         case 'p': c.pe_mode = true; break;
         case 'q': c.quiet_mode = true; break;
+        case 'x': c.exact_mode = true; break;
         case 'r':
             if (!value(c.restore_filename))
                 return stop(c, status_error, "Error:\n\tA filename must be specified with the -r option\n\n");

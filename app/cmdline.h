@@ -13,12 +13,14 @@ struct CmdLine {
     uint16_t begin_address = 0;
     std::string start_add_text;
     bool do_config_menu = false;             // -c
+    bool board_evb = false;                  // -e (implies -x)
     bool disable_graphics = false;           // -g
     bool disable_interrupt_screens = false;  // -i
     bool no_logo = false;                    // -l
     bool disable_mouse = false;              // -m
     bool pe_mode = false;                    // -p
     bool quiet_mode = false;                 // -q
+    bool exact_mode = false;                 // -x
     bool load_SAV_file = false;              // -r <file>
     std::string restore_filename;
     bool load_S19_file = false;              // -s <file>

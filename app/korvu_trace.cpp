@@ -1,7 +1,7 @@
 // korvu-trace: runs a program on the simulated machine and prints its register trace.
 //
 //   korvu-trace [--set REG=HEX]... [--fill HEX] [--config HEX] [--clock MHZ]
-//               [--until HEX] [--steps N] [--dump A-B] [--quiet] FILE.s19
+//               [--until HEX] [--steps N] [--dump A-B] [--quiet] [--exact] FILE.s19
 //
 // Standard output: the header comment, the state before the first instruction and the state after
 // every step (`PPPP AA BB XXXX YYYY SSSS CC N`), the `# mem` lines of --dump, and last the summary
@@ -9,7 +9,8 @@
 // go to standard error, one per line; every warning panel is answered "go on".
 //
 // Exit status: 0 the run reached its stop, 1 the program file could not be read or standard
-// output not written, 2 bad options, 3 the machine raised a fatal error.
+// output not written, 2 bad options, 3 the machine raised a fatal error or (classic mode) met an
+// unknown opcode, which it names.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +38,7 @@ constexpr int exit_stopped = 0, exit_unreadable = 1, exit_usage = 2, exit_fatal 
 
 constexpr const char* usage_text =
     "usage: korvu-trace [--set REG=HEX]... [--fill HEX] [--config HEX] [--clock MHZ]\n"
-    "                   [--until HEX] [--steps N] [--dump A-B] [--quiet] FILE.s19\n"
+    "                   [--until HEX] [--steps N] [--dump A-B] [--quiet] [--exact] FILE.s19\n"
     "  --set REG=HEX  initial pc, a, b, x, y, sp or cc (default: power-on state, pc FFFE)\n"
     "  --fill HEX     byte held by every address the program does not load (default 41)\n"
     "  --config HEX   CONFIG value placing the EEPROM: 0C, 0D, 0F or FF (default 0F)\n"
@@ -46,6 +47,7 @@ constexpr const char* usage_text =
     "  --steps N      stop after N steps (default without --until: 1000000)\n"
     "  --dump A-B     after the stop print memory A..B as '# mem' lines\n"
     "  --quiet        no per-step lines, only the dump and the summary\n"
+    "  --exact        the chip-exact mode (interrupts, SWI, WAI, illegal opcodes as on the chip)\n"
     "  --help, --version  this text; the version of KORVU\n";
 
 // Machine messages on stderr, one line each. A status message's back-quotes only toggle
@@ -87,6 +89,7 @@ struct Options {
     bool dump = false;
     uint16_t dump_from = 0, dump_to = 0;
     bool quiet = false;
+    bool exact = false;
     std::string file;
 };
 
@@ -106,6 +109,10 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error, bool& 
         }
         if (arg == "--quiet") {
             o.quiet = true;
+            continue;
+        }
+        if (arg == "--exact") {
+            o.exact = true;
             continue;
         }
         if (arg.empty() || arg[0] != '-' || arg == "--") {
@@ -274,6 +281,7 @@ int main(int argc, char** argv) {
     // CONFIG, the on-chip registers reset, start through the reset vector.
     TraceHost host;
     Machine m(host);
+    if (o.exact) m.set_mode(korvu::ExecMode::exact);
     m.mm(0, 0, 2);
     if (o.fill >= 0)
         for (uint32_t a = 0; a <= 0xFFFF; ++a) m.poke(uint16_t(a), uint8_t(o.fill));
@@ -297,16 +305,23 @@ int main(int argc, char** argv) {
     const int until = o.until;
     uint64_t n = 0;
     LineWriter out;
+    // In classic mode an unknown opcode runs as a free no-op: the trace stops there and names it.
+    auto unknown = [&m] { return !m.exact() && m.illegal_seen; };
     if (o.quiet) {
-        if (m.pc != until) n = m.run(limit, [until](uint16_t at) { return at == until; });
+        if (m.pc != until) n = m.run(limit, [until, &unknown](uint16_t at) { return at == until || unknown(); });
     } else {
         out.text("# pc a b x y sp ccr cycles\n");
         out.state(m);
-        while (n < limit && m.pc != until && !out.failed()) {
+        while (n < limit && m.pc != until && !out.failed() && !unknown()) {
             m.step();
             ++n;
             out.state(m);
         }
+    }
+    if (unknown()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "korvu-trace: %s\n", korvu::cli::unknown_opcode_message(m).c_str());
+        return exit_fatal;
     }
     if (!o.has_steps && o.until < 0 && n == limit)
         std::fprintf(stderr, "korvu-trace: stopped after %llu steps (no --until or --steps given)\n",

@@ -105,6 +105,8 @@ Korvu::Result Korvu::run() {
     ui::Console& con = screen.con;
     con.quiet_mode = cmd.quiet_mode;
     machine.disable_interrupt_screens = cmd.disable_interrupt_screens;
+    if (cmd.exact_mode) machine.set_mode(ExecMode::exact);
+    machine.board_evb = cmd.board_evb;
     session.pe_mode = cmd.pe_mode;
     session.display_adapter_ok = display_adapter_ok;
     const uint8_t start_attr = con.text_attribute();

@@ -38,14 +38,17 @@ char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
 
 // A number as typed, with its own base: "$" hexadecimal, "%" binary, otherwise decimal. A
 // hexadecimal number's width is its digit count ("$0050" is a 16-bit address); a decimal or
-// binary number's width is its value.
+// binary number's width is its value. An address typed with one or two digits, hexadecimal
+// or decimal, is direct; with three or more it is extended ("0050" is $0032 extended).
 struct Number {
     const char* error = nullptr;
     uint32_t value = 0;  // saturates at $10000
     bool is_hex = false;
+    bool is_decimal = false;
     std::size_t digits = 0;
     bool fits8() const { return is_hex ? digits <= 2 : value <= 0xFF; }
     bool fits16() const { return is_hex ? digits <= 4 : value <= 0xFFFF; }
+    bool direct() const { return is_decimal ? digits <= 2 : fits8(); }
 };
 
 Number read_number(std::string_view t) {
@@ -77,8 +80,10 @@ Number read_number(std::string_view t) {
             take(digits, n.is_hex ? 16 : 2);
         return n;
     }
-    if (all(t, decimal) && !t.empty())
+    if (all(t, decimal) && !t.empty()) {
         take(t, 10);
+        n.is_decimal = true;
+    }
     else if (t.empty() || all(t, [](char c) { return !decimal(c); }))
         n.error = kValueRequired;
     else if (decimal(t[0]) && all(t, hex))
@@ -179,7 +184,7 @@ const char* encode_bits(const Instructions& e, std::string_view rest, uint16_t o
     }
     const Number address = read_number(f[0]);
     if (address.error) return address.error;
-    if (!address.fits8()) return kOperandTooBig;
+    if (indexed ? !address.fits8() : !address.direct()) return kOperandTooBig;
     const bool branches = e.type == bit_branch;
     const std::size_t needed = k + (branches ? 2 : 1);
     if (f.size() < needed) return kBitParameters;
@@ -299,7 +304,7 @@ const char* encode_operand(const Instructions& e, std::string_view rest, uint16_
 
     // A memory operand: direct for an 8-bit address, extended otherwise.
     if (!n.fits16()) return kTooLarge;
-    if (n.fits8()) {
+    if (n.direct()) {
         if (c == memory_rmw) {  // no direct form: extended with a zero high byte
             b.push_back(uint8_t(op + 0x30));
             b.push_back(0x00);

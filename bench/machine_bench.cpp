@@ -16,16 +16,17 @@ namespace {
 
 struct QuietHost : Host {};
 
-void fresh(Machine& m) {
+void fresh(Machine& m, ExecMode mode) {
+    m.set_mode(mode);
     m.mm(0, 0, 2);
     m.pwr_reset();
 }
 
 // The nested countdown loop: 104,858,401 instructions from $8000 to $800E.
-void BM_RunLoop(benchmark::State& state) {
+void run_loop(benchmark::State& state, ExecMode mode) {
     QuietHost host;
     Machine m(host);
-    fresh(m);
+    fresh(m, mode);
     if (!load_srecord_file(m, KORVU_SHARED_DIR "/bench/loop.s19", true)) {
         state.SkipWithError("loop.s19 not found");
         return;
@@ -40,15 +41,18 @@ void BM_RunLoop(benchmark::State& state) {
     state.counters["insns"] = benchmark::Counter(double(insns), benchmark::Counter::kIsRate);
     state.counters["ecycles"] = benchmark::Counter(double(ecycles), benchmark::Counter::kIsRate);
 }
+void BM_RunLoop(benchmark::State& state) { run_loop(state, ExecMode::classic); }
+void BM_RunLoopExact(benchmark::State& state) { run_loop(state, ExecMode::exact); }
 BENCHMARK(BM_RunLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopExact)->Unit(benchmark::kMillisecond);
 
 // The same kind of loop with an output-compare 2 interrupt every $1000 timer ticks and the
 // real-time interrupt every 4.1 ms, each handler counting its entry at $0040, clearing its flag
-// and returning with RTI.
-void BM_RunWithInterrupts(benchmark::State& state) {
+// and returning with RTI. (In exact mode I is cleared first: the chip masks them at reset.)
+void run_with_interrupts(benchmark::State& state, ExecMode mode) {
     QuietHost host;
     Machine m(host);
-    fresh(m);
+    fresh(m, mode);
     auto put = [&m](uint16_t at, std::initializer_list<uint8_t> bytes) {
         for (uint8_t b : bytes) m.poke(at++, b);
     };
@@ -67,6 +71,7 @@ void BM_RunWithInterrupts(benchmark::State& state) {
     put(0xFFF0, {0x81, 0x20});
     m.pc = 0x8000;
     m.set_cycles(0);
+    if (mode == ExecMode::exact) m.cc = 0x40;
     int64_t insns = 0, ecycles = 0;
     for (auto _ : state) {
         int64_t start = m.cycles;
@@ -78,7 +83,10 @@ void BM_RunWithInterrupts(benchmark::State& state) {
     state.counters["insns"] = benchmark::Counter(double(insns), benchmark::Counter::kIsRate);
     state.counters["ecycles"] = benchmark::Counter(double(ecycles), benchmark::Counter::kIsRate);
 }
+void BM_RunWithInterrupts(benchmark::State& state) { run_with_interrupts(state, ExecMode::classic); }
+void BM_RunWithInterruptsExact(benchmark::State& state) { run_with_interrupts(state, ExecMode::exact); }
 BENCHMARK(BM_RunWithInterrupts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunWithInterruptsExact)->Unit(benchmark::kMillisecond);
 
 // The real programs of the conformance set (the random instruction streams and the prebyte
 // program, every page and mode), each in a machine of its own, run one after the other from
@@ -106,7 +114,7 @@ void BM_RunConformancePrograms(benchmark::State& state) {
         while (std::getline(in, line))
             if (!line.empty() && line[0] != '#') last = line;
         Program p{std::make_unique<Machine>(host), uint16_t(std::stoul(last.substr(0, 4), nullptr, 16))};
-        fresh(*p.m);
+        fresh(*p.m, ExecMode::classic);
         fs::path s19 = trace;
         if (!load_srecord_file(*p.m, s19.replace_extension(".s19").string(), true)) continue;
         programs.push_back(std::move(p));

@@ -21,8 +21,9 @@ struct Bench {
     Config config = default_config();
     Session s{m, screen, config};
 
-    bool load_loop() {
+    bool load_loop(ExecMode mode = ExecMode::classic) {
         be.mouse = false;
+        m.set_mode(mode);
         m.mm(0, 0, 2);
         s.pwr_reset();
         screen.mwindow();
@@ -50,9 +51,10 @@ BENCHMARK(BM_TraceWithCodeWindow)->Unit(benchmark::kMillisecond);
 
 // A run of the whole loop (104,858,401 instructions) to the breakpoint at its end, nine more
 // breakpoints set elsewhere; compare its ecycles rate with BM_RunLoop's.
-void run_to_breakpoint(benchmark::State& state, bool register_window, bool history = false) {
+void run_to_breakpoint(benchmark::State& state, bool register_window, bool history = false,
+                       ExecMode mode = ExecMode::classic) {
     Bench b;
-    if (!b.load_loop()) return state.SkipWithError("loop.s19 not found");
+    if (!b.load_loop(mode)) return state.SkipWithError("loop.s19 not found");
     b.screen.end.exit = [](int) {};
     if (register_window) b.s.display();
     if (history) b.s.start_history();
@@ -77,7 +79,9 @@ void BM_SessionRunToBreakpoint(benchmark::State& state) { run_to_breakpoint(stat
 void BM_SessionRunWithHistory(benchmark::State& state) { run_to_breakpoint(state, false, true); }
 BENCHMARK(BM_SessionRunWithHistory)->Unit(benchmark::kMillisecond);
 void BM_SessionRunWithRegisterWindow(benchmark::State& state) { run_to_breakpoint(state, true); }
+void BM_SessionRunToBreakpointExact(benchmark::State& state) { run_to_breakpoint(state, false, false, ExecMode::exact); }
 BENCHMARK(BM_SessionRunToBreakpoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionRunToBreakpointExact)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionRunWithRegisterWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace

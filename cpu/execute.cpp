@@ -7,6 +7,13 @@
 namespace korvu {
 
 void Machine::dinst_interrupt_or_vector(uint8_t opcode) {
+    if (exact()) {
+        if (pc > 0xFFBF)
+            vector_fetch();
+        else if (!attention_ || !exact_service())
+            fetch(opcode);
+        return;
+    }
     service_interrupts();
     // An entered interrupt leaves pc on its vector, so the opcode read before is not used.
     if (pc > 0xFFBF)
@@ -38,6 +45,9 @@ std::string insn_string(const InsnText& text) {
         case InsnText::unknown: return format("ERROR: Unknown instruction $%02X", text.opcode);
         case InsnText::bad_y: return "ERROR: Bad Y operator";
         case InsnText::vector: return format("Vector to $%04X", text.vector_target);
+        case InsnText::entry:
+            return format("%s interrupt, vector to $%04X", Machine::interrupt_name(text.entered), text.vector_target);
+        case InsnText::waiting: return "WAI: waiting for an interrupt";
         case InsnText::op: break;
     }
     const Op& row = *text.row;

@@ -7,14 +7,23 @@ using namespace ccr;
 
 const Decoded* nop(Machine& m, const Decoded& d) { return next_insn(m, d); }
 
+// An illegal opcode (TEST outside the test modes, a hole of a page): in classic mode a no-op that
+// costs nothing, in exact mode the trap through $FFF8. Its text stays the error in both.
+static const Decoded* illegal(Machine& m, const Decoded& d) {
+    m.illegal_seen = true;
+    if (!m.exact()) return next_insn(m, d);
+    m.illegal_trap();
+    return m.slot(m.pc);
+}
+
 const Decoded* test(Machine& m, const Decoded& d) {
     m.text.kind = InsnText::test;
-    return next_insn(m, d);
+    return illegal(m, d);
 }
 
 const Decoded* unknown(Machine& m, const Decoded& d) {  // the decoder recorded the opcode
     m.text.kind = InsnText::unknown;
-    return next_insn(m, d);
+    return illegal(m, d);
 }
 
 const Decoded* idiv(Machine& m, const Decoded& d) {
@@ -74,9 +83,25 @@ const Decoded* asld(Machine& m, const Decoded& d) {
     return next_insn(m, d);
 }
 
+// Exact mode: clearing I lets a maskable interrupt in only after the next instruction.
+static void masks_changed(Machine& m, uint8_t before) {
+    if (!m.exact() || !((before & ~m.cc) & (I | X))) return;
+    if ((before & I) && !(m.cc & I)) m.mask_delay = true;
+    m.want_attention();
+}
+
 // As on the chip, TAP (like RTI) can clear X but cannot set it once it is clear.
 const Decoded* tap(Machine& m, const Decoded& d) {
+    uint8_t before = m.cc;
     m.cc = (m.cc & X) ? m.a : uint8_t(m.a & ~X);
+    masks_changed(m, before);
+    return next_insn(m, d);
+}
+
+const Decoded* cli(Machine& m, const Decoded& d) {
+    uint8_t before = m.cc;
+    m.cc &= uint8_t(~I);
+    masks_changed(m, before);
     return next_insn(m, d);
 }
 
@@ -162,6 +187,7 @@ const Decoded* rti(Machine& m, const Decoded&) {
     // RTI may clear X but cannot set it.
     if (!(before & X)) pulled &= uint8_t(~X);
     m.cc = pulled;
+    if (m.exact()) m.want_attention();  // a pending interrupt is taken right after RTI
     if (m.calls) [[unlikely]]
         m.calls->leave(m.sp);
     return go(m, to);
@@ -173,29 +199,60 @@ const Decoded* mul(Machine& m, const Decoded& d) {
     return next_insn(m, d);
 }
 
-// Setting INT, WAI and SWI ask for the timer's slow path, where a run looks at INT.
+// Classic mode: setting INT, WAI and SWI ask for the timer's slow path, where a run looks at INT.
+// Exact mode: WAI stacks the registers and waits; SWI vectors through $FFF6.
 const Decoded* wai(Machine& m, const Decoded& d) {
+    if (m.exact()) {
+        next_insn(m, d);
+        m.push_frame();
+        m.waiting = true;
+        m.want_attention();
+        if (m.cannot_wake()) m.host.stat_write("KORVU: WAI with I and X set, no interrupt can end the wait");
+        return d.next_slot;
+    }
     m.INT = true;
     m.timer_changed();
     return next_insn(m, d);
 }
 
 const Decoded* swi(Machine& m, const Decoded& d) {
-    m.INT = true;
-    m.timer_changed();
+    const bool exact = m.exact();
+    if (!exact) {
+        m.INT = true;
+        m.timer_changed();
+    }
     next_insn(m, d);
     m.push_frame();
     if (m.calls) [[unlikely]]
         m.calls->enter(m.pc, 0xFFF6, m.sp, true);
     m.cc |= I;
-    return d.next_slot;
+    if (!exact) return d.next_slot;
+    return go(m, m.read_vector(0xFFF6));
 }
 
+// Exact mode: with S clear the clocks halt until reset, XIRQ or an unmasked IRQ.
 const Decoded* stop(Machine& m, const Decoded& d) {
     m.text.kind = (m.cc & S) ? InsnText::stop_disabled : InsnText::stop;
+    if (m.exact() && !(m.cc & S)) {
+        m.stopped = true;
+        m.want_attention();
+        m.host.stat_write("KORVU: STOP, the clocks are halted until reset, XIRQ or IRQ");
+    }
     return next_insn(m, d);
 }
 
-const Decoded* skip(Machine& m, const Decoded& d) { return next_insn(m, d); }
+// A prebyte with a second byte its page does not know: only pc moves (classic), or the trap.
+const Decoded* skip(Machine& m, const Decoded& d) {
+    if (!m.exact()) {
+        m.illegal_seen = true;
+        return next_insn(m, d);
+    }
+    if (const uint8_t prebyte = m.peek(m.pc); prebyte != 0x18) {  // classic leaves the text standing
+        m.text = InsnText{};
+        m.text.kind = InsnText::unknown;
+        m.text.opcode = prebyte;
+    }
+    return illegal(m, d);
+}
 
 }  // namespace korvu::cpu

@@ -352,6 +352,7 @@ const Decoded* lsrd(Machine& m, const Decoded& d);
 const Decoded* asld(Machine& m, const Decoded& d);
 const Decoded* tap(Machine& m, const Decoded& d);
 const Decoded* tpa(Machine& m, const Decoded& d);
+const Decoded* cli(Machine& m, const Decoded& d);
 template <R r, int delta>
 const Decoded* inc16(Machine& m, const Decoded& d) {  // INX DEX INY DEY: Z only
     uint16_t v = uint16_t(get16<r>(m) + delta);
@@ -365,7 +366,7 @@ const Decoded* ins_des(Machine& m, const Decoded& d) {
     return next_insn(m, d);
 }
 template <uint8_t mask, bool on>
-const Decoded* flag_op(Machine& m, const Decoded& d) {  // CLV SEV CLC SEC CLI SEI
+const Decoded* flag_op(Machine& m, const Decoded& d) {  // CLV SEV CLC SEC SEI
     put(m.cc, mask, on);
     return next_insn(m, d);
 }

@@ -33,9 +33,14 @@ constexpr uint16_t PORTA = 0x00, PORTC = 0x03, PORTB = 0x04, DDRC = 0x07, PORTD 
 constexpr uint16_t CFORC = 0x0B, OC1M = 0x0C, OC1D = 0x0D, TCNT = 0x0E,
                    TIC1 = 0x10, TIC2 = 0x12, TIC3 = 0x14, TOC1 = 0x16, TCTL1 = 0x20,
                    TCTL2 = 0x21, TMSK1 = 0x22, TFLG1 = 0x23, TMSK2 = 0x24, TFLG2 = 0x25,
-                   PACTL = 0x26, PACNT = 0x27, BAUD = 0x2B, SCCR1 = 0x2C,
-                   SCCR2 = 0x2D, SCSR = 0x2E, SCDR = 0x2F, OPTION = 0x39, PPROG = 0x3B,
+                   PACTL = 0x26, PACNT = 0x27, SPCR = 0x28, SPSR = 0x29, BAUD = 0x2B, SCCR1 = 0x2C,
+                   SCCR2 = 0x2D, SCSR = 0x2E, SCDR = 0x2F, BPROT = 0x35, OPTION = 0x39, PPROG = 0x3B,
                    HPRIO = 0x3C, INIT = 0x3D, CONFIG = 0x3F;
+}
+
+// The time-protected registers, as bits of Machine::protect_written.
+namespace protect {
+constexpr uint8_t TMSK2 = 0x01, OPTION = 0x02, INIT = 0x04;
 }
 
 // Addressing modes of the opcode tables. They decide both how the operand is fetched and how
@@ -91,9 +96,11 @@ extern const std::array<RegisterName, 49> register_names;
 // run does not pay for text it never shows.
 struct InsnText {
     // kept: the instruction leaves the previous text standing (never stored as the text itself).
-    enum Kind : uint8_t { none, op, test, stop_disabled, stop, unknown, bad_y, vector, kept };
+    // entry, waiting: the chip-exact mode's interrupt entry and a step spent waiting after WAI.
+    enum Kind : uint8_t { none, op, test, stop_disabled, stop, unknown, bad_y, vector, kept, entry, waiting };
     const Op* row = nullptr;     // for kind op
-    uint16_t vector_target = 0;  // for kind vector
+    uint16_t vector_target = 0;  // for kinds vector and entry
+    uint16_t entered = 0;        // for kind entry: the vector address
     Kind kind = none;
     uint8_t opcode = 0;          // for kind unknown
     uint8_t n = 0;               // operand bytes recorded
@@ -117,6 +124,12 @@ struct alignas(32) Decoded {  // two to a cache line
     uint8_t mask = 0;      // bit instructions
     uint8_t cycles = 0;    // E-cycles; 0 accounts none
 };
+
+// How the machine runs: classic, the simulator's teaching model of interrupts (a queue of
+// requested vectors, SWI and WAI ending in a prompt, illegal opcodes as no-ops), or exact, the
+// chip as its reference manual describes it (flags and pins as levels, the I and X masks, SWI
+// and illegal opcodes vectoring, WAI and STOP waiting with the clocks as the chip's).
+enum class ExecMode : uint8_t { classic, exact };
 
 // The pending EEPROM write latch.
 struct EepromLatch {
@@ -196,7 +209,7 @@ public:
     void dinst_execute(uint8_t opcode) {
         branch_code = 0;
         qq = pc;
-        if (interrupt_queue[0] == 0 && pc <= 0xFFBF) [[likely]]
+        if (interrupt_queue[0] == 0 && !attention_ && pc <= 0xFFBF) [[likely]]
             fetch(opcode);
         else
             dinst_interrupt_or_vector(opcode);
@@ -211,7 +224,7 @@ public:
     // them again could not have changed anything.
     void step() {
         const Decoded& d = decoded_[pc];
-        if (d.exec && interrupt_queue[0] == 0) [[likely]] {
+        if (d.exec && interrupt_queue[0] == 0 && !attention_) [[likely]] {
             branch_code = 0;
             qq = pc;
             execute<true>(d, texts_[pc]);
@@ -263,8 +276,9 @@ public:
         settle(last);
         return steps;
     }
-    // Where a run goes on: the slot of pc, or through step() while an interrupt is queued.
-    const Decoded* route() const { return interrupt_queue[0] ? &through_step_ : slot(pc); }
+    // Where a run goes on: the slot of pc, or through step() while an interrupt is queued (or,
+    // in exact mode, while the interrupt sources must be looked at before the next instruction).
+    const Decoded* route() const { return interrupt_queue[0] || attention_ ? &through_step_ : slot(pc); }
     // Sets qq, the text and branch_code from the cached instruction a run executed last, if
     // any: the branches set branch_code themselves, every other instruction leaves 0.
     const Decoded* settle(const Decoded* last) {
@@ -445,8 +459,52 @@ public:
     // below XIRQ, above every other maskable source.
     uint16_t rank(uint16_t vector) const;
 
+    // --- Execution mode and the chip's interrupt inputs (memory/exact.cpp) ----------------
+    ExecMode mode = ExecMode::classic;
+    bool exact() const { return mode == ExecMode::exact; }
+    // Takes effect from the next step; a reset then gives the mode's register values.
+    void set_mode(ExecMode m);
+    // The levels of the IRQ and XIRQ pins (both active low: true = high = not requesting).
+    void set_irq_pin(bool high);
+    void set_xirq_pin(bool high);
+    bool irq_pin = true, xirq_pin = true;
+    // Requests of the interrupt menu in exact mode: the line is held low until the CPU takes it.
+    bool irq_held = false, xirq_held = false;
+    // The EVB and EVBU boards wire OC5's output pin (PA3) to XIRQ.
+    bool board_evb = false;
+    // The cycle at which an input (a pin) next changes from outside; a wait does not pass it.
+    int64_t input_due = INT64_MAX;
+    bool waiting = false;     // after WAI: the registers stacked, waiting for an interrupt
+    bool stopped = false;     // after STOP with S clear: the clocks halted
+    bool mask_delay = false;  // CLI or TAP cleared I: one more instruction before a maskable one
+    int64_t irq_seen_from = 0, xirq_seen_from = 0;  // first cycle at which a pin's fall counts
+    uint8_t protect_written = 0;  // time-protected registers written since reset (protect::)
+    // TCNT's low byte as the read of its high byte latched it (exact mode), and where.
+    uint8_t tcnt_low_latch = 0;
+    int32_t tcnt_latch_pc = -1;
+    int64_t tcnt_latch_cycle = -1;
+    // A run cannot go on: a WAI that no interrupt can end, or a STOP that nothing will wake.
+    bool cannot_wake() const;
+    // The vector of the interrupt the chip would take at this boundary, 0 for none.
+    uint16_t pending_vector() const;
+    // The instruction at pc was an illegal opcode (classic mode: it ran as a no-op); cleared by
+    // the tools that stop on it.
+    bool illegal_seen = false;
+    // Exact mode: the illegal-opcode trap, and an interrupt entry (stacked: WAI stacked already).
+    void illegal_trap();
+    void enter_interrupt(uint16_t vector, bool stacked);
+    // The word of a vector, with the warning when it still holds the memory fill.
+    uint16_t read_vector(uint16_t at);
+    // Exact mode: an instruction changed what the interrupt logic looks at (I, X, a wait).
+    void want_attention() {
+        attention_ = true;
+        timer_changed();
+    }
+
     // --- Reset ---------------------------------------------------------------------------
     void pwr_reset();
+    // Exact mode: a register of the block after reset, by its offset.
+    uint8_t exact_reset_value(uint16_t offset) const;
     // The user reset: cycles to 0, pc and qq to the start address, EEPROM times cleared.
     void reset(uint16_t start);
 
@@ -477,6 +535,10 @@ private:
     void write_slow(uint16_t loc, uint8_t v);
     void store(uint16_t loc, uint8_t v);
     void update_fast_pages();
+    bool protected_write(uint16_t offset, uint8_t& value);
+    void compare_pins(int k, uint8_t oc1m, uint8_t oc1d);
+    uint8_t tcnt_read(uint16_t offset);
+    void move_blocks(uint8_t init_value);
     void cycle_compute_slow(int n);
     // The one place where the peripherals report the first cycle they must see one by one.
     void plan_events() { event_due_ = std::min({timer_due(), sci_due(), stimulus_due()}); }
@@ -505,6 +567,11 @@ private:
     void drop_decoded(uint16_t loc);
     void drop_all_decoded();
     void dinst_interrupt_or_vector(uint8_t opcode);
+    bool exact_service();  // true when the step was an entry, a wait or a stop
+    void exact_levels_changed();
+    void wait_step();
+    bool pin_low(bool pin, bool held, int64_t seen_from) const;
+    bool xirq_low() const;
     void finish_int();
     int allocate();
     void release();
@@ -521,6 +588,7 @@ private:
     CacheBuffer<uint8_t> code_{0x10000};
     bool any_decoded_ = false;  // since the cache was last emptied
     static constexpr Decoded through_step_{};  // never decoded: a run takes step()
+    bool attention_ = false;  // exact mode: look at the interrupt sources before the next instruction
     int64_t event_due_ = INT64_MIN;  // up to this cycle only the count moves (plan_events)
     int64_t unsynced_ = 0;           // cycles counted since TCNT was last brought up to date
     unsigned prescale_shift_ = 0;

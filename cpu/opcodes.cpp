@@ -83,7 +83,7 @@ constinit const std::array<Op, 256> page_main = make_page({
     {0x0B, {"SEV", M::inh, 2, flag_op<ccr::V, true>}},
     {0x0C, {"CLC", M::inh, 2, flag_op<ccr::C, false>}},
     {0x0D, {"SEC", M::inh, 2, flag_op<ccr::C, true>}},
-    {0x0E, {"CLI", M::inh, 2, flag_op<ccr::I, false>}},
+    {0x0E, {"CLI", M::inh, 2, cli}},
     {0x0F, {"SEI", M::inh, 2, flag_op<ccr::I, true>}},
 
     {0x10, {"SBA", M::inh, 2, sba}},

@@ -109,6 +109,8 @@ Stop Debugger::step_instruction() {
     m.step();
     ++steps_;
     if (events_ != seen) return event_;
+    if (stop_on_wai && m.waiting) return Stop::wai;  // exact mode: the CPU waits after WAI
+    if ((m.waiting || m.stopped) && m.cannot_wake()) return Stop::pause;
     if (data && data->any() && (data_hit_ = data->check(m))) return Stop::data;
     return reason_after_step();
 }
@@ -126,8 +128,11 @@ Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
     const uint64_t* events = &events_;
     const Machine* machine = &m;
     const int64_t limit = cycle_limit;
+    const bool wai_stop = stop_on_wai;
+    // Exact mode: a WAI waits in the machine, and a wait or STOP nothing can end must stop a run.
     auto stop = [=](uint16_t at) {
-        return (stops[at] & mask) != 0 || *events != seen || machine->text.kind == unknown || machine->cycles >= limit;
+        return (stops[at] & mask) != 0 || *events != seen || machine->text.kind == unknown || machine->cycles >= limit ||
+               (machine->waiting && wai_stop) || ((machine->waiting || machine->stopped) && machine->cannot_wake());
     };
     data_hit_.reset();
     if (data && data->any()) {
@@ -140,6 +145,8 @@ Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
     }
     if (events_ != seen) return event_;
     if (data_hit_) return Stop::data;
+    if (stop_on_wai && m.waiting) return Stop::wai;
+    if ((m.waiting || m.stopped) && m.cannot_wake()) return Stop::pause;
     if (m.text.kind == unknown) return Stop::unknown_opcode;
     if (stops_[m.pc] & mask & ~temporary) return Stop::breakpoint;
     if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;

@@ -184,7 +184,8 @@ SourceLabel source_label(std::string_view source, ListingLayout layout) {
     // Local labels of m68hc11-as ("1:") and anything that could not be a name.
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == '*') return l;
     l.name = name;
-    l.alone = w.size() == 1 || w[1][0] == '*' || w[1][0] == ';';
+    // ",x" after the label starts with an empty word: an operand, so not alone.
+    l.alone = w.size() == 1 || (!w[1].empty() && (w[1][0] == '*' || w[1][0] == ';'));
     return l;
 }
 

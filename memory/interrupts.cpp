@@ -40,6 +40,7 @@ uint16_t Machine::rank(uint16_t vector) const {
 // The queue stays sorted, highest address first, its empty slots last: a request goes in at
 // its place; 0 only sorts the queue again.
 void Machine::interrupt_scheduler(uint16_t vector) {
+    if (exact()) return;  // the chip's sources are levels (memory/exact.cpp), never queued
     auto& q = interrupt_queue;
     if (!vector) {
         std::sort(q.begin(), q.end(), std::greater<>());
@@ -93,6 +94,12 @@ void Machine::setup_interrupt(uint16_t vector_pc) {
 }
 
 void Machine::force_interrupt(uint16_t vector_pc) {
+    if (exact() && (vector_pc == 0xFFF2 || vector_pc == 0xFFF4)) {
+        // The chip's pins: held low until the CPU takes the request, which I or X may delay.
+        (vector_pc == 0xFFF2 ? irq_held : xirq_held) = true;
+        want_attention();
+        return;
+    }
     const uint16_t back_to = pc;
     push_frame();
     if (calls) calls->enter(back_to, vector_pc, sp, true);
@@ -100,14 +107,7 @@ void Machine::force_interrupt(uint16_t vector_pc) {
 }
 
 void Machine::vector_fetch() {
-    uint16_t at = pc;
-    uint16_t target = uint16_t(read(pc) << 8);
-    ++pc;
-    target |= read(pc);
-    if (target == 0x4141) {  // two bytes of the fill pattern: never loaded
-        host.bloop();
-        host.stat_write(format("Possibly uninitialised vector @ $%04X being executed", at));
-    }
+    uint16_t target = read_vector(pc);
     text = InsnText{};
     text.kind = InsnText::vector;
     text.vector_target = target;

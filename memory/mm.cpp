@@ -1,5 +1,6 @@
 // The memory manager: every access to the 64 K address space, with the on-chip register rules,
 // the EEPROM latch, the INIT relocation rule, allocation and release.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -77,7 +78,30 @@ int Machine::read_slow(uint16_t loc) {
         return 0;
     }
     if ((offset == reg::SCSR || offset == reg::SCDR) && !supervisor) sci_read(offset);
+    if ((offset == reg::TCNT || offset == reg::TCNT + 1) && exact() && !supervisor) return tcnt_read(offset);
     return v;
+}
+
+// Exact mode: a program reads the counter in the cycle of its read, late in the instruction, not
+// at its start: the high byte one cycle before the last (a 16-bit read, which latches the low
+// byte for the next cycle), the low byte alone in the last.
+uint8_t Machine::tcnt_read(uint16_t offset) {
+    const Decoded& d = decoded_[pc];
+    const int n = d.exec ? d.cycles : 0;
+    const bool high = offset == reg::TCNT;
+    if (!high && tcnt_latch_pc == pc && tcnt_latch_cycle == cycles) {
+        tcnt_latch_pc = -1;
+        return tcnt_low_latch;
+    }
+    const int64_t ahead = std::max(0, n - (high ? 2 : 1));
+    const uint8_t* t = &mem_[uint16_t(reg_base + reg::TCNT)];
+    const int64_t ticks = ((actual_TCNT & (prescaler - 1)) + ahead) >> prescale_shift_;
+    const uint16_t value = uint16_t((t[0] << 8 | t[1]) + ticks);
+    if (!high) return uint8_t(value);
+    tcnt_low_latch = uint8_t(value);
+    tcnt_latch_pc = pc;
+    tcnt_latch_cycle = cycles;
+    return uint8_t(value >> 8);
 }
 
 void Machine::write_slow(uint16_t loc, uint8_t value) {
@@ -99,7 +123,17 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
             case reg::TFLG2:  // as on the chip, so that a program can clear TOF and RTIF
                 value = uint8_t(mem_[loc] & ~value);  // writing 1 clears a flag
                 break;
-            case reg::TMSK2: {
+            case reg::TMSK2:
+            case reg::OPTION:
+            case reg::BPROT:
+            case reg::INIT:
+                if (exact()) {
+                    if (!protected_write(offset, value)) return;
+                    if (offset == reg::INIT) loc = uint16_t(reg_base + reg::INIT);  // moved with the block
+                }
+                if (offset == reg::OPTION) adc_write(offset, value);
+                if (exact() || offset != reg::TMSK2) break;
+                {
                 uint8_t current = mem_[loc] & 0xF3;
                 if (cycles > 64 && ((current ^ value) & 0x03)) {
                     host.stat_write("TMSK2 is R/O after 64 cycles, write ignored");
@@ -110,13 +144,19 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
                     return;
                 }
                 if (cycles <= 64) TMSK2_written = true;
+                }
                 break;
-            }
             case reg::TCNT:
             case reg::TCNT + 1:
                 host.stat_write("TCNT is a R/O register, write ignored");
                 return;
             case reg::HPRIO:
+                if (exact()) {
+                    // PSEL only while I is set; the mode bits are read-only in the normal modes.
+                    uint8_t keep = (cc & ccr::I) ? 0xF0 : 0xFF;
+                    value = uint8_t((mem_[loc] & keep) | (value & ~keep));
+                    break;
+                }
                 if (!(cc & ccr::I)) {
                     host.stat_write("The I-bit is disabled, write to HPRIO ignored");
                     return;
@@ -141,9 +181,6 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
             case reg::ADCTL:
                 adc_write(offset, value);  // starts a sequence; CCF is the converter's
                 value &= 0x3F;
-                break;
-            case reg::OPTION:
-                adc_write(offset, value);
                 break;
             case reg::SCDR:
                 sci_write_data(value);  // the transmit side; reads give the received byte
@@ -195,7 +232,55 @@ void Machine::update_fast_pages() {
     }
 }
 
+// The registers whose bits the chip protects after the first 64 E-cycles (exact mode): TMSK2's
+// PR1:PR0, OPTION's IRQE, DLY and CR1:CR0, the whole of INIT, once each, in the window; BPROT's
+// bits may be cleared only in the window and set at any time. Every other bit stays writable.
+// `value` becomes what is stored; false: nothing is stored (a refused INIT write).
+bool Machine::protected_write(uint16_t offset, uint8_t& value) {
+    struct Rule {
+        uint16_t offset;
+        uint8_t bit;      // in protect_written
+        uint8_t guarded;  // the time-protected bits
+    };
+    static constexpr Rule rules[] = {
+        {reg::TMSK2, protect::TMSK2, 0x03},
+        {reg::OPTION, protect::OPTION, 0x33},
+        {reg::INIT, protect::INIT, 0xFF},
+    };
+    const uint16_t loc = uint16_t(reg_base + offset);
+    const bool window = cycles < 64;
+    if (offset == reg::BPROT) {
+        if (!window) value |= mem_[loc];  // bits go from 0 to 1 only
+        return true;
+    }
+    for (const Rule& r : rules) {
+        if (r.offset != offset) continue;
+        if (window && !(protect_written & r.bit)) {
+            protect_written |= r.bit;
+        } else {
+            value = uint8_t((value & ~r.guarded) | (mem_[loc] & r.guarded));
+            if (offset == reg::INIT) return false;
+        }
+    }
+    if (offset == reg::INIT) move_blocks(value);
+    return true;
+}
+
+// INIT moves the register block (with its contents) and the RAM.
+void Machine::move_blocks(uint8_t value) {
+    uint16_t to = uint16_t((value & 0x0F) * 0x1000);
+    if (to != reg_base) {
+        sync_timer();
+        for (uint16_t i = 0; i < 0x40; ++i) mem_[uint16_t(to + i)] = mem_[uint16_t(reg_base + i)];
+    }
+    reg_base = to;
+    ram_base = uint16_t((value & 0xF0) * 0x100);
+    update_fast_pages();
+    timer_changed();
+}
+
 void Machine::config_check(uint16_t loc, uint8_t value) {
+    if (exact()) return;  // the chip's rule is the write's own (protected_write)
     if (loc != uint16_t(reg_base + reg::INIT)) return;
     if (cycles > 64) {
         host.stat_write(

@@ -1,7 +1,32 @@
 // Power-on state of the CPU and the on-chip registers, and the user reset.
+#include <array>
+
 #include "cpu/machine.h"
 
 namespace korvu {
+
+namespace {
+
+// The register block after reset in single-chip mode, as the reference manual's register table
+// gives it (MC68HC11E9), by offset. Input pins read low; bits the manual leaves undefined
+// (PORTCL, the input captures, PACNT, SPDR, SCDR, the A/D results) and reserved bytes read 0.
+// CONFIG is the EEPROM's image, set apart.
+constexpr std::array<uint8_t, 0x40> exact_reset = {
+    0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00,  // PORTA, -, PIOC (EGA, INVB), PORTC, PORTB, PORTCL, -, DDRC
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // PORTD, DDRD, PORTE, CFORC, OC1M, OC1D, TCNT
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF,  // TIC1-TIC3, TOC1
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // TOC2-TOC5
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // TCTL1, TCTL2, TMSK1, TFLG1, TMSK2, TFLG2, PACTL, PACNT
+    0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00,  // SPCR (CPHA), SPSR, SPDR, BAUD, SCCR1, SCCR2, SCSR (TDRE, TC), SCDR
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x1F, 0x00, 0x00,  // ADCTL, ADR1-ADR4, BPROT (all blocks protected), -, -
+    0x00, 0x10, 0x00, 0x00, 0x05, 0x01, 0x00, 0x00,  // -, OPTION (DLY), COPRST, PPROG, HPRIO (PSEL 5), INIT, TEST1, CONFIG
+};
+
+}  // namespace
+
+uint8_t Machine::exact_reset_value(uint16_t offset) const {
+    return offset == reg::CONFIG ? config_register : exact_reset[offset & 0x3F];
+}
 
 void Machine::pwr_reset() {
     bool was = supervisor;
@@ -21,8 +46,18 @@ void Machine::pwr_reset() {
     RTI_first_pass = true;
     foc_pending = 0;
     INT = false;
+    waiting = stopped = mask_delay = false;
+    irq_held = xirq_held = false;
+    protect_written = 0;
+    illegal_seen = false;
+    attention_ = exact();
 
-    if (mem_) {
+    if (mem_ && exact()) {
+        // INIT's reset value puts the block back at $1000 and the RAM at $0000.
+        if (reg_base != 0x1000 || ram_base != 0) set_bases(0x1000, 0x0000);
+        for (uint16_t offset = 0; offset < 0x40; ++offset)
+            mem_[uint16_t(reg_base + offset)] = exact_reset_value(offset);
+    } else if (mem_) {
         // In this order, as the chip's reset leaves them.
         auto set = [this](uint16_t offset, uint8_t v) { write_slow(uint16_t(reg_base + offset), v); };
         set(reg::INIT, 0x01);

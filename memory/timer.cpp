@@ -137,13 +137,18 @@ void Machine::advance_cycles(int n) {
                 if (!match && !(forced & bit)) continue;
                 if (tmsk1 & bit) interrupt_scheduler(oc_vector[k]);
                 if (match) tflg1 |= bit;
-                if (k == 0) write_slow(uint16_t(reg_base + reg::PORTA), uint8_t(oc1m & oc1d));
+                if (exact())
+                    compare_pins(k, oc1m, oc1d);
+                else if (k == 0)
+                    write_slow(uint16_t(reg_base + reg::PORTA), uint8_t(oc1m & oc1d));
             }
         }
 
         if (cycles == RTI_cycles) {
             RTI_cycles = cycles + RTI_constant;
-            if (RTI_interrupt_being_serviced) {
+            if (exact()) {
+                tflg2 |= RTIF;  // every period, from the first; the flag is the request
+            } else if (RTI_interrupt_being_serviced) {
                 // Passed while an RTI interrupt is in service: skipped, but kept ahead.
             } else if (RTI_first_pass) {
                 RTI_first_pass = false;
@@ -162,7 +167,7 @@ void Machine::advance_cycles(int n) {
                 uint16_t pacnt = uint16_t(reg_base + reg::PACNT);
                 uint8_t count = uint8_t(mem_[pacnt] + 1);
                 write_slow(pacnt, count);
-                if (count == 0 && (tmsk2 & PAOVI)) {
+                if (count == 0 && ((tmsk2 & PAOVI) || exact())) {  // exact: the flag in any case
                     interrupt_scheduler(0xFFDC);
                     tflg2 |= PAOVF;
                 }
@@ -180,6 +185,27 @@ void Machine::advance_cycles(int n) {
     R(reg::OC1M) = oc1m;
     sci_advance();
     plan_events();
+    if (exact() && !attention_) exact_levels_changed();  // a flag, a mask or the count moved
+}
+
+// Exact mode: what an output compare does to its pin. OC1 drives the pins OC1M selects to OC1D's
+// levels; OC2-OC5 act on PA6-PA3 as TCTL1 says (toggle, clear or set). On the EVB, PA3 falling
+// pulls XIRQ low; like a level on the pin itself, it counts from the cycle after the next.
+void Machine::compare_pins(int k, uint8_t oc1m, uint8_t oc1d) {
+    uint8_t& porta = mem_[uint16_t(reg_base + reg::PORTA)];
+    const uint8_t before = porta;
+    if (k == 0) {
+        porta = uint8_t((porta & ~oc1m) | (oc1d & oc1m));
+    } else {
+        const uint8_t bit = uint8_t(0x80 >> k);
+        switch ((mem_[uint16_t(reg_base + reg::TCTL1)] >> (2 * (4 - k))) & 0x03) {
+            case 1: porta ^= bit; break;
+            case 2: porta &= uint8_t(~bit); break;
+            case 3: porta |= bit; break;
+            default: break;
+        }
+    }
+    if (board_evb && (before & 0x08) && !(porta & 0x08)) xirq_seen_from = cycles + 2;
 }
 
 void Machine::pacnt_down() {

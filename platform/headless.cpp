@@ -92,7 +92,7 @@ std::string dump_attrs(const Screen& s) {
     char buf[3];
     for (int r = 0; r < kRows; ++r) {
         for (int c = 0; c < kCols; ++c) {
-            std::snprintf(buf, sizeof buf, "%02X", s.at(r, c).attr);
+            std::snprintf(buf, sizeof buf, "%02X", s.visible(r, c).attr);
             out += buf;
         }
         out += '\n';

@@ -6,6 +6,7 @@ namespace korvu::platform {
 
 namespace {
 constexpr int64_t kFrameMs = 16;  // about 60 frames a second while a program runs
+constexpr std::size_t kMaxPresses = 4;
 }
 
 Platform::Platform(Backend& backend) : backend_(backend) {}
@@ -37,7 +38,9 @@ void Platform::take(const std::vector<InputEvent>& events) {
             const unsigned bit = m.button == 0 ? 1u : m.button == 2 ? 2u : m.button == 1 ? 4u : 7u;
             if (m.kind == MouseReport::press) {
                 held_ |= bit;
-                clicked_ |= bit;
+                // A press reads with the buttons held with it (both: a chord, no click). A few
+                // presses wait; a burst of clicks nobody reads goes no further.
+                if (presses_.size() < kMaxPresses) presses_.push_back({held_, px_, py_});
             } else if (m.kind == MouseReport::release) {
                 held_ &= ~bit;
             }
@@ -118,13 +121,15 @@ void Platform::poll() {
 
 bool Platform::wait_input(int ms) {
     refresh();
+    // A key may have come in with the last look at the mouse, after the caller found none:
+    // it ends the wait at once instead of waiting for the next key to come.
+    if (!keys_.empty()) return true;
     const size_t before = keys_.size();
-    const unsigned clicks = clicked_;
     std::vector<InputEvent> events;
     backend_.pump(events, ms);
     take(events);
     serve_hot_keys();
-    return keys_.size() != before || clicked_ != clicks || !events.empty();
+    return keys_.size() != before || !events.empty();
 }
 
 HotKeys Platform::take_hot_keys() {
@@ -159,11 +164,16 @@ void Platform::set_vertical_limits(int min, int max) {
 
 unsigned Platform::read_pointer(int& x, int& y) {
     pump(0);
-    x = px_;
-    y = py_;
-    unsigned b = held_ | clicked_;
-    clicked_ = 0;
-    return b;
+    if (presses_.empty()) {
+        x = px_;
+        y = py_;
+        return 0;
+    }
+    const Press p = presses_.front();
+    presses_.pop_front();
+    x = p.x;
+    y = p.y;
+    return p.buttons;
 }
 
 }  // namespace korvu::platform

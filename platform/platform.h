@@ -43,7 +43,8 @@ public:
     // Takes in what the terminal has sent (without waiting) and shows the screen if a frame
     // is due: the poll that the command loop and the run loop make between steps.
     void poll();
-    // Waits up to `ms` for input of any kind (key or mouse); true when some came.
+    // Waits up to `ms` for input of any kind (key or mouse); true when some came. A key
+    // already waiting ends it at once.
     bool wait_input(int ms);
     HotKeys take_hot_keys();
     bool hot_keys_enabled = true;
@@ -63,8 +64,10 @@ public:
     void set_pointer(int x, int y);
     void set_horizontal_limits(int min, int max);
     void set_vertical_limits(int min, int max);
-    // Position and buttons (bit 0 left, bit 1 right, bit 2 middle). A click that came and
-    // went since the last read still counts as down once, so no click is lost between polls.
+    // Position and the buttons that went down (bit 0 left, bit 1 right, bit 2 middle). Each
+    // press is reported by one read only, at the place where it came, so a click that came
+    // and went between polls is not lost and a click that one dialog acted on does not act
+    // again in the dialog it opened, however late the button comes back up.
     unsigned read_pointer(int& x, int& y);
 
     // --- sound ---------------------------------------------------------------------------
@@ -86,7 +89,12 @@ private:
     int64_t last_frame_ms_ = -1000;
     int px_ = 0, py_ = 0;
     int xmin_ = 0, xmax_ = 639, ymin_ = 0, ymax_ = 199;
-    unsigned held_ = 0, clicked_ = 0;
+    struct Press {
+        unsigned buttons;
+        int x, y;
+    };
+    std::deque<Press> presses_;  // not yet read, oldest first
+    unsigned held_ = 0;
 };
 
 }  // namespace korvu::platform

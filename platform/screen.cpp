@@ -78,7 +78,9 @@ bool Screen::restore(const Rect& r, const std::vector<Cell>& cells) {
 
 Cell Screen::visible(int row, int col) const {
     Cell c = at(row, col);
-    if (pointer.shown && pointer.row == row && pointer.col == col) c.ch = 4;
+    // The driver's default masks: keep the character and the colours' low bits (no blink,
+    // no bright), then invert foreground and background.
+    if (pointer.shown && pointer.row == row && pointer.col == col) c.attr = uint8_t((c.attr & 0x77) ^ 0x77);
     return c;
 }
 

@@ -64,7 +64,8 @@ public:
     };
     Cursor cursor;
 
-    // --- mouse pointer overlay: the cell under a shown pointer shows character 4 ---------
+    // --- mouse pointer overlay: the cell under a shown pointer keeps its character and ----
+    // --- shows its colours inverted, as the PC text-mode mouse driver drew it ------------
     struct Pointer {
         bool shown = false;
         int row = 0, col = 0;

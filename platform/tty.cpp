@@ -33,6 +33,10 @@ constexpr const char kResetAll[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?
 struct termios g_saved;
 volatile std::sig_atomic_t g_active = 0;
 volatile std::sig_atomic_t g_winch = 0;
+// A stop asked for from outside (kill -TSTP: the keys send none) is made once the terminal is
+// given back; after a continue the terminal may show anything, so all of the screen is sent.
+volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_cont = 0;
 int g_tty_fd = -1;
 int g_out_fd = 1;
 
@@ -53,6 +57,8 @@ extern "C" void on_fatal_signal(int sig) {
 }
 
 extern "C" void on_winch(int) { g_winch = 1; }
+extern "C" void on_stop(int) { g_stop = 1; }
+extern "C" void on_cont(int) { g_cont = 1; }
 
 extern "C" void restore_at_exit() { restore_terminal(); }
 
@@ -83,6 +89,10 @@ void install_handlers() {
     sw.sa_handler = on_winch;
     sigemptyset(&sw.sa_mask);
     sigaction(SIGWINCH, &sw, nullptr);
+    sw.sa_handler = on_stop;
+    sigaction(SIGTSTP, &sw, nullptr);
+    sw.sa_handler = on_cont;
+    sigaction(SIGCONT, &sw, nullptr);
     std::atexit(restore_at_exit);
     std::set_terminate(on_terminate);
 }
@@ -295,6 +305,17 @@ void TtyBackend::pump(std::vector<InputEvent>& out, int timeout_ms) {
     const size_t before = out.size();
     const int64_t until = timeout_ms < 0 ? -1 : clock_.now_ms() + timeout_ms;
     for (;;) {
+        if (g_stop) {
+            g_stop = 0;
+            hand_back();
+            ::kill(::getpid(), SIGSTOP);  // here until continued
+            resume();
+        }
+        if (g_cont) {
+            g_cont = 0;
+            if (!impl_->too_small) send(impl_->encoder->caps().attrs_off + impl_->encoder->caps().clear);
+            redraw_all();
+        }
         if (g_winch) {
             g_winch = 0;
             check_size();

@@ -18,6 +18,7 @@ struct Check {
 
 struct Report {
     std::string program;
+    std::string mode;             // classic or exact
     std::string stop;             // until, wai, steps, cycles, script, fatal, output
     int status = 0;
     std::string registers;        // registers_json of the machine at the stop

@@ -1,5 +1,6 @@
 #include "runner/run.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -200,6 +201,8 @@ int run(const Options& o) {
     RunHost host;
     Machine m(host);
     host.machine = &m;
+    if (o.exact) m.set_mode(ExecMode::exact);
+    m.board_evb = o.board_evb;
     m.mm(0, 0, 2);
     if (o.fill >= 0)
         for (uint32_t a = 0; a <= 0xFFFF; ++a) m.poke(uint16_t(a), uint8_t(o.fill));
@@ -286,19 +289,36 @@ int run(const Options& o) {
     // fatal error, the limits and an end the host asks for; the cycle at which time alone moves
     // the script on is a stop after which the run goes on.
     d.stop_on_wai = o.until_wai;
-    d.stop_on_unknown = false;
+    // Classic mode runs an unknown opcode as a free no-op: a run must not slide through garbage.
+    // In exact mode it traps, as on the chip.
+    d.stop_on_unknown = !o.exact;
     d.step_limit = step_limit;
     bool wai = false;
+    // The pins, pulled low at their cycles (exact mode), in the order of their cycles: a run
+    // stops at each such cycle to pull it.
+    std::vector<std::pair<int64_t, bool>> pulls;  // cycle, XIRQ
+    for (uint64_t c : o.irq_at) pulls.push_back({int64_t(std::min<uint64_t>(c, INT64_MAX)), false});
+    for (uint64_t c : o.xirq_at) pulls.push_back({int64_t(std::min<uint64_t>(c, INT64_MAX)), true});
+    std::sort(pulls.begin(), pulls.end());
+    std::size_t next_pull = 0;
+    auto drive_pins = [&] {
+        for (; next_pull < pulls.size() && m.cycles >= pulls[next_pull].first; ++next_pull)
+            m.force_interrupt(pulls[next_pull].second ? 0xFFF4 : 0xFFF2);
+        m.input_due = next_pull < pulls.size() ? pulls[next_pull].first : INT64_MAX;
+    };
+    drive_pins();
     auto script_time = [&] {
         if (m.cycles >= host.script_due) host.script_time();
     };
     if (!d.breakpoint_at(m.pc) && !host.end_now) {
         if (!trace.is_open()) {
             for (;;) {
-                d.cycle_limit = std::min(cycle_limit, std::max(host.script_due, m.cycles + 1));
+                d.cycle_limit = std::min({cycle_limit, std::max(host.script_due, m.cycles + 1),
+                                          std::max(m.input_due, m.cycles + 1)});
                 const debug::Stop r = d.finish(debug::Goal::run);
                 wai = r == debug::Stop::wai;
                 script_time();
+                drive_pins();
                 if (r != debug::Stop::limit || host.end_now || m.cycles >= cycle_limit || d.steps() >= step_limit) break;
             }
         } else {
@@ -310,27 +330,36 @@ int run(const Options& o) {
                                    static_cast<long long>(m.cycles)));
                 if (trace.failed()) host.end();
                 script_time();
+                drive_pins();
                 wai = r == debug::Stop::wai;
                 if (r != debug::Stop::step || d.breakpoint_at(m.pc) || m.cycles >= cycle_limit || host.end_now) break;
             }
         }
     }
     const uint64_t steps = d.steps();
+    const bool unknown = !m.exact() && m.illegal_seen, halted = m.cannot_wake();
+    if (unknown) {
+        std::string why = cli::unknown_opcode_message(m);
+        std::fprintf(stderr, "korvu-run: %s\n", why.c_str());
+        host.messages.add(why);
+    }
 
     // The stop and what it means.
     const bool output_failed = out.failed() || trace.failed();
     const bool script_failed = script && script->state() == SciScript::State::timed_out;
     const bool script_done = script && script->state() == SciScript::State::done;
     const char* reason = host.fatal              ? "fatal"
+                         : unknown               ? "unknown opcode"
                          : output_failed         ? "output"
                          : d.breakpoint_at(m.pc)           ? "until"
                          : wai                   ? "wai"
                          : script_failed || (script_done && o.script_ends_run()) ? "script"
+                         : halted                ? "halted"
                          : m.cycles >= cycle_limit ? "cycles"
                                                    : "steps";
     const bool stop_reached = d.breakpoint_at(m.pc) || wai || (script_done && o.script_ends_run());
     int status = passed;
-    if (host.fatal) {
+    if (host.fatal || unknown) {
         status = fatal;
     } else if (output_failed) {
         status = unreadable;
@@ -340,6 +369,9 @@ int run(const Options& o) {
         std::fprintf(stderr, "korvu-run: %s line %d: %s did not come within %lld cycles; since the last expect: %s\n",
                      o.sci_script.c_str(), l->number, json_string(l->text).c_str(), static_cast<long long>(l->cycles),
                      shown(script->seen(200)).c_str());
+    } else if (halted && !stop_reached) {
+        status = limit;
+        std::fprintf(stderr, "korvu-run: the CPU halted where nothing can wake it\n");
     } else if ((o.has_stop() || script) && !stop_reached) {
         status = limit;
         std::fprintf(stderr, "korvu-run: the %s limit came before the %s\n", reason,
@@ -402,6 +434,7 @@ int run(const Options& o) {
 
     if (!o.json.empty()) {
         r.program = o.program;
+        r.mode = o.exact ? "exact" : "classic";
         r.stop = reason;
         r.status = status;
         r.registers = registers_json(m);

@@ -25,6 +25,10 @@ const char* const usage_text =
     "  --expect-sci TEXT|@FILE  the whole serial output (TEXT takes \\n \\r \\t \\\\ \\xHH)\n"
     "  --json FILE         the report as JSON ('-': standard output, with --sci-out)\n"
     "  --trace FILE        one JSON line per instruction\n"
+    "  --exact             the chip-exact mode (interrupts, SWI, WAI, STOP, illegal opcodes as on\n"
+    "                      the chip; classic mode stops at an unknown opcode)\n"
+    "  --irq-at N, --xirq-at N  pull the IRQ or XIRQ pin low at E-cycle N until the CPU takes it\n"
+    "  --board evb         as on an EVB board: exact mode, OC5's pin wired to XIRQ\n"
     "  --help, --version   this text; the version of KORVU\n"
     "  --analog PEn=VOLTS  voltage of an analog input from the start (0 to 5; also VRL=, VRH=)\n"
     "  --pin PIN=0|1, --pin PORTx=HEX  level of an input pin, or of a port's input pins\n"
@@ -32,8 +36,9 @@ const char* const usage_text =
     "  --plot-png FILE     the A/D channel plot at the stop, as a PNG\n"
     "  --io-screen FILE --io-png OUT  a user I/O screen from its definition, at the stop\n"
     "exit status: 0 stop reached and every expectation holds, 1 a file could not be read or\n"
-    "  an output written, 2 bad options, 3 fatal machine error, 4 an expectation or the script\n"
-    "  failed, 5 a limit came first\n";
+    "  an output written, 2 bad options, 3 fatal machine error or (classic) unknown opcode,\n"
+    "  4 an expectation or the script failed, 5 a limit came first (or the CPU halted where\n"
+    "  nothing can wake it)\n";
 
 namespace {
 
@@ -91,6 +96,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     static const char* const with_value[] = {
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
         "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
+        "--irq-at", "--xirq-at", "--board",
         "--analog", "--pin", "--stimulus", "--plot-png", "--io-screen", "--io-png"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -100,6 +106,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         }
         if (arg == "--until-wai") {
             o.until_wai = true;
+            continue;
+        }
+        if (arg == "--exact") {
+            o.exact = true;
             continue;
         }
         if (arg.empty() || arg[0] != '-' || arg == "--" || arg == "-") {
@@ -165,6 +175,12 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         } else if (name == "--until") {
             ok = !value.empty();
             o.until.push_back(value);
+        } else if (name == "--irq-at" || name == "--xirq-at") {
+            ok = cli::parse_decimal(value, n);
+            (name == "--irq-at" ? o.irq_at : o.xirq_at).push_back(n);
+        } else if (name == "--board") {
+            ok = value == "evb";
+            o.board_evb = o.exact = ok;  // a board is a chip
         } else if (name == "--steps" || name == "--cycles") {
             ok = cli::parse_decimal(value, n) && n > 0;
             (name == "--steps" ? o.steps : o.cycles) = n;
@@ -208,6 +224,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     }
     if (o.program.empty()) {
         error = "no program file given";
+        return false;
+    }
+    if (!o.exact && (!o.irq_at.empty() || !o.xirq_at.empty())) {
+        error = "--irq-at and --xirq-at need --exact: the pins exist in exact mode";
         return false;
     }
     if (o.io_screen.empty() != o.io_png.empty()) {

@@ -38,6 +38,9 @@ struct Options {
     std::optional<std::string> expect_sci;  // the text, or "@FILE"
     std::string json;                // empty: none; "-": standard output
     std::string trace;
+    bool exact = false;              // the chip-exact mode
+    bool board_evb = false;          // OC5's pin wired to XIRQ, as on the EVB boards
+    std::vector<uint64_t> irq_at, xirq_at;  // cycles at which the pin is pulled low until taken
     std::vector<PinChange> pins;     // --analog, --pin: given at the start, in order
     std::string stimulus;            // --stimulus FILE
     std::string plot_png;            // --plot-png FILE: the A/D channel plot at the stop

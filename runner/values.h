@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cpu/format.h"
 #include "cpu/machine.h"
 
 namespace korvu::cli {
@@ -99,6 +100,15 @@ inline uint16_t get_register(const Machine& m, const std::string& reg) {
     if (reg == "y") return m.y;
     if (reg == "sp") return m.sp;
     return m.cc;
+}
+
+// What the tools say when a classic run met an unknown opcode (the instruction at qq): its bytes,
+// the prebyte with the second byte on the other pages.
+inline std::string unknown_opcode_message(Machine& m) {
+    uint8_t first = m.peek(m.qq);
+    std::string bytes = format("$%02X", first);
+    if (first == 0x18 || first == 0x1A || first == 0xCD) bytes += format(" $%02X", m.peek(uint16_t(m.qq + 1)));
+    return format("unknown opcode %s at $%04X", bytes.c_str(), m.qq);
 }
 
 }  // namespace korvu::cli

@@ -251,7 +251,8 @@ int Session::adjust_code_window(int kind) {
     // The serial window keeps the rows under the code window, above the global data window.
     const bool global_after = kind == 2 ? wm.code_screen_depth == 19 : scr.block_enabled;
     serial.hide();
-    const int serial_at = (global_after ? 19 : 22) - SerialWindow::kRows + 1;
+    const int serial_bottom = global_after ? 19 : 22;
+    const int serial_at = serial.top_for(serial_bottom);
     wm.code_screen_depth = serial_wanted_ ? serial_at - 1 : global_after ? 19 : 22;
     con.attr = scr.colors.frame_colors;
     wm.code = wm.open_window(2, 3, wm.code_screen_depth, wm.right_margin, false);
@@ -271,7 +272,7 @@ int Session::adjust_code_window(int kind) {
     con.qprintf(title);
     con.attr = scr.colors.char_colors;
     wm.restore_text();
-    if (serial_wanted_) serial.show(serial_at, wm.right_margin);
+    if (serial_wanted_) serial.show(serial_at, serial_bottom, wm.right_margin);
     if (kind != 2) scr.display_clock();
     return result;
 }

@@ -355,9 +355,9 @@ bool Session::run_command(ui::Command c) {
     case C::show_pacc: ui::show_pacc(scr, m); break;
     case C::watchpts: watchpts(); break;
     case C::watchpoint_display: watchpoint_display(); break;
-    case C::clear_watchpoints:  // clears, and shows the cleared window (never closes it)
+    case C::clear_watchpoints:  // clears, then switches the watch window on or off
         clear_watchpoints();
-        if (!wm.is_open(points.watchpoint)) watchpoint_display();
+        watchpoint_display();
         break;
     case C::watchpoint_at_cursor: watchpoint_at_cursor(); break;
     case C::leave: return !leave_wanted();

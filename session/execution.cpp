@@ -57,7 +57,10 @@ int Session::step() {
 
 void Session::run(std::optional<uint16_t> until) {
     scr.help.set_help_id(48);
-    const int w = scr.dialog(10, 28, 13, 50, false, "Insufficient memory to open run window");
+    // Over the code window; above the serial window while that has the focus, so the text the
+    // program sends and the keys typed to it stay in view.
+    const int box_top = serial.open() && serial.focused ? 3 : 10;
+    const int w = scr.dialog(box_top, 28, box_top + 3, 50, false, "Insufficient memory to open run window");
     wm.cls_window(w);
     wm.locate_window(w, 1, 2);
     wm.print_window(w, "Program running...");

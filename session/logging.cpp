@@ -64,6 +64,11 @@ void Session::session_log() {
     for (bool done = false; !done;) {
         for (int k = 0; k < 2; ++k) {
             const int r = k == 0 ? kPrinterRow : kDiskRow;
+            // The row the arrows work on shows in the highlight colour.
+            wm.color_window(w, k == row ? colors.window_hi_lite : colors.window_character_colors);
+            wm.locate_window(w, r, 4);
+            wm.print_window(w, k == 0 ? "Printer" : "Disk file");
+            wm.color_window(w, colors.window_character_colors);
             wm.locate_window(w, r, kOnCol);
             wm.print_window(w, *switches[k] ? "X" : " ");
             wm.locate_window(w, r, kOffCol);

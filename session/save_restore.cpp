@@ -44,6 +44,8 @@ SessionState session_state(Session& s) {
     st.cycle_end = 0;  // the clock panel keeps no end mark
     st.run_mode = s.run_mode ? 1 : 0;
     st.show_instructions = s.show_instructions ? 1 : 0;
+    st.exact = m.exact();
+    st.board_evb = m.board_evb;
     if (m.allocated()) capture_images(st, eeprom_place(m), [&m](uint16_t loc) { return m.peek(loc); });
     st.pins = session_pins(m);
     return st;
@@ -126,6 +128,9 @@ int Session::save_setup() {
 }
 
 void Session::restore_machine_state(const SessionState& st) {
+    m.set_mode(st.exact ? ExecMode::exact : ExecMode::classic);
+    m.board_evb = st.board_evb;
+    scr.header();
     m.clock_freq = st.clock_freq;
     m.a = st.a, m.b = st.b, m.x = st.x, m.y = st.y, m.sp = st.sp, m.cc = st.cc;
     m.pc = m.qq = st.pc;

@@ -5,15 +5,18 @@
 
 namespace korvu {
 
+namespace key = platform::key;
+
 void Session::serial_window() {
     if (serial.open() && !serial.focused) {
         serial.focused = true;
-        serial.show(serial_top(), wm.right_margin);
+        serial.show(serial_top(), serial_bottom(), wm.right_margin);
         return;
     }
     if (serial.open()) {
         serial.hide();
         serial.focused = false;
+        serial.large = false;
     } else {
         serial.focused = true;
     }
@@ -22,12 +25,29 @@ void Session::serial_window() {
 }
 
 bool Session::serial_key(uint16_t k) {
-    if (!serial.open() || !serial.focused) return false;
+    if (!serial.open()) return false;
+    if (k == key::alt('Z') && !run_mode) {
+        // Larger over the code window, or back below it.
+        serial.large = !serial.large;
+        adjust_code_window(3);
+        return true;
+    }
+    if (!serial.focused) return false;
+    if (k == key::pgup || k == key::pgdn) {
+        if (!serial.scroll(k == key::pgup ? 1 : -1)) con.bloop();
+        return true;
+    }
     const uint8_t ch = platform::key::chr(k);
     if (ch == 0) return false;
+    // A message box is up (a warning the program raised): the key that closes it is spent
+    // there, never passed to the receiver as well.
+    if (scr.message_ms_left() > 0) {
+        scr.expire_message(true);
+        return true;
+    }
     if (ch == 27) {
         serial.focused = false;
-        serial.show(serial_top(), wm.right_margin);
+        serial.show(serial_top(), serial_bottom(), wm.right_margin);
     } else {
         scr.sci_keys.push_back(ch);
     }
@@ -44,9 +64,11 @@ void Session::serial_byte(uint8_t byte) {
     }
 }
 
-int Session::serial_top() const {
+int Session::serial_bottom() const {
     // Above the global data window when it is open, else down to the screen's last window row.
-    return (scr.block_enabled ? 19 : 22) - SerialWindow::kRows + 1;
+    return scr.block_enabled ? 19 : 22;
 }
+
+int Session::serial_top() const { return serial.top_for(serial_bottom()); }
 
 }  // namespace korvu

@@ -125,7 +125,9 @@ public:
     void serial_window();
     SerialWindow serial{scr};
     // Feeds a key typed while the serial window has the focus to the receiver; false for a key
-    // that stays a command (keys without a character; Esc takes the focus away).
+    // that stays a command (keys without a character; Esc takes the focus away). With the
+    // focus PgUp and PgDn page through the lines kept; Alt-Z shows the window larger or back
+    // (not during a run). The key that closes a message box is spent on it.
     bool serial_key(uint16_t key);
 
     // --- the source view of the code window (code_view.cpp) -------------------------------
@@ -231,6 +233,7 @@ private:
     void serial_byte(uint8_t byte);
     bool serial_wanted_ = false;  // the serial window belongs to the layout
     int serial_top() const;
+    int serial_bottom() const;
     int old_a_ = -1, old_b_ = -1, old_sp_ = -1, old_x_ = -1, old_y_ = -1, old_cc_ = -1;
     uint64_t closes_shown_ = 0;  // the window manager's closes when the register window was drawn
     void registers_shown();  // the register window now shows the registers as they are

@@ -52,6 +52,13 @@ public:
         }
         return true;
     }
+    // The literal if it stands next; otherwise nothing is read.
+    bool accept(std::string_view literal) {
+        const std::size_t at = i_;
+        if (expect(literal)) return true;
+        i_ = at;
+        return false;
+    }
     // The rest of the current line, without surrounding blanks.
     std::string rest_of_line() {
         while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
@@ -172,6 +179,7 @@ std::string format_session(const SessionState& st) {
     line(out, "C_end=%lld", static_cast<long long>(st.cycle_end));
     line(out, "RM=%d", st.run_mode);
     line(out, "SI=%d", st.show_instructions);
+    if (st.exact) out += st.board_evb ? "Mode=exact evb\n" : "Mode=exact\n";  // classic: as ever
     out += "\nOn-chip RAM\n";
     image_lines(out, st.ram, 0, session_ram_bytes);
     out += "\nRegisters\n";
@@ -272,6 +280,12 @@ SessionRead parse_session(std::string_view text, const SessionLimits& limits, Ho
     if (!int_field("C_end=", st.cycle_end)) return fail(session_header_error_text("C_end"));
     if (!int_field("RM=", st.run_mode)) return fail(session_header_error_text("RM"));
     if (!int_field("SI=", st.show_instructions)) return fail(session_header_error_text("SI"));
+    if (in.accept("Mode=")) {
+        const std::string mode = in.rest_of_line();
+        if (mode != "exact" && mode != "exact evb" && mode != "classic") return fail(session_header_error_text("Mode"));
+        st.exact = mode != "classic";
+        st.board_evb = mode == "exact evb";
+    }
 
     // A heading that is not there: the file ends before it, or something else stands there.
     auto heading = [&](std::string_view text, std::string_view sync) {

@@ -79,6 +79,7 @@ struct SessionState {
     int printer = 0, disk_log = 0;
     int64_t cycle_start = 0, cycle_end = 0;
     int run_mode = 0, show_instructions = 1;
+    bool exact = false, board_evb = false;  // the execution mode (files without it: classic)
     std::vector<uint8_t> ram;        // 512 bytes from ram_base
     std::vector<uint8_t> registers;  // 64 bytes from reg_base
     std::vector<uint8_t> eeprom;     // 512 or 2048 bytes from the EEPROM base (from 0 without one)

@@ -27,13 +27,6 @@ Queue queue_of(std::initializer_list<uint16_t> entries) {
 class Interrupts : public test::MachineFixture {
 protected:
     Interrupts() { m.sp = 0x00FF; }
-    void poke16(uint16_t loc, uint16_t v) {
-        m.poke(loc, uint8_t(v >> 8));
-        m.poke(uint16_t(loc + 1), uint8_t(v));
-    }
-    void code(uint16_t at, std::initializer_list<uint8_t> bytes) {
-        for (uint8_t b : bytes) m.poke(at++, b);
-    }
     void promote(uint8_t psel) {
         m.cc |= ccr::I;
         m.mm(uint16_t(m.reg_base + reg::HPRIO), psel, 1);

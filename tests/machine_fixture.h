@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "cpu/machine.h"
 #include "tests/recording_host.h"
 
@@ -20,6 +22,15 @@ protected:
     }
     // The address of an on-chip register.
     uint16_t r(uint16_t offset) const { return uint16_t(m.reg_base + offset); }
+    void poke16(uint16_t loc, uint16_t v) {
+        m.poke(loc, uint8_t(v >> 8));
+        m.poke(uint16_t(loc + 1), uint8_t(v));
+    }
+    // The word on the stack at `loc` (a stacked return address).
+    uint16_t peek16(uint16_t loc) { return uint16_t(m.peek(loc) << 8 | m.peek(uint16_t(loc + 1))); }
+    void code(uint16_t at, std::initializer_list<uint8_t> bytes) {
+        for (uint8_t b : bytes) m.poke(at++, b);
+    }
 
     RecordingHost host;
     Machine m{host};

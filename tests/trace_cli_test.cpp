@@ -275,4 +275,24 @@ TEST_F(TraceCli, ExitCodes) {
     EXPECT_NE(help.out.find("--until HEX"), std::string::npos);
 }
 
+// Classic mode runs an unknown opcode as a free no-op: the trace stops after it and names it.
+// Exact mode traps through $FFF8 instead (here to an RTI at $0200, back to the opcode).
+TEST_F(TraceCli, UnknownOpcodeStopsAClassicTraceAndTrapsInExactMode) {
+    std::string p = program("bad.s19", s1(0x0100, {0x01, 0x41, 0x01}) + s1(0x0200, {0x3B}) + s1(0xFFF8, {0x02, 0x00}));
+    Outcome classic = run({"--set", "pc=0100", "--set", "sp=01FF", "--steps", "5", p});
+    EXPECT_EQ(classic.code, 3);
+    EXPECT_EQ(classic.err, "korvu-trace: unknown opcode $41 at $0101\n");
+    std::vector<std::string> lines = lines_of(classic.out);
+    ASSERT_EQ(lines.size(), 4u);  // header, start, NOP, the opcode
+    EXPECT_EQ(lines[3], "0102 00 00 0000 0000 01FF 50 2");
+
+    Outcome exact = run({"--exact", "--set", "pc=0100", "--set", "sp=01FF", "--set", "cc=00", "--steps", "3", p});
+    EXPECT_EQ(exact.code, 0) << exact.err;
+    EXPECT_EQ(exact.err, "");
+    lines = lines_of(exact.out);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3], "0200 00 00 0000 0000 01F6 10 16");  // the trap: frame, I, 14 cycles
+    EXPECT_EQ(lines[4], "0101 00 00 0000 0000 01FF 00 28");  // RTI back to the opcode
+}
+
 }  // namespace

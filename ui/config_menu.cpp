@@ -394,12 +394,15 @@ void ConfigMenu::set_config_register() {
     }
 
     bool chosen = false;
+    int pointer_row = -1;  // where the pointer was last seen: the highlight follows it only when it moves
     for (bool done = false; !done;) {
         uint16_t k = 0;
         if (mouse && con.peek_key() == 0) {
             const int buttons = con.m_readloc();
             const int row = con.mse_yin / 8 + 1 - kChipTop - 1;
-            if (row >= 0 && row < kSelectableChips && row != pos) {
+            const bool moved = row != pointer_row;
+            pointer_row = row;
+            if ((moved || buttons) && row >= 0 && row < kSelectableChips && row != pos) {
                 pos = row;
                 draw_list();
             }

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -31,8 +33,6 @@ bool TextFile::open(const std::string& name, std::string* reason) {
     if (ec) size_ = 0;
     return true;
 }
-
-bool TextFile::at_end() { return !in_.good() || in_.peek() == std::char_traits<char>::eof(); }
 
 namespace {
 
@@ -64,31 +64,64 @@ std::string shown_text(std::string_view raw, std::size_t width, bool tabs) {
 
 }  // namespace
 
-std::optional<std::string> TextFile::next_line(std::size_t width) {
-    if (at_end()) return std::nullopt;
+bool TextFile::load_line() {
+    if (!in_.good() || in_.peek() == std::char_traits<char>::eof()) return false;
     std::string raw;
     std::getline(in_, raw);
-    if (in_.bad()) return std::nullopt;
-    return shown_text(raw, width, true);
+    if (in_.bad()) return false;
+    line_at_ = next_at_;
+    next_at_ = line_at_ + std::streamoff(raw.size()) + (in_.eof() ? 0 : 1);
+    line_ = shown_text(raw, std::string::npos, true);
+    used_ = 0;
+    in_line_ = true;
+    return true;
 }
 
-bool TextFile::find(const std::string& text) {
+std::optional<std::string> TextFile::next_row() {
+    if (!in_line_ && !load_line()) return std::nullopt;
+    std::string row = line_.substr(std::min(used_, line_.size()), width_);
+    used_ += width_;
+    in_line_ = used_ < line_.size();
+    return row;
+}
+
+bool TextFile::at_end() { return !in_line_ && (!in_.good() || in_.peek() == std::char_traits<char>::eof()); }
+
+TextFile::Place TextFile::place() const {
+    if (in_line_) return {line_at_, used_ / width_};
+    return {next_at_, 0};
+}
+
+void TextFile::seek(Place p) {
     in_.clear();
-    in_.seekg(0);
-    std::string line;
+    in_.seekg(p.line);
+    next_at_ = p.line;
+    in_line_ = false;
+    if (p.row > 0 && load_line()) {
+        used_ = p.row * width_;
+        in_line_ = used_ < line_.size();
+    }
+}
+
+bool TextFile::find_after(const std::string& text, std::streamoff line) {
+    in_.clear();
+    in_.seekg(std::max<std::streamoff>(line, 0));
+    std::string raw;
+    if (line >= 0) std::getline(in_, raw);  // the line itself is not looked at
     for (;;) {
         const std::streampos at = in_.tellg();
-        if (!std::getline(in_, line)) break;
+        if (!std::getline(in_, raw)) break;
         // The text as typed is looked for in the line as it is shown.
-        if (shown_text(line, std::string::npos, false).find(text) != std::string::npos) {
-            in_.clear();
-            in_.seekg(at);
+        if (shown_text(raw, std::string::npos, false).find(text) != std::string::npos) {
+            seek({std::streamoff(at), 0});
             return true;
         }
     }
     // At the end: the viewer ends after the page on screen.
     in_.clear();
     in_.seekg(0, std::ios::end);
+    next_at_ = std::streamoff(in_.tellg());
+    in_line_ = false;
     return false;
 }
 
@@ -114,7 +147,7 @@ public:
             std::string name;
             const Console::Line how = scr.ask(w, 3, 5, "> ", name, kPathField);
             if (how == Console::Line::escape || name.empty()) break;
-            TextFile file;
+            TextFile file(kLineWidth);
             std::string reason;
             if (!file.open(name, &reason)) {
                 wm.cls_window(w);
@@ -149,23 +182,45 @@ private:
                    static_cast<unsigned long>(file.size()));
         if (heading.size() > kInnerWidth) heading.resize(kInnerWidth);
         const std::string separator(kInnerWidth, char(196));
+        std::vector<TextFile::Place> before;  // the tops of the pages shown before, for PgUp
         for (;;) {
+            const TextFile::Place top = file.place();
             put(1, 1, heading, c.window_hi_lite);
             put(2, 1, separator, c.window_frame);
             for (int i = 0; i < kPageLines; ++i) {
-                const auto line = file.next_line(kLineWidth);
-                if (!line) break;
-                put(3 + i, 2, *line, c.window_character_colors);
+                const auto row = file.next_row();
+                if (!row) break;
+                put(3 + i, 2, *row, c.window_character_colors);
             }
             put(17, 1, separator, c.window_frame);
             const bool end = file.at_end();
             if (end) put(17, 2, "(eof)", uint8_t(c.window_frame | 0x80));
             put(18, 1, "                    Press a key to continue or [ESC] to quit                ",
                 c.window_frame);
-            const uint8_t ch = key::chr(con.read_key());
+            const uint16_t k = con.read_key();
+            const uint8_t ch = key::chr(k);
+            if (k == key::pgup) {
+                wm.cls_window(v);
+                // Back a page; on the first page the same page again.
+                if (before.empty()) con.bloop();
+                file.seek(before.empty() ? top : before.back());
+                if (!before.empty()) before.pop_back();
+                continue;
+            }
+            if (ch == 'n' || ch == 'N') {
+                // The next line that holds the text looked for last, else the same page.
+                const bool found = !searched_.empty() && file.find_after(searched_, top.line);
+                if (!found && !searched_.empty()) not_found();
+                if (searched_.empty()) con.bloop();
+                wm.cls_window(v);
+                if (found) before.push_back(top);
+                else file.seek(top);
+                continue;
+            }
             if (ch == '/') grep(file);
             wm.cls_window(v);
             if (ch == 27 || (end && ch != '/') || file.at_end()) break;
+            before.push_back(top);
         }
         wm.close_window(v);
         scr.help.reset_help_id();
@@ -183,28 +238,34 @@ private:
         at(5, 1, "   Press ESC to terminate search   ", c.window_hi_lite);
         std::string text;
         const Console::Line how = scr.ask(g, 3, 2, "> ", text, 32);
-        if (how != Console::Line::escape && !file.find(text)) {
-            con.attr = c.window_hi_lite;
-            const int n = wm.open_window(12, 22, 15, 59, false);
-            if (n < 0) scr.error_panel("Window manager: grep", 1);
-            wm.color_window(n, c.window_hi_lite);
-            wm.locate_window(n, 1, 2);
-            wm.print_window(n, " Could not find the search string ");
-            wm.locate_window(n, 2, 2);
-            wm.print_window(n, "     Press a key to exit search   ");
-            con.bloop();
-            con.read_key();
-            wm.close_window(n);
+        if (how != Console::Line::escape) {
+            searched_ = text;
+            if (!file.find(text)) not_found();
         }
         wm.close_window(g);
         con.hide_cursor();
         scr.help.reset_help_id();
     }
 
+    void not_found() {
+        con.attr = c.window_hi_lite;
+        const int n = wm.open_window(12, 22, 15, 59, false);
+        if (n < 0) scr.error_panel("Window manager: grep", 1);
+        wm.color_window(n, c.window_hi_lite);
+        wm.locate_window(n, 1, 2);
+        wm.print_window(n, " Could not find the search string ");
+        wm.locate_window(n, 2, 2);
+        wm.print_window(n, "     Press a key to exit search   ");
+        con.bloop();
+        con.read_key();
+        wm.close_window(n);
+    }
+
     SimScreen& scr;
     Console& con;
     WindowManager& wm;
     const Colors& c;
+    std::string searched_;  // the text of the last search, for n
 };
 
 }  // namespace

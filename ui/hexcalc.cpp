@@ -119,6 +119,10 @@ CalcStep HexCalcEngine::apply(char current) {
         }
         show_result();
         number_.clear();
+        function_ = 0;
+        q_value_ = 0;
+        shown_result_ = true;
+        return step;
     } else {
         step.message = "> Overflow <";
         step.beep = true;
@@ -129,11 +133,18 @@ CalcStep HexCalcEngine::apply(char current) {
 }
 
 CalcStep HexCalcEngine::press(char key) {
-    if (is_hex_digit(key)) return digit(key);
+    const bool after_result = shown_result_;
+    shown_result_ = false;
+    if (is_hex_digit(key)) {
+        if (after_result) clear_all();  // a new sum
+        return digit(key);
+    }
     if (is_operator(key)) {
         CalcStep step;
         q_value_ = entry_value();
-        if (function_) {
+        if (after_result) {
+            clear_number();  // the result shown is the first operand
+        } else if (function_) {
             step = apply(key);
         } else {
             result_ = q_value_;
@@ -144,6 +155,10 @@ CalcStep HexCalcEngine::press(char key) {
         return step;
     }
     if (key == '=' || key == 13) {
+        if (after_result) {  // the result is already shown
+            shown_result_ = true;
+            return {};
+        }
         CalcStep step = apply(key);
         step.flash = '=';
         return step;
@@ -160,7 +175,8 @@ CalcStep HexCalcEngine::press(char key) {
         clear_number();
         return {{}, 6, false, 'L'};
     }
-    show_entry();
+    shown_result_ = after_result;  // the display, result or entry, comes back as it was
+    if (!after_result) show_entry();
     return {"Invalid entry", 5, true, 0};
 }
 

@@ -42,7 +42,7 @@ const std::array<Menu, kMenuCount> kMenus = {{
         {" Close this window       ", C::none, "C"},
         {" Directory change        ", C::change_to_new_dir, "D"},
         {" Load a new S19 file   L ", C::reload, "L"},
-        {" OS (DOS) shell        ! ", C::os_shell, "O"},
+        {" OS shell              ! ", C::os_shell, "O"},
         {" View file contents   ^V ", C::view_file, ""},
     }}},
     {" Run ", 48, 49, 40, 28, 0, 7, {{

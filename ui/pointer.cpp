@@ -6,10 +6,8 @@ PointerEvent PointerReader::next(bool report_moves) {
     if (!con_.mouse_present) return {con_.read_key()};
     for (;;) {
         if (con_.peek_key() != 0) return {con_.read_key()};
-        const unsigned buttons = unsigned(con_.m_readloc());
+        const unsigned pressed = unsigned(con_.m_readloc());
         const int x = con_.mse_xin, y = con_.mse_yin;
-        const unsigned pressed = buttons & ~held_;
-        held_ = buttons;
         const bool moved = x != x_ || y != y_;
         x_ = x;
         y_ = y;

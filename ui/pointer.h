@@ -20,12 +20,11 @@ struct PointerEvent {
 class PointerReader {
 public:
     explicit PointerReader(Console& c) : con_(c) {}
-    // Without a mouse only keys come. A button held down counts once, when it goes down.
+    // Without a mouse only keys come. A button counts once, when it goes down.
     PointerEvent next(bool report_moves = false);
 
 private:
     Console& con_;
-    unsigned held_ = 0;
     int x_ = -1, y_ = -1;
 };
 

@@ -99,6 +99,17 @@ void SimScreen::header() {
     con.attr = colors.hi_lite;
     con.qprintf(format("KORVU - Motorola 68HC11 Instruction Simulator %s", kVersion));
     con.attr = colors.char_colors;
+    // The execution mode, beside it: chip-exact sessions say so (classic ones as ever).
+    const bool exact = machine && machine->exact();
+    const std::string label = !exact ? "" : machine->board_evb ? "[chip-exact, EVB]" : "[chip-exact]";
+    con.locate(25, 60);
+    con.attr = colors.hi_lite;
+    con.qprintf(label);
+    // What is left of a longer label (a session restored over another): the session's background.
+    con.attr = 0x31;
+    if (int(label.size()) < mode_shown) con.h_bar(mode_shown - int(label.size()), 176);
+    con.attr = colors.char_colors;
+    mode_shown = int(label.size());
 }
 
 void SimScreen::mwindow() {

@@ -166,6 +166,7 @@ public:
 
     // --- the simulator screen ------------------------------------------------------------
     void header();
+    int mode_shown = 0;  // the width of the chip-exact mode's label on the header line
     void mwindow();
     void reg_display();
     void display_registers();  // refills the open register window in place

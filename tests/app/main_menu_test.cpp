@@ -222,6 +222,26 @@ TEST_F(StartupTest, MouseRowsPickTheChoices) {
                                               "Use numbers 1 - 6 to choose options or press F1 for help"}));
 }
 
+// The click on "[5]" opens the configuration menu and is spent there: its button coming up
+// later does not choose the configuration entry under the pointer ("[A]", the assembler).
+TEST_F(StartupTest, ClickThatOpensTheConfigurationMenuIsSpent) {
+    write_cfg(default_config());
+    be.mouse = true;
+    be.push_mouse({platform::MouseReport::press, 0, 30, 12}, 1000);  // screen row 13: [5]
+    be.push_mouse({platform::MouseReport::release, 0, 30, 12}, 1200);
+    be.push_text("e", 2000);
+    be.push_text("6", 3000);
+    bool menu_seen = false, assembler_seen = false;
+    be.on_present = [&](const platform::Screen& s) {
+        const std::string text = platform::dump_text(s);
+        menu_seen |= text.find("[E] Exit without saving changes") != std::string::npos;
+        assembler_seen |= text.find("Set Assembler Information") != std::string::npos;
+    };
+    EXPECT_EQ(run().status, 0);
+    EXPECT_TRUE(menu_seen);
+    EXPECT_FALSE(assembler_seen);
+}
+
 TEST_F(StartupTest, ConfigurationChoiceColoursTheMenu) {
     write_cfg(default_config());
     be.push_text("5");

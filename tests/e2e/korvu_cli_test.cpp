@@ -17,7 +17,7 @@ TEST(KorvuCli, UsageAndOptionErrorsEndBeforeTheScreenWithTheirStatus) {
     for (const Case& c : {
              Case{"-?", 0, "KORVU command line options:"},
              Case{"?", 0, "\t-s <file>\tload the .S19 file specified by <file>"},
-             Case{"-x", 2, ", Error: Unrecognised command line option <-X>"},
+             Case{"-k", 2, ", Error: Unrecognised command line option <-K>"},
              Case{"-s", 2, "Error:\n\tA filename must be specified with the -s option"},
              Case{"-r -q", 2, "Error:\n\tA filename must be specified with the -r option"},
              Case{"-b", 2, "Error:\n\tA starting address must be specified with the -b option"},

@@ -80,6 +80,17 @@ TEST(ListingIndex, FirstLineOfAnAddressWinsAndOthersAreAbsent) {
     EXPECT_NE(index.line(0).find("first"), std::string_view::npos);
 }
 
+// A label followed by an operand that begins with a comma (an empty first word) is a label of
+// its own line, and reading it stays inside the text.
+TEST(ListingIndex, ALabelBeforeACommaOperand) {
+    ListingIndex index;
+    index.build(standard_line("0001", "c000", "a6 00", "odd ,x") + standard_line("0002", "c002", "01", " nop"),
+                ListingLayout::standard);
+    ASSERT_EQ(index.labels().size(), 1u);
+    EXPECT_EQ(index.labels()[0].name, "odd");
+    EXPECT_EQ(index.labels()[0].address, 0xC000) << "not alone: its own line's address";
+}
+
 // A label names the address of its line, or, alone on its line, of the next line with code.
 TEST(ListingIndex, LabelsOfTheFixedLayouts) {
     std::string text = standard_line("0001", "    ", "", "* a comment") + standard_line("0002", "    ", "", "REGS EQU $1000") +

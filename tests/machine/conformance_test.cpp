@@ -1,5 +1,6 @@
-// Replays every program of the shared conformance set through the machine and compares each
-// traced register line and the final memory dump with the reference simulators' trace.
+// Replays every program of the shared conformance sets through the machine and compares each
+// traced register line and the final memory dump with the reference simulators' trace: the CPU
+// set in both execution modes, the interrupt set (the chip's interrupt behaviour) in exact mode.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,14 +19,34 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path conformance_dir = fs::path(KORVU_SHARED_DIR) / "conformance";
+const fs::path interrupts_dir = conformance_dir / "interrupts";
 
-std::vector<std::string> trace_names() {
+std::vector<std::string> trace_names(const fs::path& dir = conformance_dir) {
     std::vector<std::string> names;
-    if (fs::is_directory(conformance_dir))
-        for (const auto& entry : fs::directory_iterator(conformance_dir))
+    if (fs::is_directory(dir))
+        for (const auto& entry : fs::directory_iterator(dir))
             if (entry.path().extension() == ".trace") names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// One trace of one set, replayed in one mode.
+struct Replay {
+    fs::path dir;
+    std::string name;
+    ExecMode mode;
+};
+
+void PrintTo(const Replay& r, std::ostream* os) {
+    *os << r.name << (r.mode == ExecMode::exact ? " (exact)" : " (classic)");
+}
+
+std::vector<Replay> replays() {
+    std::vector<Replay> out;
+    for (ExecMode mode : {ExecMode::classic, ExecMode::exact})
+        for (const std::string& name : trace_names()) out.push_back({conformance_dir, name, mode});
+    for (const std::string& name : trace_names(interrupts_dir)) out.push_back({interrupts_dir, name, ExecMode::exact});
+    return out;
 }
 
 std::string state_line(const Machine& m) {
@@ -38,13 +59,15 @@ std::string state_line(const Machine& m) {
 TEST(Conformance, SetIsPresent) {
     ASSERT_TRUE(fs::is_directory(conformance_dir)) << conformance_dir << " is missing";
     EXPECT_GE(trace_names().size(), 30u);
+    EXPECT_GE(trace_names(interrupts_dir).size(), 12u);
 }
 
-class ConformanceTrace : public ::testing::TestWithParam<std::string> {};
+class ConformanceTrace : public ::testing::TestWithParam<Replay> {};
 
 TEST_P(ConformanceTrace, EveryLineAndTheMemoryDumpAgree) {
-    const std::string name = GetParam();
-    std::ifstream trace(conformance_dir / (name + ".trace"));
+    const std::string name = GetParam().name;
+    const fs::path& dir = GetParam().dir;
+    std::ifstream trace(dir / (name + ".trace"));
     ASSERT_TRUE(trace) << name;
     std::vector<std::string> lines, dump;
     for (std::string line; std::getline(trace, line);) {
@@ -57,10 +80,11 @@ TEST_P(ConformanceTrace, EveryLineAndTheMemoryDumpAgree) {
 
     test::RecordingHost host;
     Machine m(host);
+    m.set_mode(GetParam().mode);
     m.mm(0, 0, 2);
     for (unsigned loc = 0; loc < 0x10000; ++loc) m.poke(uint16_t(loc), 0x00);
     m.pwr_reset();
-    auto loaded = load_srecord_file(m, (conformance_dir / (name + ".s19")).string(), true);
+    auto loaded = load_srecord_file(m, (dir / (name + ".s19")).string(), true);
     ASSERT_TRUE(loaded.has_value());
     m.pc = 0xE000, m.sp = 0, m.cc = 0xD0, m.a = m.b = 0, m.x = m.y = 0;
     m.set_cycles(0);
@@ -87,8 +111,10 @@ TEST_P(ConformanceTrace, EveryLineAndTheMemoryDumpAgree) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ConformanceTrace, ::testing::ValuesIn(trace_names()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Programs, ConformanceTrace, ::testing::ValuesIn(replays()), [](const auto& info) {
+    const Replay& r = info.param;
+    return (r.mode == ExecMode::exact ? "exact_" : "classic_") + r.name;
+});
 
 }  // namespace
 }  // namespace korvu

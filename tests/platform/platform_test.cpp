@@ -59,23 +59,67 @@ TEST_F(PlatformTest, MouseCellsBecomeDriverUnitsWithinTheLimits) {
     EXPECT_EQ(y, 80);
 }
 
-TEST_F(PlatformTest, ShownPointerIsCharacterFourInTheCellsColours) {
-    plat.screen().put(2, 5, 'A', 0x1E);
-    plat.set_pointer(5 * 8, 2 * 8);
-    plat.show_pointer(true);
-    EXPECT_EQ(plat.screen().visible(2, 5), (Cell{4, 0x1E}));
-    EXPECT_EQ(plat.screen().at(2, 5), (Cell{'A', 0x1E}));  // the cell itself is untouched
-    plat.show_pointer(false);
-    EXPECT_EQ(plat.screen().visible(2, 5), (Cell{'A', 0x1E}));
+// A press is read once, where it came: a button that comes back up only later (a person's
+// click) is not a second click for whoever reads the mouse next.
+TEST_F(PlatformTest, EachPressIsReadOnceWhereItCame) {
+    int x = -1, y = -1;
+    be.push_mouse(MouseReport{MouseReport::press, 0, 30, 12}, 0);
+    be.push_mouse(MouseReport{MouseReport::release, 0, 30, 12}, 150);
+    EXPECT_EQ(plat.read_pointer(x, y), 1u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(plat.read_pointer(x, y), 0u) << i;  // still held: no new click
+        EXPECT_EQ(x, 30 * 8);
+        plat.wait_input(100);
+    }
+    // Two clicks before anyone looks: two reads, each at its own place.
+    be.push_click(2, 3);
+    be.push_click(4, 5, 2);
+    EXPECT_EQ(plat.read_pointer(x, y), 1u);
+    EXPECT_EQ(x, 3 * 8);
+    EXPECT_EQ(y, 2 * 8);
+    EXPECT_EQ(plat.read_pointer(x, y), 2u);
+    EXPECT_EQ(x, 5 * 8);
+    EXPECT_EQ(y, 4 * 8);
+    EXPECT_EQ(plat.read_pointer(x, y), 0u);
+}
+
+// Dialogs look for a key, then at the mouse, then wait for input: a key that came in with the
+// look at the mouse must end that wait, not sit in the buffer until the next key comes.
+TEST_F(PlatformTest, KeyTakenInWithTheMouseEndsTheWait) {
+    int x = 0, y = 0;
+    EXPECT_EQ(plat.peek_key(), 0);
+    be.push_key(key::enter);
+    EXPECT_EQ(plat.read_pointer(x, y), 0u);  // the key comes in here
+    EXPECT_TRUE(plat.wait_input(-1));        // nothing more is scripted: waiting would throw
+    EXPECT_EQ(plat.read_key(), key::enter);
+}
+
+// The pointer's cell keeps its character and shows its colours inverted (blink and bright
+// dropped, as the PC driver's default masks did).
+TEST_F(PlatformTest, ShownPointerInvertsTheCellsColours) {
+    struct Case {
+        uint8_t attr, shown;
+    };
+    const Case cases[] = {{0x1E, 0x61}, {0x07, 0x70}, {0x70, 0x07}, {0xCF, 0x30}};
+    for (const Case& c : cases) {
+        plat.screen().put(2, 5, 'A', c.attr);
+        plat.set_pointer(5 * 8, 2 * 8);
+        plat.show_pointer(true);
+        EXPECT_EQ(plat.screen().visible(2, 5), (Cell{'A', c.shown})) << int(c.attr);
+        EXPECT_EQ(plat.screen().at(2, 5), (Cell{'A', c.attr}));  // the cell itself is untouched
+        plat.show_pointer(false);
+        EXPECT_EQ(plat.screen().visible(2, 5), (Cell{'A', c.attr}));
+    }
 }
 
 TEST_F(PlatformTest, ShownPointerFollowsTheMouseWhileAKeyIsAwaited) {
+    plat.screen().put(5, 10, 'Q', 0x07);
     plat.show_pointer(true);
     be.push_click(5, 10, 0, 100);
     be.push_key(key::enter, 200);
     EXPECT_EQ(plat.read_key(), key::enter);
-    EXPECT_EQ(be.shown.visible(5, 10).ch, 4);
-    EXPECT_NE(be.shown.visible(0, 0).ch, 4);
+    EXPECT_EQ(be.shown.visible(5, 10), (Cell{'Q', 0x70}));
+    EXPECT_EQ(be.shown.visible(0, 0), (Cell{' ', 0x07}));
 }
 
 TEST_F(PlatformTest, BlankedScreenIsNotPresentedAndFramesArePaced) {

@@ -90,5 +90,31 @@ TEST_F(TtyResizeTest, EverySizeChangeClearsBeforeTheFullRedraw) {
     }
 }
 
+// After a stop and a continue (kill -TSTP, then fg) the terminal shows whatever the shell
+// left: the continue clears it and sends every cell, the background as well as the text.
+TEST_F(TtyResizeTest, AContinueClearsAndSendsTheWholeScreen) {
+    ASSERT_TRUE(out && in);
+    TtyBackend tty(out, in, "xterm");
+    Screen screen;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) screen.put(r, c, 176, 0x07);  // the shaded background
+    const std::string mark = "MIDDLE-MARK";
+    for (size_t i = 0; i < mark.size(); ++i) screen.put(12, int(30 + i), uint8_t(mark[i]), 0x1E);
+    tty.present(screen);
+    sent();
+    std::raise(SIGCONT);
+    std::vector<InputEvent> events;
+    tty.pump(events, 0);
+    EXPECT_TRUE(events.empty());
+    const std::string bytes = sent();
+    const size_t cleared = bytes.find("\x1b[2J");
+    ASSERT_NE(cleared, std::string::npos);
+    EXPECT_NE(bytes.find(mark, cleared), std::string::npos);
+    // Every one of the 80 x 25 shaded cells comes again (U+2591 in UTF-8).
+    std::size_t shades = 0;
+    for (std::size_t at = bytes.find("\u2591", cleared); at != std::string::npos; at = bytes.find("\u2591", at + 1)) ++shades;
+    EXPECT_GE(shades, std::size_t(kRows * kCols - mark.size()) / 2);
+}
+
 }  // namespace
 }  // namespace korvu::platform

@@ -107,6 +107,134 @@ TEST_F(RunCli, StartingStateOptionsAndTheWaiStop) {
     EXPECT_EQ(k["stop"], "steps");
 }
 
+// Classic mode: an unknown opcode ends the run with status 3 and is named; a run must never pass
+// by sliding through memory that holds no program.
+TEST_F(RunCli, ClassicStopsAtAnUnknownOpcode) {
+    json j = report({hello, "--start", "0100", "--poke", "0100=01,01", "--until", "0200"}, 3);
+    EXPECT_EQ(j["mode"], "classic");
+    EXPECT_EQ(j["stop"], "unknown opcode");
+    EXPECT_EQ(j["registers"]["pc"], "0103");
+    EXPECT_EQ(j["messages"].back(), "unknown opcode $41 at $0102");
+}
+
+// Exact mode: WAI stacks and waits (--until-wai stops after it); a WAI that nothing can end
+// halts the run; a pin pulled low at a cycle brings its interrupt in once I is clear.
+TEST_F(RunCli, ExactModeWaiAndPins) {
+    // CLI; WAI; NOP; at $0200 the IRQ handler INC $50; RTI; the vector at $FFF2.
+    const std::vector<std::string> program = {hello,    "--exact",   "--start", "0100", "--set",        "sp=01FF",
+                                              "--poke", "0100=0E,3E,01", "--poke", "0200=7C,00,50,3B", "--poke", "FFF2=02,00"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = program;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    json w = report(with({"--until-wai"}), 0);
+    EXPECT_EQ(w["mode"], "exact");
+    EXPECT_EQ(w["stop"], "wai");
+    EXPECT_EQ(w["registers"]["sp"], "01F6");
+    EXPECT_EQ(w["registers"]["pc"], "0102");
+
+    json i = report(with({"--irq-at", "5000", "--until", "0103", "--expect-mem", "0050=42"}), 0);
+    EXPECT_GE(i["cycles"].get<int64_t>(), 5000);
+    EXPECT_LT(i["cycles"].get<int64_t>(), 5000 + 40);
+
+    json h = report({hello, "--exact", "--start", "0100", "--set", "cc=50", "--set", "sp=01FF", "--poke", "0100=3E",
+                     "--until", "0200"},
+                    5);
+    EXPECT_EQ(h["stop"], "halted");
+    EXPECT_EQ(h["messages"][0], "KORVU: WAI with I and X set, no interrupt can end the wait");
+
+    Outcome r = run({hello, "--irq-at", "10"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("need --exact"), std::string::npos);
+}
+
+// Motorola's BUFFALO 3.4 monitor in exact mode, answering a session typed over the serial line as
+// on an EVB. It waits for a carriage return after its banner; NUL bytes only pace the typing.
+const fs::path buffalo_dir = fs::path(KORVU_SHARED_DIR) / "programs/buffalo";
+
+std::string buffalo_session(const std::vector<std::string>& lines) {
+    const std::string pause(300, '\0');  // about 0.3 s at 9600 baud
+    std::string s = pause + "\r" + pause;
+    for (const std::string& line : lines) s += line + pause + pause;
+    return s;
+}
+
+TEST_F(RunCli, BuffaloAnswersAScriptedSessionInExactMode) {
+    const std::string rom = (buffalo_dir / "buf34.s19").string();
+    if (!fs::exists(rom)) GTEST_SKIP() << "no BUFFALO image";
+    const std::string in = file("typed", buffalo_session({
+                                              "MM 0100\r", "86\r",  // LDAA #$05; INCA; NOP; SWI at $0100
+                                              "MM 0101\r", "05\r", "MM 0102\r", "4C\r", "MM 0103\r", "01\r",
+                                              "MM 0104\r", "3F\r", "MD 0100 0104\r",
+                                              "ASM 0110\r", "LDAA #55\r", "SWI\r", ".",
+                                              "G 0110\r",           // returns through SWI
+                                              "BR 0103\r", "G 0100\r",  // stops at the breakpoint
+                                              "RM\r", "\r", "HELP\r",
+                                          }));
+    json j = report({rom, "--exact", "--sci-in", in, "--sci-out", file("screen"), "--cycles", "60000000",
+                     "--expect-mem", "0110=86,55,3F"},
+                    0);
+    const std::string screen = slurp(dir_ / "screen");
+    EXPECT_EQ(j["mode"], "exact");
+    using namespace std::string_literals;  // the monitor sends a NUL after each line break
+    for (const std::string& shown : {
+             "BUFFALO 3.4 (ext) - Bit User Fast Friendly Aid to Logical Operation"s,
+             ">MM 0100\r\n\r\n\0"s "0100 41 86"s,
+             ">MD 0100 0104\r\n\r\n\0"s "0100 86 05 4C 01 3F"s,
+             "0110 ILLOP           >LDAA #55"s,
+             "0112 ILLOP           >SWI"s,
+             ">G 0110\r\n\r\n\0P-0112 Y-4141 X-4141 A-55 B-41 C-D0 S-0014"s,
+             ">BR 0103\r\n\r\n\0"s "0103 0000 0000 0000"s,
+             ">G 0100\r\n\r\n\0P-0103 Y-4141 X-4141 A-06 B-41 C-D0 S-0014"s,  // after the INCA
+             "T [<n>]  Trace n instructions"s,
+         })
+        EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+    EXPECT_EQ(j["messages"], json::array());
+}
+
+// BUFFALO's T runs one user instruction: it sets OC5 to pull its pin, which the EVB wires to
+// XIRQ, low in the first cycle of that instruction, counted from its own code. The shared image
+// was assembled with direct addressing where the source forces extended in that path (its
+// conversion turned ASM11's '>' into '*'), which shortens it by 7 E-cycles: on the chip, as here,
+// T then runs several instructions. Assembled as the source means, T runs one.
+TEST_F(RunCli, BuffaloTracesOneInstructionOnAnEvb) {
+    const fs::path source = buffalo_dir / "buf34.s";
+    if (!fs::exists(source)) GTEST_SKIP() << "no BUFFALO source";
+    std::ifstream in(source);
+    std::string fixed;
+    bool restack = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "RESTACK:") restack = true;
+        if (restack) {
+            if (line.find("rti") != std::string::npos) restack = false;
+            for (std::size_t at; (at = line.find('*')) != std::string::npos;) line.erase(at, 1);
+            if (line == "        lds SP") line = "        lds 0+SP";  // SP alone names the register
+        }
+        fixed += line + "\n";
+    }
+    const std::string s = file("buf34.s", fixed), o = file("buf34.o"), elf = file("buf34.elf"), rom = file("evb.s19");
+    const std::string build = "m68hc11-as -m68hc11 -o " + quote(o) + " " + quote(s) + " && m68hc11-ld -m m68hc11elf -Ttext 0xE000 -e _start -o " +
+                              quote(elf) + " " + quote(o) + " && m68hc11-objcopy -O srec " + quote(elf) + " " + quote(rom);
+    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+
+    const std::string typed = file("typed", buffalo_session({"RM P\r", "0100\r", "T\r", "T 2\r"}));
+    auto trace = [&](const std::string& image, int code) {
+        Outcome r = run({image, "--exact", "--board", "evb", "--poke", "0100=86,05,4C,01,3F", "--sci-in", typed,
+                         "--sci-out", file("screen"), "--cycles", "8000000"});
+        EXPECT_EQ(r.code, code) << r.err;
+        return slurp(dir_ / "screen");
+    };
+    const std::string screen = trace(rom, 0);
+    EXPECT_NE(screen.find("LDAA #$05            P-0102 Y-4141 X-4141 A-05 B-41 C-90 S-0014"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("INCA                 P-0103 Y-4141 X-4141 A-06"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("NOP                  P-0104 Y-4141 X-4141 A-06"), std::string::npos) << screen;
+    // The shared image: the first T already runs past the NOP into the SWI, and the monitor, lost,
+    // ends in its STOP (status 5: halted where nothing can wake it).
+    EXPECT_EQ(trace((buffalo_dir / "buf34.s19").string(), 5).find("P-0102"), std::string::npos);
+}
+
 TEST_F(RunCli, StepsAndCyclesAreTheStopWithoutOne) {
     json s = report({hello, "--steps", "10"}, 0);
     EXPECT_EQ(s["stop"], "steps");

@@ -458,13 +458,11 @@ TEST_F(BreakWatchTest, CommandKeysReachTheirCommands) {
     EXPECT_EQ(s->points.breakpoints[0], 0);
 
     messages.clear();
-    s->command(key::ctrl('F'));  // clears, and the window stays open showing it
+    s->command(key::ctrl('F'));  // clears, and switches the watch window as W does: off
     EXPECT_EQ(s->points.w_used[0] + s->points.w_used[1], 0);
-    EXPECT_TRUE(ui.wm.is_open(s->points.watchpoint));
-    EXPECT_TRUE(messages.empty());
-    s->command(of_char('w'));
     EXPECT_FALSE(ui.wm.is_open(s->points.watchpoint));
-    s->command(key::ctrl('F'));  // a closed window is opened on the cleared cells
+    EXPECT_TRUE(messages.empty());
+    s->command(key::ctrl('F'));  // and on again, on the cleared cells
     EXPECT_TRUE(ui.wm.is_open(s->points.watchpoint));
 }
 

@@ -32,7 +32,7 @@ TEST(CmdLine, EachOptionSetsItsSwitchInEitherCase) {
 
 TEST(CmdLine, ErrorsEndWithStatus2AndTheirMessage) {
     const std::pair<std::vector<const char*>, std::string> cases[] = {
-        {{"-x"}, "/usr/bin/korvu, Error: Unrecognised command line option <-X>\n"},
+        {{"-k"}, "/usr/bin/korvu, Error: Unrecognised command line option <-K>\n"},
         {{"-l", "-z", "-?"}, "/usr/bin/korvu, Error: Unrecognised command line option <-Z>\n"},
         {{"-s"}, "Error:\n\tA filename must be specified with the -s option\n\n"},
         {{"-s", "-l"}, "Error:\n\tA filename must be specified with the -s option\n\n"},
@@ -54,7 +54,7 @@ TEST(CmdLine, ErrorsEndWithStatus2AndTheirMessage) {
 
 TEST(CmdLine, UsageEndsWithStatus0) {
     for (const char* arg : {"-?", "?", "?anything", "--help"}) {
-        CmdLine c = run({"-l", arg, "-x"});
+        CmdLine c = run({"-l", arg, "-k"});
         EXPECT_TRUE(c.exit);
         EXPECT_FALSE(c.error);
         EXPECT_EQ(c.exit_status, 0);
@@ -66,7 +66,8 @@ TEST(CmdLine, UsageEndsWithStatus0) {
     EXPECT_NE(usage.find("\t-g\t\tdisables sixel graphics (the logo is shown in text)\n"), std::string::npos);
     EXPECT_EQ(usage.find("EGA"), std::string::npos);
     EXPECT_TRUE(usage.ends_with("\n\t-?, ?, --help\tdisplays this help screen\n\t--version\tdisplays the version of KORVU\n"));
-    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 13);
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 15);
+    EXPECT_NE(usage.find("\t-x\t\tchip-exact mode"), std::string::npos);
 }
 
 TEST(CmdLine, VersionEndsWithStatus0) {
@@ -75,6 +76,16 @@ TEST(CmdLine, VersionEndsWithStatus0) {
     EXPECT_FALSE(c.error);
     EXPECT_EQ(c.exit_status, 0);
     EXPECT_EQ(c.output, std::string("korvu ") + KORVU_VERSION + "\n");
+}
+
+// -x selects the chip-exact mode; -e the EVB board, which is a chip: exact mode too.
+TEST(CmdLine, ExactModeAndTheEvbBoard) {
+    CmdLine x = run({"-x"}), e = run({"-e"}), none = run({"-l"});
+    EXPECT_TRUE(x.exact_mode);
+    EXPECT_FALSE(x.board_evb);
+    EXPECT_TRUE(e.exact_mode);
+    EXPECT_TRUE(e.board_evb);
+    EXPECT_FALSE(none.exact_mode || none.board_evb || x.exit || e.exit);
 }
 
 TEST(CmdLine, FilesGetTheirDefaultExtension) {

@@ -93,6 +93,32 @@ TEST_F(Logging, DialogScreen) {
     ui::test::expect_golden("session_logging", plat.screen());
 }
 
+// The row that the arrows work on is shown: its name in the highlight colour, as the screen
+// stands whenever the dialog waits for a key.
+TEST_F(Logging, TheRowWithTheFocusIsHighlighted) {
+    const uint8_t hi = ui.colors.window_hi_lite, plain = ui.colors.window_character_colors;
+    ASSERT_NE(hi, plain);
+    std::vector<std::string> focus;  // "printer" or "disk", each change of what was shown
+    be.on_present = [&](const platform::Screen& shown) {
+        const auto row_is = [&](int row, uint8_t want) {
+            for (int col = 52; col < 59; ++col)
+                if (shown.at(row - 1, col - 1).attr != want) return false;
+            return true;
+        };
+        std::string now;
+        if (row_is(7, hi) && row_is(9, plain)) now = "printer";
+        if (row_is(7, plain) && row_is(9, hi)) now = "disk";
+        if (!now.empty() && (focus.empty() || focus.back() != now)) focus.push_back(now);
+    };
+    be.push_key(key::down, 100);
+    be.push_key(key::left, 200);  // switches the disk log on: the focus stays
+    be.push_key(key::up, 300);
+    be.push_key(key::right, 400);
+    be.push_key(key::end, 500);
+    s->session_log();
+    EXPECT_EQ(focus, (std::vector<std::string>{"printer", "disk", "printer"}));
+}
+
 TEST_F(Logging, OverwriteQuestionYesAndNo) {
     write_file("korvu.log", "an old log\n");
     be.push_key(key::down);

@@ -282,6 +282,32 @@ TEST_F(RoundTrip, ReadSetupGivesBackTheSavedSession) {
     for (const Message& msg : messages) EXPECT_EQ(msg.kind, -1) << msg.text;
 }
 
+// A session saved in chip-exact mode (on the EVB) comes back in it, and its bottom line says so;
+// one saved in classic mode comes back classic.
+TEST_F(RoundTrip, TheExecutionModeComesBack) {
+    set_up_session();
+    m.set_mode(ExecMode::exact);
+    m.board_evb = true;
+    ASSERT_EQ(save('y', "exact"), 0);
+    EXPECT_NE(read_file("exact.sav").find("\nSI=1\nMode=exact evb\n"), std::string::npos);
+    m.set_mode(ExecMode::classic);
+    m.board_evb = false;
+    ASSERT_EQ(save('y', "classic"), 0);
+    EXPECT_EQ(read_file("classic.sav").find("Mode="), std::string::npos);
+
+    ASSERT_TRUE(s->read_setup("exact.sav"));
+    s->apply_restored_images();
+    EXPECT_TRUE(m.exact());
+    EXPECT_TRUE(m.board_evb);
+    EXPECT_EQ(m.reg_base, 0x3000);  // the file's block, not the one a chip-exact reset gives
+    EXPECT_NE(row_text(25).find("[chip-exact, EVB]"), std::string::npos) << row_text(25);
+    ASSERT_TRUE(s->read_setup("classic.sav"));
+    s->apply_restored_images();
+    EXPECT_FALSE(m.exact());
+    EXPECT_FALSE(m.board_evb);
+    EXPECT_EQ(row_text(25).find("chip-exact"), std::string::npos) << row_text(25);
+}
+
 TEST_F(RoundTrip, TheRestoredTimerCountsWithTheSavedPrescaler) {
     set_up_session();
     ASSERT_EQ(save('y', "rt"), 0);

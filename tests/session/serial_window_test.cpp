@@ -17,8 +17,12 @@ struct SerialWindowTest : SessionFixture {
         for (const char* ext : {".s19", ".lst"})
             std::filesystem::copy_file(std::string(KORVU_SOURCE_DIR) + "/examples/" + name + ext,
                                        dir / (name + ext), std::filesystem::copy_options::overwrite_existing);
+        load(name + ".s19");
+    }
+    // A program in the session's folder, loaded the same way.
+    void load(const std::string& s19) {
         allocate();
-        s->s19_name = name + ".s19";
+        s->s19_name = s19;
         s->pwr_reset();
         ui.mwindow();
         m.restore = true;
@@ -26,6 +30,8 @@ struct SerialWindowTest : SessionFixture {
         m.restore = false;
         m.pc = 0xFFFE;
     }
+    // The window's top frame row, where the session puts it.
+    int serial_top() const { return s->serial.top_for(ui.block_enabled ? 19 : 22); }
     void steps_for(int64_t cycles) {
         for (int64_t end = m.cycles + cycles; m.cycles < end;) s->step();
     }
@@ -67,6 +73,135 @@ TEST_F(SerialWindowTest, KeysReachTheReceiverWhileItHasTheFocus) {
     EXPECT_TRUE(s->serial.open());
     s->command(key::alt('S'));
     EXPECT_TRUE(s->serial.focused);
+}
+
+// The key that answers a panel is the panel's. A warning panel during a run reads its own
+// key; a message box the run leaves up (a warning the program raised) is closed by the next
+// key, which goes no further: neither reaches the receiver.
+TEST_F(SerialWindowTest, TheKeyThatAnswersAPanelIsSpent) {
+    // SCI on, a PPROG write without EELAT (a warning panel), then each byte received to $40.
+    write_file("warns.s19",
+               "S122E0008E00FFCE10008630A72B6F2C860CA72D8601B7103B1F2E20FCA62F974020F655\n"
+               "S105FFFEE0001D\nS9030000FC\n");
+    load("warns.s19");
+    m.poke(0x40, 0x77);
+    s->command(key::alt('S'));
+    ASSERT_TRUE(s->serial.focused);
+    const auto observe = ui.observe;
+    ui.observe = [&](std::string_view t, int kind) {
+        observe(t, kind);
+        if (kind != 0) return;
+        be.push_key(key::enter);  // answers "Ok to proceed (Y/N)"
+        be.push_key(key::of_char('k'));  // for the program
+        be.push_key(key::f(2));  // stops the run
+    };
+    s->command(key::f(4));
+    ui.observe = observe;
+    EXPECT_TRUE(said("You cannot program without setting EELAT, write failed"));
+    std::string received(ui.sci_keys.begin(), ui.sci_keys.end());
+    if (m.peek(0x40) != 0x77) received.insert(received.begin(), char(m.peek(0x40)));
+    EXPECT_EQ(received, "k");
+
+    ui.sci_keys.clear();
+    ui.messages_wait = false;  // as during a run: the message stays up for its time
+    ui.stat_write("Possbily unintialised vector @ $FFF4 being executed");
+    ui.messages_wait = true;
+    ASSERT_GT(ui.message_ms_left(), 0);
+    EXPECT_TRUE(s->serial_key(key::enter));
+    EXPECT_EQ(ui.message_ms_left(), 0) << "closed";
+    EXPECT_TRUE(ui.sci_keys.empty());
+    EXPECT_TRUE(s->serial_key(key::enter));
+    EXPECT_EQ(std::string(ui.sci_keys.begin(), ui.sci_keys.end()), "\r");
+}
+
+// Beside the register and watch windows the titles stay inside the frame, and the shorter one
+// leaves nothing of the longer behind.
+TEST_F(SerialWindowTest, TitlesStayInsideTheFrame) {
+    load_example("echo");
+    s->display();
+    s->watchpoint_display();
+    s->command(key::alt('S'));
+    ASSERT_TRUE(s->serial.focused);
+    const int top = serial_top(), right = s->wm.right_margin;
+    ASSERT_LT(right, 79);
+    const auto top_row = [&] { return row_text(top); };
+    EXPECT_EQ(uint8_t(top_row()[size_t(right - 1)]), 187) << top_row();  // the corner
+    EXPECT_EQ(top_row().substr(4, 20), "< Serial: keys to th");
+    EXPECT_EQ(uint8_t(top_row()[size_t(right)]), 186) << "the watch window's side: " << top_row();
+    EXPECT_TRUE(s->serial_key(key::esc));
+    const std::string unfocused = "< Serial (Alt-S: type to the SCI) >";
+    EXPECT_EQ(top_row().substr(4, unfocused.size()), unfocused);
+    for (int c = 4 + int(unfocused.size()); c < right - 1; ++c) EXPECT_EQ(uint8_t(top_row()[size_t(c)]), 205) << c;
+}
+
+// At least 500 lines stay to be paged back to with PgUp and forward with PgDn while the window
+// has the focus; the bottom frame says how far back the view is.
+TEST_F(SerialWindowTest, PgUpAndPgDnPageThroughTheLinesKept) {
+    load_example("echo");
+    s->command(key::alt('S'));
+    for (int i = 0; i < 600; ++i)
+        for (char ch : format("L%03d\r\n", i)) ui.sci_sink(uint8_t(ch));
+    const int top = serial_top(), bottom = top + SerialWindow::kRows - 1;
+    EXPECT_EQ(row_text(bottom - 2).substr(3, 4), "L599");  // the last row: the line being written
+    int pages = 0;
+    while (s->serial.lines_back() < 600 && pages < 200) {
+        ASSERT_TRUE(s->serial_key(key::pgup));
+        ++pages;
+        if (row_text(top + 1).substr(3, 4) == "L000") break;
+    }
+    EXPECT_EQ(row_text(top + 1).substr(3, 4), "L000") << pages;
+    EXPECT_NE(row_text(bottom).find("lines back, PgDn"), std::string::npos);
+    const int bells = be.bells;
+    EXPECT_TRUE(s->serial_key(key::pgup));  // no further back: a beep
+    EXPECT_EQ(be.bells, bells + 1);
+    // New lines while scrolled back leave the view where it is.
+    for (char ch : std::string("NEW\r\n")) ui.sci_sink(uint8_t(ch));
+    EXPECT_EQ(row_text(top + 1).substr(3, 4), "L000");
+    for (int i = 0; i < pages + 2; ++i) EXPECT_TRUE(s->serial_key(key::pgdn));
+    EXPECT_EQ(s->serial.lines_back(), 0);
+    EXPECT_EQ(row_text(bottom - 2).substr(3, 3), "NEW");
+    EXPECT_EQ(row_text(bottom).find("lines back"), std::string::npos);
+    // Without the focus PgUp is not the window's.
+    EXPECT_TRUE(s->serial_key(key::esc));
+    EXPECT_FALSE(s->serial_key(key::pgup));
+}
+
+// Alt-Z shows the window larger, over most of the code window's rows, and back again.
+TEST_F(SerialWindowTest, AltZShowsItLarger) {
+    load_example("echo");
+    s->command(key::alt('S'));
+    EXPECT_EQ(serial_top(), 14);
+    EXPECT_TRUE(s->serial_key(key::alt('Z')));
+    EXPECT_TRUE(s->serial.open());
+    EXPECT_EQ(serial_top(), SerialWindow::kLargeTop);
+    EXPECT_EQ(s->wm.code_screen_depth, SerialWindow::kLargeTop - 1);
+    EXPECT_NE(row_text(SerialWindow::kLargeTop).find("< Serial"), std::string::npos);
+    EXPECT_TRUE(s->serial_key(key::alt('Z')));
+    EXPECT_EQ(serial_top(), 14);
+    EXPECT_EQ(s->wm.code_screen_depth, 13);
+}
+
+// While the window has the focus the run's box stays off it: what the program sends and the
+// keys typed to it stay in view.
+TEST_F(SerialWindowTest, TheRunBoxStaysOffTheFocusedWindow) {
+    load_example("echo");
+    s->command(key::alt('S'));
+    const int top = serial_top();
+    bool box_seen = false, box_over = false;
+    be.on_present = [&](const platform::Screen& shown) {
+        for (int r = 0; r < platform::kRows; ++r) {
+            std::string line;
+            for (int c = 0; c < platform::kCols; ++c) line += char(shown.at(r, c).ch);
+            if (line.find("Program runnning...") == std::string::npos && line.find("Press a key to stop") == std::string::npos) continue;
+            box_seen = true;
+            box_over |= r + 1 >= top;
+        }
+    };
+    be.push_key(key::f(2));  // not a character: stops the run
+    s->command(key::f(4));
+    be.on_present = nullptr;
+    EXPECT_TRUE(box_seen);
+    EXPECT_FALSE(box_over);
 }
 
 TEST_F(SerialWindowTest, TheLogGetsEachLineSent) {

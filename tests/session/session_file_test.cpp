@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <unistd.h>
 
 #include "tests/recording_host.h"
@@ -106,6 +107,27 @@ TEST(SessionFile, ReadsFilesOfTheOlderLayout) {
     EXPECT_EQ(r.state.ram, std::vector<uint8_t>(512, 0xAB));
     EXPECT_EQ(r.state.eeprom, std::vector<uint8_t>(512, 0xFF));
     EXPECT_TRUE(host.messages().empty());
+}
+
+// The execution mode: a line after SI= in exact mode only, so classic files are as they always
+// were, and files without it (older ones) restore classic mode.
+TEST(SessionFile, TheModeIsRecordedAndRestored) {
+    for (auto [exact, evb, line] : {std::tuple{false, false, ""}, {true, false, "Mode=exact"}, {true, true, "Mode=exact evb"}}) {
+        SessionState st = sample(session_eeprom_bytes);
+        st.exact = exact, st.board_evb = evb;
+        const std::string text = format_session(st);
+        EXPECT_EQ(lines_of(text)[58], *line ? line : "") << line;
+        test::RecordingHost host;
+        SessionRead r = parse_session(text, {2.0f, 2.0f}, host);
+        ASSERT_EQ(r.status, SessionRead::ok) << r.message;
+        EXPECT_EQ(r.state, st);
+    }
+    std::string bad = format_session(sample(session_eeprom_bytes));
+    bad.insert(bad.find("\nOn-chip RAM"), "Mode=turbo\n");
+    test::RecordingHost host;
+    SessionRead r = parse_session(bad, {2.0f, 2.0f}, host);
+    EXPECT_EQ(r.status, SessionRead::bad_file);
+    EXPECT_EQ(r.message, "Session file read error at 'Mode'");
 }
 
 TEST(SessionFile, EmptyBaseNameMeansNoProgram) {

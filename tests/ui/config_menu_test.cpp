@@ -266,6 +266,32 @@ TEST_F(ConfigMenuTest, ChipSelection) {
     }
 }
 
+// With a mouse the keys move the highlight as well: the pointer moves it only when it moves
+// itself. The keys come one by one, as typed, so the list looks at the mouse between them.
+TEST_F(ConfigMenuTest, ChipListTakesKeysWithAMouse) {
+    be.mouse = true;
+    ui.con.mouse_present = 1;
+    struct Case {
+        bool move;  // the pointer goes to the E1's row first
+        int downs;
+        uint8_t want;
+    };
+    const Case cases[] = {
+        {false, 2, 0x0C},  // A0
+        {false, 9, 0xFF},  // E2
+        {true, 2, 0xFF},   // E1, then two down: E2
+    };
+    for (const Case& c : cases) {
+        config.config_register = 0;
+        int64_t t = be.vclock().now_ms() + 100;
+        if (c.move) be.push_mouse({platform::MouseReport::motion, -1, 30, 9}, t += 100);
+        for (int i = 0; i < c.downs; ++i) be.push_key(key::down, t += 100);
+        be.push_key(key::end, t += 100);
+        menu.set_config_register();
+        EXPECT_EQ(config.config_register, c.want) << c.downs << " " << c.move;
+    }
+}
+
 TEST_F(ConfigMenuTest, ChipListShowsThirteenChipsTheLastThreeGrey) {
     key_code(key::esc);
     menu.set_config_register();
@@ -397,6 +423,22 @@ TEST_F(ConfigMenuTest, MouseChoosesAColourSample) {
     be.push_click(16, 53);  // [ESC]
     menu.set_colors(5);
     EXPECT_EQ(config.hi_lite, 0x3C);
+}
+
+// A person's click: the button comes back up a little after it went down. The click that
+// chose "[3]" is spent; the colour chart under the pointer waits for a click of its own.
+TEST_F(ConfigMenuTest, ClickThatOpensTheColourChartIsSpent) {
+    be.mouse = true;
+    ui.con.mouse_present = 1;
+    const uint8_t before = uint8_t(config.window_character_colors);
+    // Screen row 6 (the line of "[3]"), over the sample of colour 0x13 once the chart is up.
+    be.push_mouse({platform::MouseReport::press, 0, 21, 5}, 100);
+    be.push_mouse({platform::MouseReport::release, 0, 21, 5}, 300);
+    be.push_click(16, 53, 0, 500);  // [ESC] of the chart
+    be.push_click(10, 20, 2, 700);  // the right button leaves the menu
+    menu.config_parameters(false);
+    EXPECT_TRUE(be.script_empty());
+    EXPECT_EQ(config.window_character_colors, before);
 }
 
 TEST(Shorten, CutsWithAnEllipsis) {

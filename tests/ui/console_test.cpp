@@ -157,7 +157,8 @@ TEST_F(ConsoleTest, IgetsEchoesInAttrAndKeepsTheConsoleAttribute) {
 TEST_F(ConsoleTest, ReadlocGivesBothButtonsAsThree) {
     be.push_mouse({platform::MouseReport::press, 0, 10, 5});
     be.push_mouse({platform::MouseReport::press, 2, 10, 5});
-    EXPECT_EQ(con.m_readloc(), 3);
+    EXPECT_EQ(con.m_readloc(), 1);  // the left press alone
+    EXPECT_EQ(con.m_readloc(), 3);  // the right one came while the left was held
     EXPECT_EQ(con.mse_xin, 80);
     EXPECT_EQ(con.mse_yin, 40);
 }

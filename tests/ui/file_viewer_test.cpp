@@ -62,14 +62,17 @@ TEST(TextFile, DisplayLines) {
         {"no final line feed", "ab\ncd", {"ab", "cd"}},
         {"carriage returns dropped", "ab\r\ncd\r\n", {"ab", "cd"}},
         {"tabs to every eighth column", "a\tb\n\tc\n1234567\t8\n", {"a       b", "        c", "1234567 8"}},
-        {"cut at the width", long_line + "\nnext\n", {std::string(76, 'x'), "next"}},
-        {"a tab that reaches past the width", std::string(75, 'y') + "\tz\n", {std::string(75, 'y') + " "}},
+        // A long line goes on in the next rows, whole.
+        {"wrapped at the width", long_line + "\nnext\n", {std::string(76, 'x'), std::string(55, 'x'), "next"}},
+        {"exactly the width", std::string(76, 'w') + "\n", {std::string(76, 'w')}},
+        {"three rows", std::string(200, 'v') + "\n", {std::string(76, 'v'), std::string(76, 'v'), std::string(48, 'v')}},
+        {"a tab that reaches past the width", std::string(75, 'y') + "\tz\n", {std::string(75, 'y') + " ", "    z"}},
         {"empty lines", "\n\n", {"", ""}},
         // UTF-8 as the PC characters (µ 230, é 130, ─ 196), "?" for one without; a byte
         // that is not UTF-8 stays the PC character it is.
         {"UTF-8", "1 \xC2\xB5s \xC3\xA9t\xC3\xA9 \xE2\x94\x80 \xE2\x82\xAC \xE9\n",
          {"1 \xE6s \x82t\x82 \xC4 ? \xE9"}},
-        {"UTF-8 counts as one cell", std::string(75, 'u') + "\xC3\xA9\xC3\xA9\n", {std::string(75, 'u') + "\x82"}},
+        {"UTF-8 counts as one cell", std::string(75, 'u') + "\xC3\xA9\xC3\xA9\n", {std::string(75, 'u') + "\x82", "\x82"}},
         {"empty file", "", {}},
     };
     const fs::path p = fs::temp_directory_path() / ("korvu-textfile-" + std::to_string(::getpid()));
@@ -79,7 +82,7 @@ TEST(TextFile, DisplayLines) {
         ASSERT_TRUE(f.open(p.string())) << c.what;
         EXPECT_EQ(f.size(), c.content.size()) << c.what;
         std::vector<std::string> got;
-        while (auto line = f.next_line(76)) got.push_back(*line);
+        while (auto line = f.next_row()) got.push_back(*line);
         EXPECT_EQ(got, c.lines) << c.what;
         EXPECT_TRUE(f.at_end()) << c.what;
     }
@@ -89,7 +92,7 @@ TEST(TextFile, DisplayLines) {
     // A file whose reading fails (this process's memory at address 0): the end of the file.
     TextFile bad;
     ASSERT_TRUE(bad.open("/proc/self/mem"));
-    EXPECT_EQ(bad.next_line(76), std::nullopt);
+    EXPECT_EQ(bad.next_row(), std::nullopt);
     EXPECT_TRUE(bad.at_end());
     EXPECT_FALSE(bad.find("x"));
 }
@@ -100,14 +103,38 @@ TEST(TextFile, FindPlacesTheFileAtTheMatchingLine) {
     TextFile f;
     ASSERT_TRUE(f.open(p.string()));
     EXPECT_TRUE(f.find("gamma"));
-    EXPECT_EQ(f.next_line(76), "beta gamma");
+    EXPECT_EQ(f.next_row(), "beta gamma");
     EXPECT_TRUE(f.find("Beta")) << "case counts";
-    EXPECT_EQ(f.next_line(76), "Beta");
+    EXPECT_EQ(f.next_row(), "Beta");
     EXPECT_TRUE(f.find("alpha")) << "always from the start";
-    EXPECT_EQ(f.next_line(76), "alpha");
+    EXPECT_EQ(f.next_row(), "alpha");
     EXPECT_TRUE(f.find("d\x82j")) << "an accent typed (its PC character) finds the UTF-8 one";
-    EXPECT_EQ(f.next_line(76), "d\x82j\x85");
+    EXPECT_EQ(f.next_row(), "d\x82j\x85");
     EXPECT_FALSE(f.find("delta"));
+    EXPECT_TRUE(f.at_end());
+    fs::remove(p);
+}
+
+// A place taken before a row comes back to that row, inside a wrapped line as well.
+TEST(TextFile, SeekGoesBackToAPlace) {
+    const fs::path p = fs::temp_directory_path() / ("korvu-textplace-" + std::to_string(::getpid()));
+    std::ofstream(p, std::ios::binary) << "one\n" << std::string(100, 'a') << std::string(60, 'b') << "\nlast";
+    TextFile f;
+    ASSERT_TRUE(f.open(p.string()));
+    std::vector<TextFile::Place> places;
+    std::vector<std::string> rows;
+    while (!f.at_end()) {
+        places.push_back(f.place());
+        rows.push_back(*f.next_row());
+    }
+    ASSERT_EQ(rows.size(), 5u);  // one, three rows of the long line, last
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        f.seek(places[i]);
+        EXPECT_EQ(f.next_row(), rows[i]) << i;
+    }
+    EXPECT_TRUE(f.find_after("last", places[0].line));
+    EXPECT_EQ(f.next_row(), "last");
+    EXPECT_FALSE(f.find_after("one", places[0].line)) << "the line itself is not looked at";
     EXPECT_TRUE(f.at_end());
     fs::remove(p);
 }
@@ -119,6 +146,8 @@ TEST_F(ViewerTest, PageGolden) {
     expect_golden("viewer_page", be.shown);
     EXPECT_EQ(page_line(1), "first   TAB");
     EXPECT_EQ(page_line(2), std::string(76, '='));
+    EXPECT_EQ(page_line(3), std::string(44, '=') + "|");  // the long line goes on
+    EXPECT_EQ(page_line(4), "last");
     EXPECT_EQ(be.shown.at(2 + 17, 3).ch, '(');  // "(eof)"
     EXPECT_EQ(be.shown.at(2 + 17, 3).attr, colors.window_frame | 0x80);
     EXPECT_EQ(ui.help.help_id, 13);
@@ -220,6 +249,69 @@ TEST_F(ViewerTest, EscAtTheSearchKeepsThePlace) {
     be.push_key(key::esc);
     EXPECT_TRUE(view_until_script_ends());
     EXPECT_EQ(page_line(1), "line 15");
+}
+
+// PgUp goes back a page at a time (the first page stays), and a page back is the page as it
+// was, wrapped lines and all.
+TEST_F(ViewerTest, PgUpGoesBackAPage) {
+    file("n.txt", numbered(10) + std::string(100, 'w') + "\n" + numbered(30).substr(numbered(10).size()));
+    type("n.txt");
+    be.push_key(key::space);  // rows 15-28
+    be.push_key(key::space);  // rows 29-31: the end
+    be.push_key(key::pgup);
+    EXPECT_TRUE(view_until_script_ends());
+    // Row 11 and 12 are the long line: the second page begins with line 13.
+    EXPECT_EQ(page_line(1), "line 13");
+    EXPECT_EQ(be.shown.at(2 + 17, 3).ch, 196) << "not the end any more";
+
+    type("n.txt");
+    be.push_key(key::pgup);  // on the first page: a beep, the same page
+    be.push_key(key::pgup);
+    const int bells = be.bells;
+    EXPECT_TRUE(view_until_script_ends());
+    EXPECT_EQ(page_line(1), "line 1");
+    EXPECT_EQ(page_line(11), std::string(76, 'w'));
+    EXPECT_EQ(page_line(12), std::string(24, 'w'));
+    EXPECT_EQ(be.bells - bells, 2);
+
+    // PgUp on the last page does not leave.
+    type("n.txt");
+    be.push_key(key::space);
+    be.push_key(key::space);
+    be.push_key(key::pgup);
+    be.push_key(key::pgup);
+    EXPECT_TRUE(view_until_script_ends());
+    EXPECT_EQ(page_line(1), "line 1");
+}
+
+// n shows the file from the next line that holds the text searched for last; without a
+// further one it says so and stays on the page.
+TEST_F(ViewerTest, NFindsTheNextMatch) {
+    file("n.txt", numbered(40));
+    type("n.txt");
+    be.push_key(key::of_char('/'));
+    type("line 3");  // line 3
+    be.push_key(key::of_char('n'));  // line 30
+    be.push_key(key::of_char('n'));  // line 31
+    EXPECT_TRUE(view_until_script_ends());
+    EXPECT_EQ(page_line(1), "line 31");
+
+    type("n.txt");
+    be.push_key(key::of_char('/'));
+    type("line 40");
+    be.push_key(key::of_char('n'));  // no further one: the message, a key, the same page
+    be.push_key(key::space);
+    EXPECT_TRUE(view_until_script_ends());
+    EXPECT_EQ(page_line(1), "line 40");
+
+    // PgUp after n goes back to the page the search left.
+    type("n.txt");
+    be.push_key(key::of_char('/'));
+    type("line 1");
+    be.push_key(key::of_char('n'));  // line 10
+    be.push_key(key::pgup);
+    EXPECT_TRUE(view_until_script_ends());
+    EXPECT_EQ(page_line(1), "line 1");
 }
 
 }  // namespace

@@ -27,7 +27,21 @@ const CalcCase kCases[] = {
     {"12!3", "> 00000003 <", ""},  // a new entry after the complement
     {"0012", "> 00000012 <", ""},
     {"0", "> 00000000 <", ""},
-    {"1+2=+5=", "> 00000005 <", ""},  // after = the next operator starts afresh
+    // After = an operator goes on from the result, fraction and all; a digit starts afresh.
+    {"1+2=+5=", "> 00000008 <", ""},
+    {"A+5=+1=", "> 00000010 <", ""},
+    {"7/2=*2=", "> 00000007 <", ""},
+    {"1+2=5", "> 00000005 <", ""},
+    {"1+2=5+1=", "> 00000006 <", ""},
+    {"1+2=X+1=", "> 00000004 <", "Invalid entry"},
+    {"1+2=X", "> 00000003 <", "Invalid entry"},
+    // = or Enter after a result leaves it shown.
+    {"1+2=\r", "> 00000003 <", ""},
+    {"1+2===", "> 00000003 <", ""},
+    {"1+2=\r+1\r", "> 00000004 <", ""},
+    // An error forgets everything: = after it has nothing pending.
+    {"5/0==", "> 00000000 <", "> Op error <"},
+    {"FFFFFFFF+1==", "> 00000000 <", "> Op error <"},
     {"A*3\r", "> 0000001E <", ""},    // Enter works as =
     {"FFFF*FFFF=", "> FFFE0001 <", ""},
     {"10000*10000=", "> 00000000 <", "> Overflow <"},

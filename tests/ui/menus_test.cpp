@@ -43,7 +43,7 @@ TEST(MenuTable, NamesEntriesLettersAndMarks) {
         {4, " Close this window       ", C::none, "C", Mark::none},
         {4, " Directory change        ", C::change_to_new_dir, "D", Mark::none},
         {4, " Load a new S19 file   L ", C::reload, "L", Mark::none},
-        {4, " OS (DOS) shell        ! ", C::os_shell, "O", Mark::none},
+        {4, " OS shell              ! ", C::os_shell, "O", Mark::none},
         {4, " View file contents   ^V ", C::view_file, "", Mark::none},
         {5, " Close this window         ", C::none, "C", Mark::none},
         {5, " Interrupt simulation    I ", C::sim_interrupt, "I", Mark::none},

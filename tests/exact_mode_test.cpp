@@ -1,0 +1,530 @@
+// The chip-exact mode against the MC68HC11 reference manual (M68HC11RM), for what the interrupt
+// conformance traces cannot show: masking by I and X, pending flags, the fixed priority order and
+// HPRIO, the instruction after CLI and TAP, SWI and the illegal-opcode trap, WAI and STOP, the
+// time-protected bits, the reset values of the register block and the EVB's OC5-XIRQ wire.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "cpu/machine.h"
+#include "tests/machine_fixture.h"
+
+namespace korvu {
+namespace {
+
+using test::Messages;
+using Call = test::RecordingHost::Call;
+
+constexpr uint16_t XIRQ = 0xFFF4, IRQ = 0xFFF2, RTI = 0xFFF0, IC1 = 0xFFEE, OC1 = 0xFFE8, OC2 = 0xFFE6,
+                   TOF = 0xFFDE, SWI = 0xFFF6, ILLEGAL = 0xFFF8, SCI = 0xFFD6;
+
+// An exact-mode machine after reset, its program at $E000, every vector pointing at a handler
+// of its own ($F000 + vector's low byte: an RTI there) and the stack at $01FF.
+class Exact : public test::MachineFixture {
+protected:
+    Exact() {
+        m.set_mode(ExecMode::exact);
+        m.pwr_reset();
+        m.set_cycles(100);  // past the protection window unless a test goes back
+        for (uint16_t v = 0xFFD6; v >= 0xFFD6; v = uint16_t(v + 2)) {
+            poke16(v, handler(v));
+            m.poke(handler(v), 0x3B);  // RTI
+        }
+        m.pc = 0xE000;
+        m.sp = 0x01FF;
+        m.cc = 0x00;
+        host.clear();
+    }
+    static uint16_t handler(uint16_t vector) { return uint16_t(0xF000 + (vector & 0xFF)); }
+    void nops(unsigned n) {
+        for (unsigned i = 0; i < n; ++i) m.poke(uint16_t(0xE000 + i), 0x01);
+    }
+    // Sets a flag and its enable bit (TFLG1/TMSK1 or TFLG2/TMSK2), as the peripherals would.
+    void raise(uint16_t flags, uint16_t enables, uint8_t bit) {
+        m.poke(r(flags), uint8_t(m.peek(r(flags)) | bit));
+        m.poke(r(enables), uint8_t(m.peek(r(enables)) | bit));
+    }
+    void raise(uint16_t vector) {
+        switch (vector) {
+            case RTI: raise(reg::TFLG2, reg::TMSK2, 0x40); break;
+            case IC1: raise(reg::TFLG1, reg::TMSK1, 0x04); break;
+            case OC1: raise(reg::TFLG1, reg::TMSK1, 0x80); break;
+            case OC2: raise(reg::TFLG1, reg::TMSK1, 0x40); break;
+            case TOF: raise(reg::TFLG2, reg::TMSK2, 0x80); break;
+            case IRQ: m.set_irq_pin(false); break;
+            case XIRQ: m.set_xirq_pin(false); break;
+            default: FAIL() << std::hex << vector;
+        }
+    }
+    // After a step from cycle 100 with I clear and the stack at $01FF: the frame that returns to
+    // `back`, I set, 14 cycles, in the handler of `vector`.
+    void expect_trap(uint16_t vector, uint16_t back) {
+        EXPECT_EQ(m.pc, handler(vector));
+        EXPECT_EQ(m.sp, 0x01F6);
+        EXPECT_EQ(m.cc, 0x10);
+        EXPECT_EQ(m.cycles, 114);
+        EXPECT_EQ(peek16(0x01FE), back);
+    }
+    // The vectors entered during `steps` steps, in order.
+    std::vector<uint16_t> entries(int steps) {
+        std::vector<uint16_t> out;
+        for (int i = 0; i < steps; ++i) {
+            m.step();
+            if (m.text.kind == InsnText::entry) out.push_back(m.text.entered);
+        }
+        return out;
+    }
+};
+
+// RM 5.5 and 5.7: I masks IRQ and every on-chip source; X masks XIRQ only. An entry stacks the
+// nine-byte frame, sets I (XIRQ sets X too) and vectors, in 14 E-cycles.
+TEST_F(Exact, MasksEntryFrameAndCycles) {
+    struct Case {
+        uint16_t source;
+        uint8_t cc;
+        bool entered;
+        uint8_t cc_after;
+    };
+    const Case cases[] = {
+        {OC1, 0x00, true, 0x10},  {OC1, 0x10, false, 0x10}, {OC1, 0x40, true, 0x50},
+        {RTI, 0x00, true, 0x10},  {RTI, 0x10, false, 0x10}, {TOF, 0x00, true, 0x10},
+        {IRQ, 0x00, true, 0x10},  {IRQ, 0x10, false, 0x10}, {IRQ, 0x40, true, 0x50},
+        {XIRQ, 0x00, true, 0x50}, {XIRQ, 0x10, true, 0x50}, {XIRQ, 0x40, false, 0x40},
+        {XIRQ, 0x50, false, 0x50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.source << " cc " << int(c.cc));
+        m.pwr_reset();
+        m.set_irq_pin(true);
+        m.set_xirq_pin(true);
+        m.set_cycles(100);
+        nops(4);
+        m.pc = 0xE000, m.sp = 0x01FF, m.a = 0x12, m.b = 0x34, m.x = 0x5678, m.y = 0x9ABC;
+        m.cc = c.cc;
+        raise(c.source);
+        m.step();
+        if (!c.entered) {
+            EXPECT_EQ(m.pc, 0xE001);
+            EXPECT_EQ(m.cycles, 102);
+            continue;
+        }
+        EXPECT_EQ(m.text.kind, InsnText::entry);
+        EXPECT_EQ(m.pc, handler(c.source));
+        EXPECT_EQ(m.qq, c.source);
+        EXPECT_EQ(m.sp, 0x01F6);
+        EXPECT_EQ(m.cc, c.cc_after);
+        EXPECT_EQ(m.cycles, 114);
+        const uint8_t frame[9] = {c.cc, 0x34, 0x12, 0x56, 0x78, 0x9A, 0xBC, 0xE0, 0x00};
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(m.peek(uint16_t(0x01F7 + i)), frame[i]) << i;
+    }
+    EXPECT_EQ(host.messages(), Messages{});  // entries are silent: the code window shows them
+}
+
+// RM 5.5: a request that is masked stays pending (its flag) until unmasked or cleared; a handler
+// that leaves the flag set is entered again right after its RTI.
+TEST_F(Exact, AMaskedRequestStaysPendingAndComesBackUntilCleared) {
+    nops(32);
+    m.cc = 0x10;
+    raise(OC1);
+    EXPECT_EQ(entries(5), std::vector<uint16_t>{});
+    m.cc = 0x00;
+    m.want_attention();
+    // Entered, RTI, entered again: the flag is still set.
+    EXPECT_EQ(entries(4), (std::vector<uint16_t>{OC1, OC1}));
+    m.poke(r(reg::TFLG1), 0x00);  // cleared as the handler's write of 1 would
+    EXPECT_EQ(entries(4), std::vector<uint16_t>{});
+    // Clearing the enable bit instead also withdraws the request.
+    raise(OC2);
+    m.poke(r(reg::TMSK1), 0x00);
+    EXPECT_EQ(entries(2), std::vector<uint16_t>{});
+}
+
+// RM 5.6: the fixed priority order, and HPRIO's PSEL promoting one maskable source above the
+// others (written only while I is set). XIRQ outranks them all.
+TEST_F(Exact, PriorityOrderAndHprioPromotion) {
+    nops(16);
+    struct Case {
+        int psel;  // -1: the reset value
+        std::vector<uint16_t> pending;
+        std::vector<uint16_t> order;
+    };
+    const Case cases[] = {
+        {-1, {TOF, OC1, IC1, RTI}, {RTI, IC1, OC1, TOF}},
+        {-1, {TOF, IRQ, OC2}, {IRQ, OC2, TOF}},
+        {0, {RTI, OC1, TOF}, {TOF, RTI, OC1}},     // PSEL 0: timer overflow
+        {12, {RTI, OC1, OC2}, {OC2, RTI, OC1}},    // PSEL 12: output compare 2
+        {8, {OC1, IRQ, IC1}, {IC1, IRQ, OC1}},     // PSEL 8: input capture 1 above IRQ
+        {12, {OC2, XIRQ}, {XIRQ, OC2}},            // XIRQ is not maskable by I and ranks higher
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.psel);
+        m.pwr_reset();
+        m.set_irq_pin(true);
+        m.set_xirq_pin(true);
+        m.set_cycles(100);
+        m.pc = 0xE000, m.sp = 0x01FF;
+        if (c.psel >= 0) {
+            m.cc = 0x10;
+            m.mm(r(reg::HPRIO), uint8_t(c.psel), 1);
+        }
+        m.cc = 0x00;
+        for (uint16_t v : c.pending) raise(v);
+        // Each handler is an RTI that clears its own request only when its source is a flag:
+        // take the order of the first entries, clearing each source once taken.
+        std::vector<uint16_t> order;
+        for (int i = 0; i < 12 && order.size() < c.order.size(); ++i) {
+            m.step();
+            if (m.text.kind != InsnText::entry) continue;
+            order.push_back(m.text.entered);
+            switch (m.text.entered) {
+                case IRQ: m.set_irq_pin(true); break;
+                case XIRQ: m.set_xirq_pin(true); break;
+                case RTI: m.poke(r(reg::TFLG2), uint8_t(m.peek(r(reg::TFLG2)) & ~0x40)); break;
+                case TOF: m.poke(r(reg::TFLG2), uint8_t(m.peek(r(reg::TFLG2)) & ~0x80)); break;
+                case IC1: m.poke(r(reg::TFLG1), uint8_t(m.peek(r(reg::TFLG1)) & ~0x04)); break;
+                case OC1: m.poke(r(reg::TFLG1), uint8_t(m.peek(r(reg::TFLG1)) & ~0x80)); break;
+                case OC2: m.poke(r(reg::TFLG1), uint8_t(m.peek(r(reg::TFLG1)) & ~0x40)); break;
+            }
+            m.want_attention();
+        }
+        EXPECT_EQ(order, c.order);
+    }
+    // With I clear, a write to HPRIO leaves PSEL as it was (and the mode bits are read-only).
+    m.pwr_reset();
+    m.cc = 0x00;
+    m.mm(r(reg::HPRIO), 0xFC, 1);
+    EXPECT_EQ(m.peek(r(reg::HPRIO)), 0x05);
+    m.cc = 0x10;
+    m.mm(r(reg::HPRIO), 0xFC, 1);
+    EXPECT_EQ(m.peek(r(reg::HPRIO)), 0x0C);
+    EXPECT_EQ(host.messages(), Messages{});
+}
+
+// RM 5.5 (CLI, TAP): a maskable interrupt pending when I is cleared is taken after the next
+// instruction, not before it. RTI has no such delay (the conformance traces show it).
+TEST_F(Exact, TheInstructionAfterCliOrTapRunsFirst) {
+    struct Case {
+        std::vector<uint8_t> code;
+        uint16_t entered_after;  // pc of the instruction that ran before the entry
+    };
+    const Case cases[] = {
+        {{0x0E, 0x01, 0x01}, 0xE001},        // CLI; NOP: entry after the NOP
+        {{0x4F, 0x06, 0x01, 0x01}, 0xE002},  // CLRA; TAP; NOP: entry after the NOP
+    };
+    for (const Case& c : cases) {
+        m.pwr_reset();
+        m.set_cycles(100);
+        m.pc = 0xE000, m.sp = 0x01FF, m.cc = 0x10;
+        for (size_t i = 0; i < c.code.size(); ++i) m.poke(uint16_t(0xE000 + i), c.code[i]);
+        raise(OC1);
+        uint16_t before = 0;
+        for (int i = 0; i < 6; ++i) {
+            uint16_t at = m.pc;
+            m.step();
+            if (m.text.kind == InsnText::entry) {
+                before = at;
+                break;
+            }
+        }
+        EXPECT_EQ(before, uint16_t(c.entered_after + 1)) << "the entry is the step at the pc after it";
+        // The frame returns to the instruction after the delayed one.
+        EXPECT_EQ(peek16(0x01FE), c.entered_after + 1);
+    }
+}
+
+// RM 5.7 (XIRQ): TAP and RTI can clear X but never set it.
+TEST_F(Exact, TapAndRtiClearXButNeverSetIt) {
+    code(0xE000, {0x86, 0x00, 0x06, 0x86, 0x40, 0x06, 0x3B});  // LDAA #0; TAP; LDAA #$40; TAP; RTI
+    m.cc = 0x40;
+    m.step(), m.step();
+    EXPECT_EQ(m.cc & ccr::X, 0);
+    m.step(), m.step();
+    EXPECT_EQ(m.cc & ccr::X, 0);
+    // A frame whose CCR has X set.
+    m.sp = 0x01F6;
+    const uint8_t frame[9] = {0x50, 0, 0, 0, 0, 0, 0, 0xE0, 0x00};
+    for (int i = 0; i < 9; ++i) m.poke(uint16_t(0x01F7 + i), frame[i]);
+    m.step();
+    EXPECT_EQ(m.cc, 0x10);
+}
+
+// RM 5.6 and 6.4: SWI stacks, sets I and vectors through $FFF6 in 14 cycles, without the prompt.
+TEST_F(Exact, SwiVectorsThroughFfF6) {
+    code(0xE000, {0x3F});
+    m.step();
+    expect_trap(SWI, 0xE001);
+    EXPECT_EQ(host.count(Call::do_int), 0u);
+    m.step();  // the RTI
+    EXPECT_EQ(m.pc, 0xE001);
+    EXPECT_EQ(m.sp, 0x01FF);
+}
+
+// RM 5.6 (illegal opcode trap): every hole of every page traps through $FFF8 with the frame of an
+// interrupt, the stacked pc on the illegal opcode's first byte; no message, the text is the error.
+TEST_F(Exact, IllegalOpcodesTrapThroughFff8) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{0x41}, "ERROR: Unknown instruction $41"},
+        {{0x00}, "Error: not TEST mode"},
+        {{0x18, 0x00}, "ERROR: Bad Y operator"},
+        {{0x1A, 0x00}, "ERROR: Unknown instruction $1A"},
+        {{0xCD, 0x8C}, "ERROR: Unknown instruction $CD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m.pc = 0xE010, m.sp = 0x01FF, m.cc = 0x00;
+        m.set_cycles(100);
+        for (size_t i = 0; i < c.bytes.size(); ++i) m.poke(uint16_t(0xE010 + i), c.bytes[i]);
+        m.step();
+        expect_trap(ILLEGAL, 0xE010);
+        EXPECT_EQ(m.string(), c.text);
+    }
+    EXPECT_EQ(host.messages(), Messages{});
+}
+
+// RM 5.8 (WAI): the registers are stacked at once and the clocks go on (cycles, the timer, the
+// real-time interrupt) until an unmasked interrupt, whose entry then only fetches the vector.
+TEST_F(Exact, WaiWaitsWithTheClocksRunningUntilAnInterrupt) {
+    code(0xE000, {0x3E, 0x01});  // WAI; NOP
+    m.poke(r(reg::TMSK2), 0x40);  // RTII
+    m.RTI_cycles = 8300;          // the next real-time interrupt period ends there
+    m.step();
+    EXPECT_TRUE(m.waiting);
+    EXPECT_EQ(m.sp, 0x01F6);
+    EXPECT_EQ(m.cycles, 114);
+    const uint16_t tcnt = uint16_t(m.peek(r(reg::TCNT)) << 8 | m.peek(r(reg::TCNT + 1)));
+    int steps = 0;
+    while (m.text.kind != InsnText::entry && steps < 100) m.step(), ++steps;
+    ASSERT_EQ(m.text.kind, InsnText::entry);
+    EXPECT_EQ(m.text.entered, RTI);
+    EXPECT_FALSE(m.waiting);
+    EXPECT_EQ(m.cycles, 8301 + 4);  // the flag at 8300, the vector fetch after it
+    EXPECT_EQ(m.sp, 0x01F6);        // stacked once, by the WAI
+    const uint16_t tcnt_after = uint16_t(m.peek(r(reg::TCNT)) << 8 | m.peek(r(reg::TCNT + 1)));
+    EXPECT_EQ(uint16_t(tcnt_after - tcnt), 8305 - 114);
+    m.step();  // RTI back to the NOP after the WAI
+    EXPECT_EQ(m.pc, 0xE001);
+    EXPECT_EQ(host.messages(), Messages{});
+
+    // A run waits just the same: the instruction after WAI runs only after the handler, which
+    // clears the flag here (LDAA #$40; STAA TFLG2; RTI).
+    code(handler(RTI), {0x86, 0x40, 0xB7, 0x10, 0x25, 0x3B});
+    m.pwr_reset();
+    m.poke(r(reg::TMSK2), 0x40);
+    m.pc = 0xE000, m.sp = 0x01FF, m.cc = 0x00;
+    m.set_cycles(100);
+    m.RTI_cycles = 20000;
+    m.run(100000, [](uint16_t at) { return at == 0xE002; });
+    EXPECT_GT(m.cycles, 20000);
+    EXPECT_LT(m.cycles, 20000 + 40);
+}
+
+// When I and X are both set nothing can end the wait: it says so, and a run stops there.
+TEST_F(Exact, AWaiNoInterruptCanEndIsReported) {
+    code(0xE000, {0x3E});
+    m.cc = 0x50;
+    m.step();
+    EXPECT_TRUE(m.cannot_wake());
+    EXPECT_EQ(host.status_messages(), Messages{"KORVU: WAI with I and X set, no interrupt can end the wait"});
+    int64_t at = m.cycles;
+    m.step();
+    EXPECT_EQ(m.cycles, at);
+}
+
+// RM 5.9 (STOP): with S set STOP is a NOP; with S clear the clocks halt until XIRQ or an unmasked
+// IRQ; XIRQ with X set goes on with the instruction after STOP.
+TEST_F(Exact, StopHaltsTheClocksUnlessSIsSet) {
+    code(0xE000, {0xCF, 0x01});
+    m.cc = 0x80;
+    m.step();
+    EXPECT_FALSE(m.stopped);
+    EXPECT_EQ(m.string(), "STOP disabled -> NOP");
+    EXPECT_EQ(m.cycles, 102);
+    struct Case {
+        uint8_t cc;
+        uint16_t pin;  // 0: none
+        bool halted;
+        uint16_t pc_after;
+    };
+    const Case cases[] = {
+        {0x00, 0, true, 0xE001},      // nothing comes
+        {0x10, IRQ, true, 0xE001},    // IRQ masked: stays halted
+        {0x00, IRQ, false, handler(IRQ)},
+        {0x10, XIRQ, false, handler(XIRQ)},
+        {0x50, XIRQ, false, 0xE001},  // X set: goes on after STOP
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.cc) << " " << c.pin);
+        m.pwr_reset();
+        m.poke(r(reg::OPTION), 0x00);  // no start-up delay
+        m.set_irq_pin(true);
+        m.set_xirq_pin(true);
+        m.set_cycles(100);
+        m.pc = 0xE000, m.sp = 0x01FF, m.cc = c.cc;
+        m.step();
+        EXPECT_TRUE(m.stopped);
+        for (int i = 0; i < 3; ++i) m.step();
+        EXPECT_EQ(m.cycles, 102);  // the halted steps count no cycles
+        EXPECT_EQ(m.pc, 0xE001);
+        if (c.pin) raise(c.pin);
+        m.step();
+        EXPECT_EQ(m.stopped, c.halted);
+        EXPECT_EQ(m.pc, c.pc_after);
+    }
+    EXPECT_EQ(host.status_messages().back(), "KORVU: STOP, the clocks are halted until reset, XIRQ or IRQ");
+}
+
+// RM 3.x and the register pages: TMSK2 PR1:PR0, OPTION IRQE/DLY/CR1:CR0 and INIT are written
+// once in the first 64 E-cycles; BPROT's bits may be cleared only then. Every other bit of those
+// registers stays writable, silently.
+TEST_F(Exact, TimeProtectedBitsOnly) {
+    struct Write {
+        int64_t cycle;
+        uint16_t offset;
+        uint8_t value;
+        uint8_t reads;
+    };
+    const std::vector<std::vector<Write>> cases = {
+        {{10, reg::TMSK2, 0x01, 0x01}, {20, reg::TMSK2, 0x02, 0x01}, {100, reg::TMSK2, 0xF2, 0xF1}},
+        {{100, reg::TMSK2, 0xC3, 0xC0}},
+        {{10, reg::OPTION, 0x93, 0x93}, {100, reg::OPTION, 0x40, 0x53}},
+        {{100, reg::OPTION, 0xFB, 0xD8}},
+        {{10, reg::BPROT, 0x00, 0x00}, {100, reg::BPROT, 0x11, 0x11}, {110, reg::BPROT, 0x00, 0x11}},
+        {{100, reg::BPROT, 0x00, 0x1F}},
+    };
+    for (const auto& writes : cases) {
+        m.pwr_reset();
+        for (const Write& w : writes) {
+            SCOPED_TRACE(testing::Message() << std::hex << w.offset << " " << int(w.value) << " at " << std::dec << w.cycle);
+            m.set_cycles(w.cycle);
+            m.mm(r(w.offset), w.value, 1);
+            EXPECT_EQ(m.peek(r(w.offset)), w.reads);
+        }
+    }
+    // INIT: in the window it moves the block (with its contents) and the RAM; later, or a
+    // second time, the write is ignored.
+    m.pwr_reset();
+    m.set_cycles(10);
+    m.mm(0x103D, 0x23, 1);
+    EXPECT_EQ(m.reg_base, 0x3000);
+    EXPECT_EQ(m.ram_base, 0x2000);
+    EXPECT_EQ(m.peek(0x303D), 0x23);
+    EXPECT_EQ(m.peek(0x3039), 0x10);  // OPTION's reset value came along
+    m.mm(0x303D, 0x01, 1);
+    EXPECT_EQ(m.reg_base, 0x3000);
+    m.pwr_reset();
+    EXPECT_EQ(m.reg_base, 0x1000);
+    m.set_cycles(100);
+    m.mm(0x103D, 0x23, 1);
+    EXPECT_EQ(m.reg_base, 0x1000);
+    EXPECT_EQ(m.peek(0x103D), 0x01);
+    EXPECT_EQ(host.messages(), Messages{});
+}
+
+// The register block after reset against the manual's register table (single-chip mode,
+// MC68HC11E9; input pins low, undefined bits 0).
+TEST_F(Exact, ResetValuesOfTheRegisterBlock) {
+    struct Row {
+        const char* name;
+        uint8_t offset, value;
+    };
+    const Row manual[] = {
+        {"PORTA", 0x00, 0x00}, {"PIOC", 0x02, 0x03},  {"PORTC", 0x03, 0x00}, {"PORTB", 0x04, 0x00},
+        {"DDRC", 0x07, 0x00},  {"PORTD", 0x08, 0x00}, {"DDRD", 0x09, 0x00},  {"PORTE", 0x0A, 0x00},
+        {"CFORC", 0x0B, 0x00}, {"OC1M", 0x0C, 0x00},  {"OC1D", 0x0D, 0x00},  {"TCNT", 0x0E, 0x00},
+        {"TCNT+1", 0x0F, 0x00}, {"TOC1", 0x16, 0xFF}, {"TOC1+1", 0x17, 0xFF}, {"TOC5", 0x1E, 0xFF},
+        {"TOC5+1", 0x1F, 0xFF}, {"TCTL1", 0x20, 0x00}, {"TCTL2", 0x21, 0x00}, {"TMSK1", 0x22, 0x00},
+        {"TFLG1", 0x23, 0x00}, {"TMSK2", 0x24, 0x00}, {"TFLG2", 0x25, 0x00}, {"PACTL", 0x26, 0x00},
+        {"SPCR", 0x28, 0x04},  {"SPSR", 0x29, 0x00},  {"BAUD", 0x2B, 0x00},  {"SCCR1", 0x2C, 0x00},
+        {"SCCR2", 0x2D, 0x00}, {"SCSR", 0x2E, 0xC0},  {"ADCTL", 0x30, 0x00}, {"BPROT", 0x35, 0x1F},
+        {"OPTION", 0x39, 0x10}, {"COPRST", 0x3A, 0x00}, {"PPROG", 0x3B, 0x00}, {"HPRIO", 0x3C, 0x05},
+        {"INIT", 0x3D, 0x01},  {"TEST1", 0x3E, 0x00}, {"CONFIG", 0x3F, 0x0F},
+    };
+    // Over a block that held the fill, and one the program had scribbled on.
+    for (uint8_t junk : {uint8_t(0x41), uint8_t(0xA5)}) {
+        for (uint16_t i = 0; i < 0x40; ++i) m.poke(uint16_t(0x1000 + i), junk);
+        m.pwr_reset();
+        for (const Row& row : manual) EXPECT_EQ(m.peek(uint16_t(0x1000 + row.offset)), row.value) << row.name;
+    }
+    // RAM keeps the fill that marks it uninitialised.
+    EXPECT_EQ(m.peek(0x0000), 0x41);
+}
+
+// The EVB and EVBU wire OC5's pin (PA3) to XIRQ: an output compare 5 that drives the pin low
+// brings the XIRQ in, as BUFFALO's trace command expects.
+TEST_F(Exact, EvbWiresOc5ToXirq) {
+    m.board_evb = true;
+    nops(64);
+    m.cc = 0x10;                         // I set: XIRQ still comes
+    m.poke(r(reg::TCTL1), 0x03);         // OC5: set the pin on a match
+    m.mm(r(reg::CFORC), 0x08, 1);        // forced now: PA3 high
+    m.step();
+    EXPECT_EQ(m.peek(r(reg::PORTA)) & 0x08, 0x08);
+    EXPECT_EQ(entries(4), std::vector<uint16_t>{});
+    uint16_t t = uint16_t(m.peek(r(reg::TCNT)) << 8 | m.peek(r(reg::TCNT + 1)));
+    m.poke(r(reg::TCTL1), 0x02);         // clear the pin on the match 10 cycles on
+    m.poke(r(reg::TOC1 + 8), uint8_t((t + 10) >> 8));
+    m.poke(r(reg::TOC1 + 9), uint8_t(t + 10));
+    m.want_attention();
+    // The pin stays low until the handler sets it again: the first entry is the XIRQ.
+    std::vector<uint16_t> seen = entries(8);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0], XIRQ);
+    EXPECT_EQ(m.peek(r(reg::PORTA)) & 0x08, 0x00);
+    // Without the wire the same compare brings nothing.
+    m.pwr_reset();
+    m.board_evb = false;
+    m.set_cycles(100);
+    m.pc = 0xE000, m.sp = 0x01FF, m.cc = 0x10;
+    m.poke(r(reg::TCTL1), 0x02);
+    m.mm(r(reg::CFORC), 0x08, 1);
+    EXPECT_EQ(entries(8), std::vector<uint16_t>{});
+}
+
+// The interrupt menu drives IRQ and XIRQ as pins in exact mode: held until taken, masked by I
+// and X; its other choices still force their vector.
+TEST_F(Exact, TheInterruptMenuDrivesThePins) {
+    nops(8);
+    m.cc = 0x10;
+    m.force_interrupt(IRQ);
+    EXPECT_EQ(m.sp, 0x01FF);
+    EXPECT_EQ(entries(3), std::vector<uint16_t>{});
+    m.cc = 0x00;
+    m.want_attention();
+    EXPECT_EQ(entries(3), std::vector<uint16_t>{IRQ});  // once: taking it releases the line
+    m.force_interrupt(XIRQ);
+    EXPECT_EQ(entries(1), std::vector<uint16_t>{XIRQ});
+    m.force_interrupt(SCI);
+    EXPECT_EQ(m.pc, SCI);
+    EXPECT_EQ(m.sp, 0x01ED);  // IRQ's and XIRQ's frames were unstacked by their RTIs
+}
+
+// Classic mode keeps its model: the same pending flag with I set is taken from the queue only, SWI
+// ends in the prompt, an unknown opcode is a free no-op that the tools can see.
+TEST(ClassicMode, KeepsItsModelAndMarksUnknownOpcodes) {
+    test::RecordingHost host;
+    Machine m(host);
+    m.mm(0, 0, 2);
+    m.pwr_reset();
+    m.set_cycles(100);
+    m.poke(0xE000, 0x41);
+    m.poke(0xE001, 0x3F);
+    m.pc = 0xE000, m.sp = 0x01FF, m.cc = 0x00;
+    m.poke(0x1023, 0x80), m.poke(0x1022, 0x80);  // OC1 flag and enable: no queued request
+    m.step();
+    EXPECT_EQ(m.pc, 0xE001);
+    EXPECT_EQ(m.cycles, 100);
+    EXPECT_TRUE(m.illegal_seen);
+    m.step();
+    EXPECT_EQ(m.pc, 0xE002);
+    EXPECT_EQ(host.count(Call::do_int), 1u);
+}
+
+}  // namespace
+}  // namespace korvu

@@ -175,6 +175,7 @@ SourceLabel source_label(std::string_view source, ListingLayout layout) {
     std::vector<std::string_view> w = source_words(source);
     if (w.empty()) return l;
     std::string_view name = w[0];
+    if (name.empty()) return l;  // a text that begins with a comma
     if (layout == ListingLayout::debian) {
         if (name.size() < 2 || name.back() != ':') return l;
     } else if (source.empty() || is_blank(source[0]) || source[0] == '*') {
@@ -329,12 +330,11 @@ public:
     static constexpr std::size_t words = 0x10000 / 64;
     using Bits = std::array<uint64_t, words>;
 
-    explicit PlacementMemory(const LoadedImage& image) : by_value_(0x10000) {
+    explicit PlacementMemory(const LoadedImage& image) {
         if (image.bytes)
             std::copy_n(image.bytes, 0x10000, mem_.begin());
         else
             for (uint32_t a = 0; a < 0x10000; ++a) mem_[a] = image.read(uint16_t(a));
-        for (uint32_t a = 0; a < 0x10000; ++a) ++occurrences_[mem_[a]];
         if (!image.loaded) {
             usable_bits_.fill(~uint64_t(0));
         } else if (image.loaded_by_page) {
@@ -345,11 +345,19 @@ public:
             for (uint32_t a = 0; a < 0x10000; ++a)
                 if (image.loaded(uint16_t(a))) usable_bits_[a / 64] |= uint64_t(1) << (a % 64);
         }
-        // The addresses sorted by the value they hold; a value's bit set is made from its run
-        // when first asked for, since a placement asks for few of the 256.
+        // The addresses a section may take, sorted by the value they hold; a value's bit set is
+        // made from its run when first asked for, since a placement asks for few of the 256. No
+        // section lies where nothing was loaded, so those addresses are left out from the start.
+        for_each_usable([&](uint32_t a) { ++occurrences_[mem_[a]]; });
         for (unsigned v = 0; v < 256; ++v) first_[v + 1] = first_[v] + occurrences_[v];
+        by_value_.resize(first_[256]);
         std::array<uint32_t, 257> next = first_;
-        for (uint32_t a = 0; a < 0x10000; ++a) by_value_[next[mem_[a]]++] = uint16_t(a);
+        for_each_usable([&](uint32_t a) { by_value_[next[mem_[a]]++] = uint16_t(a); });
+    }
+    template <class F>
+    void for_each_usable(F f) const {
+        for (std::size_t w = 0; w < words; ++w)
+            for (uint64_t b = usable_bits_[w]; b; b &= b - 1) f(uint32_t(w * 64 + std::size_t(std::countr_zero(b))));
     }
     uint8_t byte(uint32_t a) const { return mem_[a]; }
     bool usable(uint32_t a) const { return usable_bits_[a / 64] >> (a % 64) & 1; }

@@ -12,6 +12,7 @@
 #include "cpu/machine.h"
 #include "debug/debug_host.h"
 #include "debug/debugger.h"
+#include "debug/labels.h"
 #include "loader/listing.h"
 #include "loader/srecord.h"
 #include "platform/atomic_file.h"
@@ -128,20 +129,18 @@ public:
             return false;
         }
         read_listing();
-        if (const ListingLabel* l = listing_.find_label(u)) {
-            if (l->placed) {
-                at = l->address;
-                return true;
-            }
-            error = "the label " + u + " is in the listing, but the listing is out of sync with the program: "
-                    "its code is nowhere in the loaded memory";
-            return false;
+        if (std::optional<uint16_t> label = labels_.find(u)) {
+            at = *label;
+            return true;
         }
         if (cli::parse_hex(u, 4, at)) return true;
         bool hex_digits = u.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
         if (!listing_.open())
             error = hex_digits ? "--until " + u + ": not an address from 0000 to FFFF"
                                : "no listing beside the program for the label " + u;
+        else if (!listing_.in_sync())
+            error = "no label " + u + " in the listing where it fits the program: the listing is out of sync "
+                    "with it (its code is nowhere in the loaded memory)";
         else if (hex_digits)
             error = "no label " + u + " in the listing, and not an address from 0000 to FFFF";
         else
@@ -153,13 +152,15 @@ private:
     void read_listing() {
         if (read_) return;
         read_ = true;
-        const LoadedImage image = loaded_image(m_);
-        map_file(listing_, program_, false, image, host_);
+        map_file(listing_, program_, false, loaded_image(m_), host_);
+        std::string text, error;
+        if (listing_.open() && read_input(listing_.path(), text, error) == ReadResult::ok) labels_.build(listing_, text);
     }
     Machine& m_;
     const std::string& program_;
     Host& host_;
     ListingIndex listing_;
+    debug::Labels labels_;
     bool read_ = false;
 };
 

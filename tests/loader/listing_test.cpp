@@ -97,7 +97,8 @@ TEST(ListingIndex, LabelsOfTheFixedLayouts) {
                        standard_line("0003", "c000", "86 41", "first ldaa #$41") + standard_line("0004", "c002", "", "alone") +
                        standard_line("0005", "    ", "", "also: * two labels for one place") +
                        standard_line("0006", "c002", "01", " nop") + standard_line("0007", "c003", "01", "last: nop") +
-                       standard_line("0008", "c003", "01", "first nop");  // the first definition counts
+                       standard_line("0008", "c003", "01", "first nop") +  // the first definition counts
+                       standard_line("0009", "    ", "", ",x") + standard_line("0010", "    ", "", "odd ,x");  // no names
     ListingIndex index;
     index.build(text, ListingLayout::standard);
     std::vector<std::pair<std::string, int>> labels;

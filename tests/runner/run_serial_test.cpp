@@ -246,7 +246,7 @@ TEST_F(RunCli, StopsByLabelAndWhatIsWrongWithOne) {
         {hello, "0x", "--until 0x: not an address"},
         {hello, "1E023", "no label 1E023 in the listing, and not an address from 0000 to FFFF"},
         {hello, "nowhere", "no label nowhere in the listing"},
-        {edited, "done", "the label done is in the listing, but the listing is out of sync with the program"},
+        {edited, "done", "no label done in the listing where it fits the program: the listing is out of sync with it"},
         {demo.substr(0, demo.size() - 4) + "-none.s19", "x", ""},  // no program: unreadable first
     };
     fs::copy_file(demo, dir_ / "nolisting.s19");

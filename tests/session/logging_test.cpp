@@ -191,6 +191,32 @@ TEST_F(Logging, ALogThatCannotBeCreatedLeavesLoggingOff) {
     s->log_step("E000  NOP\n");  // goes nowhere, and nothing breaks
 }
 
+// A log that loses lines (a full disk) says once that logging stopped and why, and stops.
+TEST_F(Logging, ALogOnAFullDiskStopsAndSaysWhy) {
+    s->logs.disk_log_file = DiskLog::create("/dev/full");
+    ASSERT_TRUE(s->logs.disk_log_file);
+    s->logs.disk_log = 1;
+    const std::string line = "E000  NOP                      A=00 B=00 X=0000 Y=0000 PC=E001 SP=00FF CC=D0\n";
+    for (int n = 0; n < 1000; ++n) s->log_step(line);  // more than the file's buffer holds
+    s->flush_logs();
+    s->log_step(line);
+    s->flush_logs();
+    EXPECT_EQ(s->logs.disk_log, 0);
+    EXPECT_FALSE(s->logs.disk_log_file);
+    const std::string why = "Disk logging stopped: KORVU.LOG: No space left on device";
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [&](const Message& m) { return m.text == why; }), 1)
+        << "said once";
+
+    // A log whose last lines are only lost at the close (a run, nothing shown) says so too.
+    s->show_instructions = false;
+    s->logs.disk_log_file = DiskLog::create("/dev/full");
+    s->logs.disk_log = 1;
+    s->log_step(line);
+    messages.clear();
+    s->close_disk_log();
+    EXPECT_TRUE(said(why));
+}
+
 // Sets PATH for the test and puts it back.
 struct PathFor {
     std::string old;

@@ -97,7 +97,8 @@ const std::vector<CallFrame>& Debugger::call_chain() {
 }
 
 Stop Debugger::reason_after_step() const {
-    if (stop_on_unknown && m.text.kind == InsnText::unknown) return Stop::unknown_opcode;
+    // Every illegal opcode: the unknown ones, TEST, and the prebyte pages' holes.
+    if (stop_on_unknown && (m.text.kind == InsnText::unknown || m.illegal_seen)) return Stop::unknown_opcode;
     return Stop::step;
 }
 
@@ -105,6 +106,7 @@ Stop Debugger::step_instruction() {
     if (ended_) return Stop::exit;
     if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
     if (stop_on_unknown && m.text.kind == InsnText::unknown) m.text.kind = InsnText::none;
+    if (stop_on_unknown) m.illegal_seen = false;
     const uint64_t seen = events_;
     m.step();
     ++steps_;
@@ -121,6 +123,7 @@ Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
     budget = std::min(budget, step_limit - steps_);
     // A stale unknown-opcode text would end the run at once: the run's own steps set it.
     if (stop_on_unknown && m.text.kind == InsnText::unknown) m.text.kind = InsnText::none;
+    if (stop_on_unknown) m.illegal_seen = false;
     const uint64_t seen = events_;
     const uint8_t* stops = stops_.data();
     const InsnText::Kind unknown = stop_on_unknown ? InsnText::unknown : InsnText::Kind(0xFF);
@@ -131,7 +134,8 @@ Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
     const bool wai_stop = stop_on_wai;
     // Exact mode: a WAI waits in the machine, and a wait or STOP nothing can end must stop a run.
     auto stop = [=](uint16_t at) {
-        return (stops[at] & mask) != 0 || *events != seen || machine->text.kind == unknown || machine->cycles >= limit ||
+        return (stops[at] & mask) != 0 || *events != seen || machine->text.kind == unknown ||
+               (unknown == InsnText::unknown && machine->illegal_seen) || machine->cycles >= limit ||
                (machine->waiting && wai_stop) || ((machine->waiting || machine->stopped) && machine->cannot_wake());
     };
     data_hit_.reset();
@@ -147,7 +151,7 @@ Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
     if (data_hit_) return Stop::data;
     if (stop_on_wai && m.waiting) return Stop::wai;
     if ((m.waiting || m.stopped) && m.cannot_wake()) return Stop::pause;
-    if (m.text.kind == unknown) return Stop::unknown_opcode;
+    if (m.text.kind == unknown || (stop_on_unknown && m.illegal_seen)) return Stop::unknown_opcode;
     if (stops_[m.pc] & mask & ~temporary) return Stop::breakpoint;
     if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
     return Stop::none;

@@ -115,6 +115,14 @@ TEST_F(RunCli, ClassicStopsAtAnUnknownOpcode) {
     EXPECT_EQ(j["stop"], "unknown opcode");
     EXPECT_EQ(j["registers"]["pc"], "0103");
     EXPECT_EQ(j["messages"].back(), "unknown opcode $41 at $0102");
+    // TEST and the holes of the prebyte pages stop it as well, where they are.
+    for (auto [poke, named] : {std::pair{"0100=01,00", "unknown opcode $00 at $0101"},
+                               {"0100=01,18,00", "unknown opcode $18 $00 at $0101"},
+                               {"0100=01,1A,00", "unknown opcode $1A $00 at $0101"}}) {
+        json k = report({hello, "--start", "0100", "--poke", poke, "--until", "0200"}, 3);
+        EXPECT_EQ(k["stop"], "unknown opcode") << poke;
+        EXPECT_EQ(k["messages"].back(), named) << poke;
+    }
 }
 
 // Exact mode: WAI stacks and waits (--until-wai stops after it); a WAI that nothing can end

@@ -118,7 +118,9 @@ void Machine::advance_cycles(int n) {
             }
             store(uint16_t(reg_base + reg::TCNT), uint8_t(t >> 8));
             store(uint16_t(reg_base + reg::TCNT + 1), uint8_t(t));
-            if (tctl2) {
+            // The chip captures only on pin edges; the every-tick rule stands in for a pin
+            // nobody drives, which in the chip-exact mode stays low and so never captures.
+            if (tctl2 && !exact()) {
                 for (const InputCapture& ic : input_captures) {
                     if (!((tctl2 >> ic.edge_shift) & 0x03)) continue;
                     if (io.driven(Port::A, ic.edge_shift / 2)) continue;  // captures on its edges

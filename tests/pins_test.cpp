@@ -104,6 +104,17 @@ TEST_F(Pins, UndrivenCapturePinsKeepTheEveryTickRule) {
     EXPECT_EQ(read16(reg::TIC1), uint16_t(read16(reg::TCNT) + 1));
 }
 
+TEST_F(Pins, InTheExactModeOnlyPinEdgesCapture) {
+    m.set_mode(ExecMode::exact);
+    write(reg::TCTL2, 0x15);  // IC1, IC2, IC3 on rising edges; no pin is driven
+    run_to(m.cycles + 40);
+    EXPECT_EQ(read(reg::TFLG1) & 0x07, 0);
+    const int64_t t0 = m.cycles;
+    m.load_stimulus(stimulus(std::to_string(t0) + " PA1 0\n" + std::to_string(t0 + 10) + " PA1 1\n"), "edge");
+    run_to(t0 + 20);
+    EXPECT_EQ(read(reg::TFLG1) & 0x07, 0x02);  // IC2 on PA1's rise only
+}
+
 TEST_F(Pins, PulseAccumulatorCountsTheSelectedEdgesAndOverflows) {
     write(reg::TMSK2, 0x30);  // PAOVI, PAII (a write within the first 64 cycles)
     m.cycles = 100;

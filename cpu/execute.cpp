@@ -22,14 +22,9 @@ void Machine::dinst_interrupt_or_vector(uint8_t opcode) {
         fetch(opcode);
 }
 
-int Machine::run_steps(int steps, const uint8_t* stops, const uint64_t& watched, uint64_t seen) {
+int Machine::run_steps(int steps, const uint8_t* stops) {
     if (steps <= 0) return 0;
-    const uint64_t* messages = &watched;
-    return int(run(uint64_t(steps), [this, stops, messages, seen](uint16_t at) {
-        if (stops[at]) return true;
-        if (sp == 0) return true;
-        return *messages != seen;
-    }));
+    return int(run(uint64_t(steps), [stops](uint16_t at) { return stops[at] != 0; }));
 }
 
 void Machine::finish_int() {

@@ -295,7 +295,9 @@ public:
     }
 
     // Out of line, so that the loop has the registers to itself.
-    int run_steps(int steps, const uint8_t* stops, const uint64_t& watched, uint64_t seen);
+    // Runs up to `steps` steps, stopping after one that leaves pc at an address marked in
+    // `stops` (65536 entries); returns the steps run.
+    int run_steps(int steps, const uint8_t* stops);
 
     // --- Memory --------------------------------------------------------------------------
     // action 0 read, 1 write, 2 allocate and test, 3 release; any other is fatal.

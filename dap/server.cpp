@@ -274,10 +274,7 @@ bool Server::launch_from(const json& a, std::string& error) {
     s.start = text(a, "start");
     s.fill = byte_setting(a, "fill");
     if (const int config = byte_setting(a, "config"); config >= 0) s.config = uint8_t(config);
-    if (flag(a, "exact", false)) {
-        error = "the chip-exact mode (\"exact\") is not available in this build of korvu-dap";
-        return false;
-    }
+    s.exact = flag(a, "exact", false);
     const std::string sci_in = text(a, "sciIn");
     std::string input;
     if (!sci_in.empty()) {

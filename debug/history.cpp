@@ -49,13 +49,25 @@ void History::start(const Machine& m) {
 uint64_t History::oldest() const { return snaps_.empty() ? 0 : snaps_.front().step; }
 
 void History::snapshot(const Machine& m) {
-    if (!snaps_.empty() && snaps_.back().step == now_) {  // a later state of the same step
-        bytes_ -= snapshot_bytes(snaps_.back());
-        snaps_.pop_back();
-    }
+    // The machine a snapshot no longer needed held is used again: a run takes a snapshot every
+    // so many steps, and a new one each time would cost more than the copy.
+    std::unique_ptr<Machine> spare;
+    auto drop = [&](bool newest) {
+        Snapshot& old = newest ? snaps_.back() : snaps_.front();
+        bytes_ -= snapshot_bytes(old);
+        spare = std::move(old.state);
+        if (newest)
+            snaps_.pop_back();
+        else
+            snaps_.pop_front();
+    };
+    if (!snaps_.empty() && snaps_.back().step == now_)  // a later state of the same step
+        drop(true);
+    else if (snaps_.size() > 1 && bytes_ + sizeof(Snapshot) + sizeof(Machine) + kMemoryBytes > budget_)
+        drop(false);
     Snapshot s;
     s.step = now_;
-    s.state = std::make_unique<Machine>(quiet_host, Machine::state_only);
+    s.state = spare ? std::move(spare) : std::make_unique<Machine>(quiet_host, Machine::state_only);
     s.state->assign_state(m);
     bytes_ += snapshot_bytes(s);
     snaps_.push_back(std::move(s));

@@ -33,7 +33,7 @@ struct StepSeen {
 class History {
 public:
     static constexpr std::size_t kDefaultBudget = std::size_t(64) << 20;  // bytes
-    static constexpr uint64_t kDefaultInterval = uint64_t(1) << 17;      // steps between snapshots
+    static constexpr uint64_t kDefaultInterval = uint64_t(1) << 18;      // steps between snapshots
 
     explicit History(std::size_t budget = kDefaultBudget, uint64_t interval = kDefaultInterval);
     ~History();

@@ -47,6 +47,7 @@ bool launch(Debugger& d, const LaunchSettings& s, std::string& error) {
     m.clock_freq = s.clock;
     m.set_cycles(0);
     m.sp = 0;
+    m.set_mode(s.exact ? ExecMode::exact : ExecMode::classic);  // the reset gives its register values
     m.pwr_reset();
     m.clear_eeprom_times();
     if (s.erase_eeprom && m.eep_present) {

@@ -18,6 +18,7 @@ struct LaunchSettings {
     uint8_t config = 0x0F;      // CONFIG: where the EEPROM is
     float clock = 2.0f;         // E-clock, MHz
     bool erase_eeprom = true;   // the EEPROM reads $FF, as on a fresh chip
+    bool exact = false;         // the chip-exact execution mode
     bool through_vector = true; // without a start, the vector fetch runs: pc at the reset routine
 };
 

@@ -37,6 +37,9 @@ struct SlotEditor {
     std::function<void(int n)> leave;                   // redraws slot n after leaving it; may be empty
     std::function<void(int n)> erase;                   // Delete; empty: Delete beeps
     std::function<void(int n)> tab;                     // Tab; empty: Tab beeps
+    // A letter that is no hexadecimal digit begins a label, Ins asks for one (first 0): its
+    // address, or nothing.
+    std::function<std::optional<uint16_t>(char first)> label;
 };
 
 void run_editor(ui::Console& con, const SlotEditor& e) {
@@ -54,6 +57,19 @@ void run_editor(ui::Console& con, const SlotEditor& e) {
             put_back();
             e.tab(n);
             buffer = e.starts_filled(n) ? ui::format("%04X", e.address(n)) : "";
+            continue;
+        }
+        const bool starts_label = ch != 0 && ch != 0xE0 && !std::isxdigit(ch) && (std::isalpha(ch) || ch == '_' || ch == '.');
+        if (e.label && (starts_label || code == key::ins)) {
+            if (const auto at = e.label(starts_label ? char(ch) : '\0')) {
+                buffer = ui::format("%04X", *at);
+                const uint16_t saved = con.attr;
+                con.attr = e.attr;
+                con.locate(row, col);
+                con.qprintf(buffer);
+                con.attr = saved;
+                k = 0;
+            }
             continue;
         }
         if (ch != 0 && ch != 0xE0) {
@@ -189,6 +205,7 @@ void Session::brk_pts() {
     e.address = [this](int n) { return points.breakpoints[size_t(n)]; };
     e.starts_filled = [](int) { return true; };
     e.store = [this](int n, uint16_t v) { points.breakpoints[size_t(n)] = v; };
+    e.label = [this](char first) { return ask_label(first); };
     run_editor(con, e);
     con.hide_cursor();
     wm.close_window(w);
@@ -278,6 +295,18 @@ void Session::watch_upd() {
     if (cursor) con.show_cursor();
 }
 
+std::optional<uint16_t> Session::ask_label(char first) {
+    const int w = scr.dialog(11, 20, 15, 60, true, "Window manager: label");
+    std::string rest;
+    const std::string typed = first ? std::string(1, first) : std::string();
+    const auto how = scr.ask(w, 2, 3, "Label > " + typed, rest, ui::SimScreen::kAddressField - 1,
+                             ui::Console::Accept::address);
+    wm.close_window(w);
+    con.show_cursor();
+    if (how == ui::Console::Line::escape || (typed.empty() && rest.empty())) return std::nullopt;
+    return scr.address_of(typed + rest);
+}
+
 void Session::next_data_condition(int n, const std::function<void(int)>& redraw) {
     using debug::DataCondition;
     if (!points.w_used[size_t(n)]) {
@@ -365,6 +394,7 @@ void Session::watchpts() {
     };
     e.leave = redraw;
     e.tab = [&](int n) { next_data_condition(n, redraw); };
+    e.label = [this](char first) { return ask_label(first); };
     e.erase = [&](int n) {
         points.watchpoints[size_t(n)] = 0;
         points.w_used[size_t(n)] = 0;

@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "session/session.h"
+#include "ui/data_dialogs.h"
+#include "ui/label_list.h"
 
 namespace korvu {
 
@@ -66,6 +68,16 @@ void Session::toggle_breakpoint() {
         scr.stat_write("No code on this line for a breakpoint");
         return;
     }
+    toggle_breakpoint_at(*at);
+}
+
+void Session::toggle_breakpoint_at(uint16_t address) {
+    const std::optional<uint16_t> at = address;
+    if (address == 0) {
+        con.bloop();
+        scr.stat_write("Address 0000 cannot be a breakpoint, address NOT set!");
+        return;
+    }
     for (int i = 0; i < 10; ++i)
         if (uint16_t& slot = points.breakpoints[std::size_t(i)]; slot == *at) {
             slot = 0;
@@ -80,6 +92,27 @@ void Session::toggle_breakpoint() {
         }
     con.bloop();
     scr.stat_write("All breakpoints are currently occupied, address NOT set!");
+}
+
+void Session::show_labels() {
+    if (labels.all().empty()) {
+        con.bloop();
+        scr.stat_write("The program's listing has no labels");
+        return;
+    }
+    std::vector<ui::LabelEntry> entries;
+    for (const debug::Label& l : labels.all()) entries.push_back({l.name, l.address});
+    const ui::LabelChoice c = ui::label_list(scr, std::move(entries));
+    switch (c.action) {
+        case ui::LabelChoice::none: break;
+        case ui::LabelChoice::run_to: run(c.address); break;
+        case ui::LabelChoice::breakpoint: toggle_breakpoint_at(c.address); break;
+        case ui::LabelChoice::dump: ui::show_mem(scr, m, c.address); break;
+        case ui::LabelChoice::set_pc:
+            m.pc = c.address;
+            display_upd();
+            break;
+    }
 }
 
 }  // namespace korvu

@@ -17,6 +17,7 @@
 #include "ui/file_picker.h"
 #include "ui/file_viewer.h"
 #include "ui/hexcalc.h"
+#include "ui/label_list.h"
 #include "ui/launcher.h"
 #include "ui/menus.h"
 #include "ui/pull_down.h"
@@ -336,6 +337,7 @@ bool Session::run_command(ui::Command c) {
     case C::skip: skip(); break;
     case C::step_back: step_back(); break;
     case C::source_view: toggle_source_view(); break;
+    case C::label_list: show_labels(); break;
     case C::toggle_breakpoint: toggle_breakpoint(); break;
     case C::run_back: run_back(); break;
     case C::reset: reset(); break;

@@ -55,7 +55,7 @@ int Session::step() {
     return result;
 }
 
-void Session::run() {
+void Session::run(std::optional<uint16_t> until) {
     scr.help.set_help_id(48);
     // Over the code window; above the serial window while that has the focus, so the text the
     // program sends and the keys typed to it stay in view.
@@ -77,6 +77,7 @@ void Session::run() {
     std::vector<uint8_t> stops(0x10000);
     for (int i = 0; i < 10; ++i)
         if (const uint16_t at = points.breakpoints[std::size_t(i)]; at != 0) stops[at] = 1;
+    if (until) stops[*until] = 1;
     const uint8_t* stop = stops.data();
     // The register window is refreshed every 5000 cycles passed, not only on exact multiples,
     // which a program whose instructions all take an even number of cycles may never land on.
@@ -106,13 +107,21 @@ void Session::run() {
                 history.stepped(m, n);
                 left -= int(n);
             } else {
-                const int n = m.run_steps(left, stop, scr.messages_shown, messages);
+                // The breakpoints are the loop's only test. What else ends a slice (a message
+                // shown, the stack pointer at 0) is looked at after it: with the stack pointer at
+                // 0 a slice is one step, so that the warning comes after every step.
+                const int n = m.run_steps(m.sp == 0 ? 1 : left, stop);
                 history.stepped(m, uint64_t(n));
                 left -= n;
             }
             if (stack_warning_due()) [[unlikely]]
                 warn_unset_stack();
             if (stop[m.pc] && break_check()) [[unlikely]] {
+                stopped = true;
+                break;
+            }
+            if (until && m.pc == *until) [[unlikely]] {
+                scr.stat_write(ui::format("Stopped at %04X", m.pc));
                 stopped = true;
                 break;
             }
@@ -304,9 +313,21 @@ int Session::get_load_address() {
     }
     std::string text;
     con.show_cursor();
-    if (con.igets(text, 5, ui::Console::Accept::hexadecimal) == ui::Console::Line::escape) return finish(-1);
-    start_add_text = text.empty() ? "fffe" : text;
-    m.pc = convert(start_add_text);
+    std::optional<uint16_t> at;
+    for (;;) {
+        if (con.igets(text, ui::SimScreen::kAddressField, ui::Console::Accept::address, scr.field_width(w)) ==
+            ui::Console::Line::escape)
+            return finish(-1);
+        if (text.empty()) text = "fffe";
+        if ((at = scr.address_of(text))) break;
+        text.clear();
+        prompt();
+    }
+    // Kept as digits, which reset and the session file take: a label becomes its address.
+    const bool digits = text.size() <= 4 && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(uint8_t(c)); });
+    const bool label = scr.label_address && scr.label_address(text);
+    start_add_text = digits && !label ? text : ui::format("%04X", *at);
+    m.pc = *at;
     return finish(1);
 }
 

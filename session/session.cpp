@@ -15,6 +15,7 @@ Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
     scr.sci_sink = [this](uint8_t byte) { serial_byte(byte); };
     scr.on_sci_received = [this](uint8_t byte) { history.sci_received(m.cycles, byte); };
     scr.on_watched_write = [this](uint16_t loc) { data_points.written(loc); };
+    scr.label_address = [this](std::string_view name) { return labels.find(name); };
     scr.before_interrupt_prompt = [this] {
         display_upd();
         scr.display_clock();
@@ -38,6 +39,7 @@ Session::~Session() {
     scr.sci_sink = nullptr;
     scr.on_sci_received = nullptr;
     scr.on_watched_write = nullptr;
+    scr.label_address = nullptr;
     scr.before_interrupt_prompt = nullptr;
     scr.end.close_files = nullptr;
     scr.end.status_report = nullptr;

@@ -89,7 +89,8 @@ public:
     bool run_mode = false;          // true while run executes
     int trace_delay = 0;            // pause between traced steps, 10 ms units
     int step();                     // 9 when a breakpoint stopped execution
-    void run();
+    // `until`: also stops there (the label list's "run to").
+    void run(std::optional<uint16_t> until = std::nullopt);
     int trace_mode();               // -1 aborted or stopped, 0 all steps done
     void skip();
     void reset();
@@ -139,6 +140,9 @@ public:
     bool source_view_key(uint16_t key);
     // F9: a breakpoint on the source view's marked line, or at pc in the trace; again removes it.
     void toggle_breakpoint();
+    void toggle_breakpoint_at(uint16_t at);
+    // Alt-L: the label list, then what it chose (run to, breakpoint, memory dump, set pc).
+    void show_labels();
     // The listing's text as the views and the label list need it (after a load).
     void listing_loaded();
 
@@ -165,6 +169,8 @@ public:
     // Tab in the editor: slot n's next condition (none, written, changed, equals a value asked
     // for); `redraw` shows the slot again.
     void next_data_condition(int slot, const std::function<void(int)>& redraw);
+    // A label typed in an editor whose first character was `first`: its address, or nothing.
+    std::optional<uint16_t> ask_label(char first);
     // Tells the machine which bytes are watched, so its writes redraw the window and reach the
     // data breakpoints; arms those.
     void sync_watchpoints();

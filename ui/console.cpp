@@ -106,6 +106,7 @@ bool accepted(uint8_t ch, Console::Accept accept) {
     switch (accept) {
     case Console::Accept::hexadecimal: return std::isxdigit(ch) != 0;
     case Console::Accept::decimal: return std::isdigit(ch) != 0;
+    case Console::Accept::address: return std::isalnum(ch) != 0 || ch == '_' || ch == '.' || ch == '$';
     case Console::Accept::text: break;
     }
     return ch >= 32 && ch != 127;

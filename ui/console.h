@@ -69,6 +69,7 @@ public:
         text,         // printable characters
         hexadecimal,  // 0-9, A-F, a-f
         decimal,      // 0-9
+        address,      // an address: hexadecimal digits, or a label (letters, digits, _ . $)
     };
     // Reads a line of at most max_length - 1 characters at the cursor. Characters past that are
     // dropped, the first of them with a beep; they never reach whatever reads keys next. With a

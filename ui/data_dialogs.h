@@ -3,7 +3,9 @@
 // and the pulse accumulator count, and the pins dialog.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace korvu {
@@ -14,7 +16,8 @@ namespace korvu::ui {
 
 class SimScreen;
 
-void show_mem(SimScreen& scr, Machine& m);      // paged hexadecimal dump
+// Paged hexadecimal dump; from `start` without asking, when given.
+void show_mem(SimScreen& scr, Machine& m, std::optional<uint16_t> start = std::nullopt);
 void reg_mod(SimScreen& scr, Machine& m);       // register editor
 void modify_data(SimScreen& scr, Machine& m);   // memory editor, byte by byte
 // What External Events entries 3, 4 and 5 run: the live A/D plot, a live user I/O screen, the

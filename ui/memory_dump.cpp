@@ -23,7 +23,7 @@ std::string dump_characters(Machine& m, uint16_t from) {
 }
 }  // namespace
 
-void show_mem(SimScreen& scr, Machine& m) {
+void show_mem(SimScreen& scr, Machine& m, std::optional<uint16_t> from) {
     namespace key = platform::key;
     Console& con = scr.con;
     WindowManager& wm = scr.wm;
@@ -42,15 +42,18 @@ void show_mem(SimScreen& scr, Machine& m) {
 
     scr.help.set_help_id(kHelpAddress);
     std::string text;
-    for (;;) {
+    while (!from) {
         wm.cls_window(w);
-        const Console::Line how = scr.ask(w, 3, 7, "Enter the hex display address > ", text, 5,
-                                          Console::Accept::hexadecimal);
+        const Console::Line how = scr.ask(w, 3, 7, "Enter the hex display address > ", text, SimScreen::kAddressField,
+                                          Console::Accept::address);
         if (how == Console::Line::escape) return finish();
-        if (!text.empty()) break;
-        con.bloop();
+        if (text.empty())
+            con.bloop();
+        else
+            from = scr.address_of(text);
+        text.clear();
     }
-    uint16_t start = scr.convert(text);
+    uint16_t start = *from;
     con.hide_cursor();
     scr.help.change_help_id(kHelpPage);  // the same dialog, its pages
     const uint8_t normal = scr.colors.window_character_colors;

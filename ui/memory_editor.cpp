@@ -25,10 +25,11 @@ void modify_data(SimScreen& scr, Machine& m) {
 
     scr.help.set_help_id(kHelpAddress);
     std::string text;
-    Console::Line how = scr.ask(w, 3, 7, "Enter address to display >           ", text, 5,
-                                Console::Accept::hexadecimal, 34);
-    if (how == Console::Line::text && !text.empty()) {
-        uint16_t loc = scr.convert(text);
+    Console::Line how = scr.ask(w, 3, 7, "Enter address to display >           ", text, SimScreen::kAddressField,
+                                Console::Accept::address, 34);
+    const auto at = how == Console::Line::text && !text.empty() ? scr.address_of(text) : std::nullopt;
+    if (at) {
+        uint16_t loc = *at;
         wm.locate_window(w, 3, 1);
         wm.print_window(w, std::string(60, ' '));
         scr.help.change_help_id(kHelpByte);

@@ -180,21 +180,33 @@ namespace {
 constexpr uint16_t kUnavailable = 0x100 | 237;
 }  // namespace
 
+std::optional<uint16_t> SimScreen::address_of(std::string_view text) {
+    if (label_address)
+        if (const auto at = label_address(text)) return at;
+    if (!text.empty() && text[0] == '$') text.remove_prefix(1);
+    const bool digits = std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(uint8_t(c)) != 0; });
+    if (!text.empty() && text.size() <= 4 && digits) return convert(text);
+    con.bloop();
+    stat_write(format("No label or address '%.40s'", std::string(text).c_str()));
+    return std::nullopt;
+}
+
 int SimScreen::block_define() {
     help.set_help_id(41);
     const int w = dialog(10, 32, 14, 68, false, "Window manager: block_def");
     con.locate(10, 37);
     con.qprintf("< Set Global Data Address >");
     std::string text;
-    const Console::Line how = ask(w, 2, 3, "Enter start address :> ", text, 5, Console::Accept::hexadecimal);
-    if (how == Console::Line::escape || text.empty()) {
+    const Console::Line how = ask(w, 2, 3, "Enter start address :> ", text, kAddressField, Console::Accept::address);
+    const auto at = how == Console::Line::escape || text.empty() ? std::nullopt : address_of(text);
+    if (!at) {
         block_enabled = false;
         wm.close_window(w);
         con.hide_cursor();
         help.reset_help_id();
         return 0;
     }
-    b_address = convert(text);
+    b_address = *at;
     wm.close_window(w);
     con.hide_cursor();
     help.reset_help_id();

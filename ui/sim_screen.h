@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -134,6 +135,15 @@ public:
     // A file that could not be read or written: what failed, the file's name and the system's
     // reason on a notice, until a key.
     void file_panel(std::string_view what, std::string_view path, std::string_view reason);
+
+    // --- addresses typed -----------------------------------------------------------------
+    // The characters an address field takes: a label's, not only four digits.
+    static constexpr int kAddressField = 33;
+    // The address of a label, when the session has a program with labels.
+    std::function<std::optional<uint16_t>(std::string_view)> label_address;
+    // A typed address: a label, "$" and hexadecimal digits, or 1 to 4 hexadecimal digits (a bad
+    // digit is reported and counts as 0). Nothing, after a message, for text that is neither.
+    std::optional<uint16_t> address_of(std::string_view text);
 
     // --- dialogs -------------------------------------------------------------------------
     // Opens a dialog window: frame in window_frame, text in window_character_colors. A window

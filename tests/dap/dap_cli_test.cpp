@@ -342,6 +342,22 @@ TEST(Dap, DataBreakpointsStopWhenAByteIsWrittenOrTakesAValue) {
     EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$E014");
 }
 
+TEST(Dap, InTheChipExactModeAnIllegalOpcodeVectors) {
+    // calls' illegal opcode: the classic mode runs it as nothing; the chip stacks its registers
+    // and takes the illegal opcode vector (to done). Both stop there and say so.
+    for (bool exact : {false, true}) {
+        DapClient c;
+        start(c, {{"program", calls}, {"start", "E00A"}, {"exact", exact}, {"stopOnEntry", true}});
+        c.request("configurationDone");
+        c.event("stopped");
+        c.request("setVariable", {{"variablesReference", 1}, {"name", "SP"}, {"value", "$00FF"}});
+        c.request("continue", {{"threadId", 1}});
+        EXPECT_EQ(c.event("stopped")["body"]["reason"], "exception");
+        EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$E00B");
+        EXPECT_EQ(c.request("evaluate", {{"expression", "sp"}})["body"]["result"], exact ? "$00F6" : "$00FF") << exact;
+    }
+}
+
 TEST(Dap, TheSerialPortsOutputAndInputAndPause) {
     DapClient c;
     start(c, {{"program", hello}});

@@ -199,7 +199,8 @@ TEST_F(BreakWatchTest, BreakEditorKeys) {
     const Case cases[] = {
         {"digits of either case, stored upper case", {c('c'), c('0'), c('A'), c('f')}, {0xC0AF, 0x2222, 0}, 0},
         {"a fifth digit beeps", {c('1'), c('2'), c('3'), c('4'), c('5')}, {0x1234, 0x2222, 0}, 1},
-        {"other characters beep", {c('g'), c(' '), c('\r'), DEL, c('7')}, {0x7111, 0x2222, 0}, 4},
+        {"other characters beep", {c(' '), c('\r'), DEL, c('7')}, {0x7111, 0x2222, 0}, 3},
+        {"a letter that is no digit begins a label; Esc keeps the slot", {c('g'), key::esc}, {0x1111, 0x2222, 0}, 0},
         {"left beeps at the first digit", {L, c('9')}, {0x9111, 0x2222, 0}, 1},
         {"right beeps at the last digit", {R, R, R, R, c('9')}, {0x1119, 0x2222, 0}, 1},
         {"left after the fourth digit goes back to it", {c('1'), c('2'), c('3'), c('4'), L, c('9')},

@@ -57,12 +57,15 @@ TEST_F(ExecutionTest, StartAddressPromptDefaultsToTheResetVectorAndTakesFourDigi
     EXPECT_EQ(m.pc, 0xFFFE);
     EXPECT_EQ(s->start_add_text, "fffe");
 
-    // A fifth digit is not taken (a beep), and is not left for the next question either.
+    // Five digits are no address (the field takes a label's length): said, and asked again.
     const int bells = be.bells;
     be.push_text("E0101");
     be.push_key(key::enter);
+    be.push_text("E010");
+    be.push_key(key::enter);
     ASSERT_EQ(s->get_load_address(), 1);
     EXPECT_EQ(be.bells - bells, 1);
+    EXPECT_TRUE(said("No label or address 'E0101'"));
     EXPECT_FALSE(said("Too many characters entered!"));
     EXPECT_EQ(m.pc, 0xE010);
     EXPECT_EQ(s->start_add_text, "E010");

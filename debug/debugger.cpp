@@ -108,10 +108,11 @@ Stop Debugger::step_instruction() {
     if (stop_on_unknown && m.text.kind == InsnText::unknown) m.text.kind = InsnText::none;
     if (stop_on_unknown) m.illegal_seen = false;
     const uint64_t seen = events_;
+    const bool was_waiting = m.waiting;
     m.step();
     ++steps_;
     if (events_ != seen) return event_;
-    if (stop_on_wai && m.waiting) return Stop::wai;  // exact mode: the CPU waits after WAI
+    if (stop_on_wai && m.waiting && !was_waiting) return Stop::wai;  // exact mode: the CPU waits after WAI
     if ((m.waiting || m.stopped) && m.cannot_wake()) return Stop::pause;
     if (data && data->any() && (data_hit_ = data->check(m))) return Stop::data;
     return reason_after_step();
@@ -131,7 +132,8 @@ Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
     const uint64_t* events = &events_;
     const Machine* machine = &m;
     const int64_t limit = cycle_limit;
-    const bool wai_stop = stop_on_wai;
+    // A wait already reported (the run goes on from a WAI stop) stops nothing again.
+    const bool wai_stop = stop_on_wai && !m.waiting;
     // Exact mode: a WAI waits in the machine, and a wait or STOP nothing can end must stop a run.
     auto stop = [=](uint16_t at) {
         return (stops[at] & mask) != 0 || *events != seen || machine->text.kind == unknown ||
@@ -149,7 +151,7 @@ Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
     }
     if (events_ != seen) return event_;
     if (data_hit_) return Stop::data;
-    if (stop_on_wai && m.waiting) return Stop::wai;
+    if (wai_stop && m.waiting) return Stop::wai;
     if ((m.waiting || m.stopped) && m.cannot_wake()) return Stop::pause;
     if (m.text.kind == unknown || (stop_on_unknown && m.illegal_seen)) return Stop::unknown_opcode;
     if (stops_[m.pc] & mask & ~temporary) return Stop::breakpoint;

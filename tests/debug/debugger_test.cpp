@@ -285,6 +285,19 @@ TEST_F(Core, LineAndInstructionStepsRunAnInterruptHandlerWhole) {
     EXPECT_NE(m.peek(0x0002), toggles);  // the output compare handler ran meanwhile
 }
 
+TEST_F(Core, InTheChipExactModeAWaitIsReportedOnceAndOneNothingEndsStopsTheRun) {
+    LaunchSettings s;
+    s.files.program = data_dir + "/calls.s19";
+    s.exact = true;
+    std::string error;
+    ASSERT_TRUE(launch(d, s, error)) << error;
+    EXPECT_EQ(d.finish(Goal::run), Stop::wai);
+    EXPECT_EQ(m.qq, 0xE009);
+    // Going on: the same wait is no new stop; with every interrupt masked it can never end.
+    EXPECT_EQ(d.finish(Goal::run), Stop::pause);
+    EXPECT_TRUE(m.waiting);
+}
+
 TEST_F(Core, AMissingProgramOrStartIsAnError) {
     LaunchSettings s;
     std::string error;

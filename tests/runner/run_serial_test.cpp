@@ -202,7 +202,9 @@ TEST_F(RunCli, ALongInterruptDrivenRunStaysInBoundedMemory) {
                               file("r.json"), demo},
                              err);
     // Ten times as long a run takes no more memory; and (without the sanitizers' own) little.
-    EXPECT_LT(kb - short_kb, 4 * 1024) << short_kb << " KB, then " << kb << " KB";
+    // Keeping every message cost some 70 MB more on the longer run; the sanitizer's quarantine
+    // of freed blocks alone grows by 4 MB or so, hence the margin.
+    EXPECT_LT(kb - short_kb, 16 * 1024) << short_kb << " KB, then " << kb << " KB";
     if (!sanitized) {
         EXPECT_LT(kb, 64 * 1024);
     }

@@ -1,6 +1,8 @@
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -62,17 +64,40 @@ bool write_all(int fd, std::string_view contents) {
     return true;
 }
 
-// "<name>.korvu-tmp.XXXXXX" of a killed writer: a regular file of ours with mkstemp's six
-// characters at the end.
-void remove_stale_temporaries(const std::string& dir, const std::string& name) {
+// The name of this writer's temporaries for `name`, less mkstemp's six characters:
+// "<name>.korvu-tmp.". Where that would not fit in a folder's `name_max` bytes, the name's first
+// bytes (cut on a character) and a hash of the whole name stand for it:
+// "<start of name>.korvu-tmp.<16 hex digits>.". Hex digits before the last dot are never
+// ".korvu-tmp", so no name's stem is the start of another name's temporaries.
+std::string temporary_stem(const std::string& name, std::size_t name_max) {
+    const std::size_t mkstemp_chars = 6;
+    std::string plain = name + std::string(temporary_infix);
+    if (plain.size() + mkstemp_chars <= name_max) return plain;
+    std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
+    for (unsigned char c : name) hash = (hash ^ c) * 0x100000001b3u;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    const std::size_t tail = temporary_infix.size() + 16 + 1 + mkstemp_chars;
+    std::size_t cut = std::min(name.size(), name_max > tail ? name_max - tail : 0);
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // on a UTF-8 lead byte
+    return name.substr(0, cut) + std::string(temporary_infix) + hex + ".";
+}
+
+std::size_t name_max_of(const std::string& dir) {
+    long n = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    return n > 0 ? std::size_t(n) : 255;
+}
+
+// "<stem>XXXXXX" of a killed writer: a regular file of ours with mkstemp's six characters at
+// the end.
+void remove_stale_temporaries(const std::string& dir, const std::string& stem) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
-    const std::string prefix = name + std::string(temporary_infix);
     while (const dirent* e = ::readdir(d)) {
         std::string_view n = e->d_name;
-        if (n.size() != prefix.size() + 6 || n.substr(0, prefix.size()) != prefix) continue;
+        if (n.size() != stem.size() + 6 || n.substr(0, stem.size()) != stem) continue;
         bool six = true;
-        for (char c : n.substr(prefix.size())) six = six && ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'));
+        for (char c : n.substr(stem.size())) six = six && ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'));
         std::string path = dir + "/" + std::string(n);
         struct stat st;
         if (six && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
@@ -108,8 +133,9 @@ bool write_file_atomically(const std::string& path, std::string_view contents, s
     }
 
     const std::string dir = dir_of(target);
-    remove_stale_temporaries(dir, base_of(target));
-    std::string tmp = target + std::string(temporary_infix) + "XXXXXX";
+    const std::string stem = temporary_stem(base_of(target), name_max_of(dir));
+    remove_stale_temporaries(dir, stem);
+    std::string tmp = dir + "/" + stem + "XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0) return fail(errno);
     // mkstemp creates the file for its owner only: the old file's permissions, else the usual.

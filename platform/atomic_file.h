@@ -20,7 +20,8 @@ enum class SpecialFile {
 bool write_file_atomically(const std::string& path, std::string_view contents,
                            std::string* error = nullptr, SpecialFile special = SpecialFile::refuse);
 
-// The infix of this writer's temporary files: "<name>.korvu-tmp.XXXXXX".
+// The infix of this writer's temporary files: "<name>.korvu-tmp.XXXXXX", or for a name too long
+// to take that, "<start of name>.korvu-tmp.<hash of name>.XXXXXX".
 inline constexpr std::string_view temporary_infix = ".korvu-tmp.";
 
 }  // namespace korvu

@@ -73,6 +73,21 @@ public:
         return pid_t(std::stol(shell_output("pgrep -P " + pids + " " + name + " || echo 0")));
     }
 
+    // korvu in a pane started with then_report(): leaving a session without saving it (F10, "n")
+    // for the main menu; ending korvu there ("6"); both. True when each step came, and korvu
+    // ended with status 0.
+    bool leave_session() {
+        keys("F10");
+        if (!wait_for("to disk (Y/N/ESC)?")) return false;
+        keys("n");
+        return wait_for("Enter 1-6 from the above selections");
+    }
+    bool quit_from_main_menu() {
+        keys("6");
+        return wait_for("EXIT=") && pane().find("EXIT=0\n") != std::string::npos;
+    }
+    bool leave_korvu() { return leave_session() && quit_from_main_menu(); }
+
     // What a pane command adds after the program ends: its exit status and the terminal modes.
     static std::string then_report() {
         return "; echo EXIT=\\$?; stty -a | tr ' ' '\\n' | grep -E '^-?(icanon|echo)$' | tr '\\n' ' '; echo; "

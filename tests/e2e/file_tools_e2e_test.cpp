@@ -71,12 +71,7 @@ TEST(FileToolsE2e, PickViewSearchCalculateAndShell) {
     ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
     EXPECT_EQ(tmux.pane().find("still-here"), std::string::npos) << "the whole screen is KORVU's again";
 
-    tmux.keys("F10");
-    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
-    tmux.keys("n");
-    ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
-    tmux.keys("6");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
 }
 

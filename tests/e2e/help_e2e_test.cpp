@@ -59,17 +59,13 @@ TEST_F(HelpE2e, F1AtAPromptOnTheScreenDuringARunAndAtTheMainMenu) {
     tmux.keys("x");
     ASSERT_TRUE(tmux.wait_gone("Program running...")) << tmux.pane();
 
-    tmux.keys("F10");
-    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
-    tmux.keys("n");
-    ASSERT_TRUE(tmux.wait_for("Enter 1-6 from the above selections")) << tmux.pane();
+    ASSERT_TRUE(tmux.leave_session()) << tmux.pane();
     tmux.keys("F1");
     ASSERT_TRUE(tmux.wait_for("KORVU: Help Screen")) << tmux.pane();
     EXPECT_NE(tmux.pane().find("KORVU Main Menu"), std::string::npos) << tmux.pane();
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_gone("KORVU: Help Screen")) << tmux.pane();
-    tmux.keys("6");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.quit_from_main_menu()) << tmux.pane();
 }
 
 TEST_F(HelpE2e, AHelpFileInTheWorkingFolderComesFirstWhateverItsCase) {
@@ -88,8 +84,7 @@ TEST_F(HelpE2e, AHelpFileInTheWorkingFolderComesFirstWhateverItsCase) {
     EXPECT_TRUE(tmux.wait_for("No help available!")) << "this file has no topic 2: " << tmux.pane();
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_gone("KORVU: Help Screen")) << tmux.pane();
-    tmux.keys("6");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.quit_from_main_menu()) << tmux.pane();
 }
 
 }  // namespace

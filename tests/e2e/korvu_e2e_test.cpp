@@ -61,8 +61,7 @@ TEST_F(KorvuE2e, StepRunBreakAndLeaveWithASave) {
     ASSERT_TRUE(tmux.wait_for("Filename:")) << tmux.pane();
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
-    tmux.keys("6");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.quit_from_main_menu()) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
     EXPECT_TRUE(fs::exists(dir / "korvu.sav"));
 }
@@ -76,12 +75,7 @@ TEST_F(KorvuE2e, LeavingWithoutSavingWritesNothing) {
     ASSERT_TRUE(tmux.wait_gone("to disk (Y/N/ESC)?")) << tmux.pane();
     tmux.keys("F2");
     EXPECT_TRUE(tmux.wait_for("Vector to $E000")) << tmux.pane();
-    tmux.keys("F10");
-    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
-    tmux.keys("n");
-    ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
-    tmux.keys("6");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
     EXPECT_FALSE(fs::exists(dir / "korvu.sav"));
 }

@@ -28,12 +28,7 @@ TEST(KorvuMainMenuE2e, SessionFromTheMainMenuAndLeave) {
     ASSERT_TRUE(tmux.wait_for("Enter starting address, or press [RETURN] for $FFFE >")) << tmux.pane();
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
-    tmux.keys("F10");
-    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
-    tmux.keys("n");
-    ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
-    tmux.keys("6");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("KORVU: Thank you for using the KORVU 68HC11 simulator")) << tmux.pane();
 }
@@ -57,8 +52,7 @@ TEST(KorvuMainMenuE2e, ADamagedSessionFileOnTheCommandLineLeadsToTheMainMenu) {
     EXPECT_TRUE(tmux.wait_for("Ram read sync error: the file ends too early")) << tmux.pane();
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
-    tmux.keys("6");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.quit_from_main_menu()) << tmux.pane();
 }
 
 }  // namespace

@@ -108,12 +108,7 @@ TEST_F(MenusE2e, SingleStepFromTheRunMenuAndEditsSeenInTheWindows) {
     tmux.keys("End");
     EXPECT_TRUE(tmux.wait_gone("[PgDn]")) << tmux.pane();
 
-    tmux.keys("F10");
-    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
-    tmux.keys("n");
-    ASSERT_TRUE(tmux.wait_for("Enter 1-6 from the above selections")) << tmux.pane();
-    tmux.keys("6");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
 }
 
 TEST_F(MenusE2e, TheExampleRunsFastWithItsInterruptMessagesAndStopsAtAKey) {

@@ -47,12 +47,7 @@ TEST(PinsE2e, AStimulusLoadedInTheDialogPlaysWhileTheProgramRuns) {
     tmux.keys("3");
     EXPECT_TRUE(tmux.wait_for("A/D plot: no graphics (no display, no sixel terminal)")) << tmux.pane();
     tmux.keys("Escape");
-    tmux.keys("F10");
-    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
-    tmux.keys("n");
-    ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
-    tmux.keys("6");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
 }
 
 }  // namespace

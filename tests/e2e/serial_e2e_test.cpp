@@ -27,12 +27,7 @@ TEST(SerialE2e, TypedKeysComeBackFromTheEchoProgram) {
     EXPECT_TRUE(tmux.wait_for("korvu42")) << tmux.pane();
     tmux.keys("F2");  // not a character: stops the run
     EXPECT_TRUE(tmux.wait_gone("Program running...")) << tmux.pane();
-    tmux.keys("F10");
-    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
-    tmux.keys("n");
-    ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
-    tmux.keys("6");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.pane();
+    EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
 }
 
 }  // namespace

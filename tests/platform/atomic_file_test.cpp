@@ -4,16 +4,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -29,6 +34,13 @@ std::string slurp(const fs::path& p) {
     return ss.str();
 }
 
+// `count` two-byte characters.
+std::string umlauts(std::size_t count) {
+    std::string s;
+    for (std::size_t i = 0; i < count; ++i) s += "\u00e4";
+    return s;
+}
+
 class AtomicFile : public ::testing::Test {
 protected:
     AtomicFile() : dir_(fs::temp_directory_path() / ("korvu_atomic_" + std::to_string(getpid()) + "_" +
@@ -42,6 +54,32 @@ protected:
         struct stat st;
         return ::lstat(path(name).c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
     }
+    std::set<std::string> files() const {
+        std::set<std::string> all;
+        for (auto& e : fs::directory_iterator(dir_)) all.insert(e.path().filename().string());
+        return all;
+    }
+    // The one file that a writer of `name`, killed at its file size limit, leaves behind.
+    std::string temporary_of_killed_writer(const std::string& name) {
+        const std::set<std::string> before = files();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_DUMPABLE, 0);  // no core file
+            struct rlimit limit = {4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_DFL);
+            write_file_atomically(path(name), std::string(1 << 16, 'x'));
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        std::set<std::string> left = files();
+        for (const std::string& n : before) left.erase(n);
+        EXPECT_EQ(left.size(), 1u);
+        return left.empty() ? std::string() : *left.begin();
+    }
+    std::size_t name_max() const { return std::size_t(::pathconf(dir_.c_str(), _PC_NAME_MAX)); }
     fs::path dir_;
 };
 
@@ -111,6 +149,63 @@ TEST_F(AtomicFile, TemporariesOfAKilledWriterGoAndThePermissionsStay) {
     std::size_t files = 0;
     for (auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
     EXPECT_EQ(files, 1u + std::size(kept));
+}
+
+// Names up to the folder's limit are saved although "<name>.korvu-tmp.XXXXXX" would not fit.
+TEST_F(AtomicFile, NamesUpToTheLimitAreSavedAndResaved) {
+    if (name_max() != 255) GTEST_SKIP() << "names here are not of up to 255 bytes";
+    const std::string names[] = {std::string(238, 'a'), std::string(239, 'b'), std::string(255, 'c'), umlauts(127) + "d"};
+    std::string error;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        ASSERT_TRUE(write_file_atomically(path(name), "first", &error)) << error;
+        EXPECT_EQ(slurp(dir_ / name), "first");
+        fs::permissions(dir_ / name, fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_TRUE(write_file_atomically(path(name), "second", &error)) << error;
+        EXPECT_EQ(slurp(dir_ / name), "second");
+        EXPECT_EQ(fs::status(dir_ / name).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+    // Through a link of the longest name, to a file of the longest name in another folder.
+    fs::create_directories(dir_ / "sub");
+    fs::remove(dir_ / names[3]);
+    fs::create_symlink(fs::path("sub") / names[2], dir_ / names[3]);
+    ASSERT_TRUE(write_file_atomically(path(names[3]), "linked", &error)) << error;
+    EXPECT_EQ(kind(names[3]), S_IFLNK);
+    EXPECT_EQ(slurp(dir_ / "sub" / names[2]), "linked");
+    EXPECT_EQ(files(), (std::set<std::string>{names[0], names[1], names[2], names[3], "sub"}))
+        << "no temporary is left";
+}
+
+// What killed writers of long names left: each save removes its own name's, never a
+// neighbour's, though their names begin alike.
+TEST_F(AtomicFile, StaleTemporariesOfLongNamesAreTheirOwn) {
+    if (name_max() != 255) GTEST_SKIP() << "names here are not of up to 255 bytes";
+    const std::string names[] = {std::string(250, 'n') + "one", std::string(250, 'n') + "two",
+                                 std::string(240, 'n'), umlauts(125) + "x", "short"};
+    std::string temporaries[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i]);
+        temporaries[i] = temporary_of_killed_writer(names[i]);
+        const std::string& t = temporaries[i];
+        EXPECT_LE(t.size(), 255u);
+        // It shows whose it is and what it is: the name's start, cut between characters.
+        std::size_t infix = t.find(temporary_infix);
+        ASSERT_NE(infix, std::string::npos) << t;
+        EXPECT_GE(infix, std::min<std::size_t>(names[i].size(), 200)) << t;
+        EXPECT_EQ(names[i].substr(0, infix), t.substr(0, infix));
+        EXPECT_TRUE(infix == names[i].size() || (static_cast<unsigned char>(names[i][infix]) & 0xC0) != 0x80) << t;
+    }
+    std::string error;
+    std::set<std::string> left = files();
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_TRUE(write_file_atomically(path(names[i]), "saved", &error)) << error;
+        EXPECT_EQ(slurp(dir_ / names[i]), "saved");
+        left.erase(temporaries[i]);
+        left.insert(names[i]);
+        EXPECT_EQ(files(), left) << "only this name's temporary went";
+    }
 }
 
 // korvu-mkhlp, whose output a user names: through a link, into a device.

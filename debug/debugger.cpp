@@ -122,7 +122,21 @@ Stop Debugger::step_instruction() {
     return reason_after_step();
 }
 
+bool Debugger::stops_here() { return breakpoint_at(m.pc) && (!breakpoint_holds || breakpoint_holds()); }
+
 Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
+    for (;;) {
+        const uint64_t before = steps_;
+        const Stop r = run_slice_once(budget, honour_breakpoints);
+        if (r != Stop::breakpoint || !breakpoint_holds || breakpoint_holds()) return r;
+        // Not this time: the slice goes on, unless a goal's own stop is here too.
+        if (stops_[m.pc] & temporary) return Stop::none;
+        budget -= std::min(budget, steps_ - before);
+        if (budget == 0) return Stop::none;
+    }
+}
+
+Stop Debugger::run_slice_once(uint64_t budget, bool honour_breakpoints) {
     if (ended_) return Stop::exit;
     if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
     budget = std::min(budget, step_limit - steps_);
@@ -271,7 +285,7 @@ Stop Debugger::advance_out(uint64_t& budget) {
         const Stop r = step_instruction();
         if (r != Stop::step) return r;
         if ((op == kRts || op == kRti) && m.sp >= return_sp_) return Stop::step;
-        if (breakpoint_at(m.pc)) return Stop::breakpoint;
+        if (stops_here()) return Stop::breakpoint;
     }
     return Stop::none;
 }
@@ -310,7 +324,7 @@ Stop Debugger::advance_line(uint64_t& budget) {
         if (from_line_ == 0) return Stop::step;  // no source: one instruction
         const int line = program.line_of(m.pc);
         if (line != 0 && (line != from_line_ || m.pc == from_pc_)) return Stop::step;
-        if (breakpoint_at(m.pc)) return Stop::breakpoint;
+        if (stops_here()) return Stop::breakpoint;
     }
     return Stop::none;
 }

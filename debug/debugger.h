@@ -81,6 +81,9 @@ public:
     // Replaces the breakpoints of `kind` by `addresses`.
     void set_breakpoints(BreakKind kind, const std::vector<uint16_t>& addresses);
     bool breakpoint_at(uint16_t at) const { return (stops_[at] & ~temporary) != 0; }
+    // A breakpoint reached at pc stops a run only when this holds (the owner's conditions and
+    // hit counts); empty: always. Asked once per arrival.
+    std::function<bool()> breakpoint_holds;
     // By address, nonzero where a run stops.
     const uint8_t* stop_table() const { return stops_.data(); }
     // Data breakpoints, looked at after every step while any is armed (the owner arms them and
@@ -131,6 +134,8 @@ public:
 
 private:
     Stop run_slice(uint64_t budget, bool honour_breakpoints);
+    Stop run_slice_once(uint64_t budget, bool honour_breakpoints);
+    bool stops_here();  // a breakpoint at pc that holds
     Stop step_instruction();
     Stop advance_out(uint64_t& budget);
     Stop advance_over(uint64_t& budget);

@@ -38,6 +38,7 @@ json Server::resolve_source_breakpoints() {
             j["line"] = code->line;
             j["source"] = source_json();
             j["instructionReference"] = address_text(code->address);
+            resolve_conditions(b, j);
         } else {
             j["message"] = "no code at or after this line";
         }
@@ -55,6 +56,7 @@ json Server::resolve_function_breakpoints() {
             j["verified"] = true;
             j["instructionReference"] = address_text(*b.at);
             if (json l = location(*b.at); !l.empty()) j.update(l);
+            resolve_conditions(b, j);
         } else {
             j["message"] = launched_ ? "no label or address " + b.text : "the program is not loaded yet";
         }
@@ -75,12 +77,47 @@ json Server::resolve_instruction_breakpoints() {
             j["verified"] = true;
             j["instructionReference"] = address_text(*b.at);
             if (json l = location(*b.at); !l.empty()) j.update(l);
+            resolve_conditions(b, j);
         } else {
             j["message"] = "no address " + b.text + (b.offset ? format("%+lld", static_cast<long long>(b.offset)) : "");
         }
         out.push_back(std::move(j));
     }
     return out;
+}
+
+void Server::Asked::take_conditions(const json& asked) {
+    condition_text = asked.value("condition", "");
+    hit_text = asked.value("hitCondition", "");
+}
+
+void Server::resolve_conditions(Asked& b, json& out) {
+    std::string error;
+    b.condition.reset();
+    b.hit.reset();
+    b.hits = 0;
+    if (!b.condition_text.empty() && !(b.condition = Condition::parse(debugger_.program, b.condition_text, error)))
+        error = "condition: " + error;
+    else if (!b.hit_text.empty() && !(b.hit = HitCondition::parse(b.hit_text, error)))
+        error = "hit count: " + error;
+    if (error.empty()) return;
+    b.at.reset();
+    out["verified"] = false;
+    out["message"] = error;
+}
+
+bool Server::breakpoint_holds() {
+    Machine& m = machine_;
+    bool any = false, asked_here = false;
+    for (std::vector<Asked>* kind : {&source_bps_, &function_bps_, &instruction_bps_})
+        for (Asked& b : *kind) {
+            if (b.at != m.pc) continue;
+            asked_here = true;
+            if (b.condition && !b.condition->holds(m)) continue;
+            ++b.hits;
+            any = any || !b.hit || b.hit->holds(b.hits);
+        }
+    return any || !asked_here;
 }
 
 void Server::apply_breakpoints() {
@@ -104,7 +141,10 @@ json Server::set_breakpoints(const json& a) {
     const std::string path = source.value("path", "");
     std::vector<Asked> asked;
     if (const auto bps = a.find("breakpoints"); bps != a.end()) {
-        for (const json& b : *bps) asked.push_back({next_breakpoint_id_++, b.at("line").get<int>()});
+        for (const json& b : *bps) {
+            asked.push_back({next_breakpoint_id_++, b.at("line").get<int>()});
+            asked.back().take_conditions(b);
+        }
     } else if (const auto lines = a.find("lines"); lines != a.end()) {
         for (const json& l : *lines) asked.push_back({next_breakpoint_id_++, l.get<int>()});
     }
@@ -124,7 +164,10 @@ json Server::set_breakpoints(const json& a) {
 
 json Server::set_function_breakpoints(const json& a) {
     function_bps_.clear();
-    for (const json& b : a.at("breakpoints")) function_bps_.push_back({next_breakpoint_id_++, 0, b.at("name").get<std::string>()});
+    for (const json& b : a.at("breakpoints")) {
+        function_bps_.push_back({next_breakpoint_id_++, 0, b.at("name").get<std::string>()});
+        function_bps_.back().take_conditions(b);
+    }
     json out = resolve_function_breakpoints();
     apply_breakpoints();
     return {{"breakpoints", out}};
@@ -132,9 +175,11 @@ json Server::set_function_breakpoints(const json& a) {
 
 json Server::set_instruction_breakpoints(const json& a) {
     instruction_bps_.clear();
-    for (const json& b : a.at("breakpoints"))
+    for (const json& b : a.at("breakpoints")) {
         instruction_bps_.push_back(
             {next_breakpoint_id_++, 0, b.at("instructionReference").get<std::string>(), b.value("offset", int64_t(0))});
+        instruction_bps_.back().take_conditions(b);
+    }
     json out = resolve_instruction_breakpoints();
     apply_breakpoints();
     return {{"breakpoints", out}};

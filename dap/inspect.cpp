@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cpu/format.h"
+#include "dap/expression.h"
 #include "dap/server.h"
 
 namespace korvu::dap {
@@ -18,58 +19,9 @@ std::string hex2(unsigned v) { return format("$%02X", v & 0xFF); }
 std::string hex4(unsigned v) { return format("$%04X", v & 0xFFFF); }
 std::string reference(uint16_t at) { return format("0x%04X", at); }
 
-// A value typed by the user: $hex, 0xhex, %binary, #decimal, or plain hexadecimal as everywhere
-// in the simulator.
-std::optional<unsigned> typed_value(std::string s, unsigned most) {
-    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    int radix = 16;
-    if (s.size() > 1 && s[0] == '$') s.erase(0, 1);
-    else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.erase(0, 2);
-    else if (s.size() > 1 && s[0] == '%') radix = 2, s.erase(0, 1);
-    else if (s.size() > 1 && s[0] == '#') radix = 10, s.erase(0, 1);
-    if (s.empty() || s.size() > 16) return std::nullopt;
-    unsigned v = 0;
-    for (char c : s) {
-        const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                      : std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
-                                                                      : 99;
-        if (d >= radix) return std::nullopt;
-        v = v * unsigned(radix) + unsigned(d);
-        if (v > most) return std::nullopt;
-    }
-    return v;
-}
-
 std::string lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// The CPU registers by name: width in bytes, how to read and write them.
-struct Register {
-    const char* name;
-    int bytes;
-    uint16_t (*get)(const Machine&);
-    void (*set)(Machine&, uint16_t);
-};
-
-const Register cpu_registers[] = {
-    {"PC", 2, [](const Machine& m) { return m.pc; }, [](Machine& m, uint16_t v) { m.pc = v; }},
-    {"SP", 2, [](const Machine& m) { return m.sp; }, [](Machine& m, uint16_t v) { m.sp = v; }},
-    {"A", 1, [](const Machine& m) { return uint16_t(m.a); }, [](Machine& m, uint16_t v) { m.a = uint8_t(v); }},
-    {"B", 1, [](const Machine& m) { return uint16_t(m.b); }, [](Machine& m, uint16_t v) { m.b = uint8_t(v); }},
-    {"D", 2, [](const Machine& m) { return m.d(); }, [](Machine& m, uint16_t v) { m.set_d(v); }},
-    {"X", 2, [](const Machine& m) { return m.x; }, [](Machine& m, uint16_t v) { m.x = v; }},
-    {"Y", 2, [](const Machine& m) { return m.y; }, [](Machine& m, uint16_t v) { m.y = v; }},
-    {"CCR", 1, [](const Machine& m) { return uint16_t(m.cc); }, [](Machine& m, uint16_t v) { m.cc = uint8_t(v); }},
-};
-
-const Register* find_register(const std::string& name) {
-    const std::string n = lower(name) == "cc" ? "ccr" : lower(name);
-    for (const Register& r : cpu_registers)
-        if (lower(r.name) == n) return &r;
-    return nullptr;
 }
 
 std::string ccr_text(uint8_t cc) {

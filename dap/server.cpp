@@ -90,6 +90,7 @@ Server::Server(Writer write)
     : write_(std::move(write)), host_(std::make_unique<ServerHost>(*this)), machine_(*host_), debugger_(machine_) {
     host_->debugger = &debugger_;
     debugger_.data = &data_points_;
+    debugger_.breakpoint_holds = [this] { return breakpoint_holds(); };
     machine_.disable_interrupt_screens = true;
 }
 
@@ -245,8 +246,8 @@ json Server::initialize(const json&) {
         {"supportsConfigurationDoneRequest", true},
         {"supportsFunctionBreakpoints", true},
         {"supportsInstructionBreakpoints", true},
-        {"supportsConditionalBreakpoints", false},
-        {"supportsHitConditionalBreakpoints", false},
+        {"supportsConditionalBreakpoints", true},
+        {"supportsHitConditionalBreakpoints", true},
         {"supportsDataBreakpoints", true},
         {"supportsStepBack", true},
         {"supportsSetVariable", true},

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cpu/machine.h"
+#include "dap/expression.h"
 #include "dap/protocol.h"
 #include "debug/debug_host.h"
 #include "debug/debugger.h"
@@ -107,6 +108,7 @@ private:
     std::string routine_name(uint16_t at) const;
     uint16_t address(const json& reference, const json& offset) const;  // memoryReference + offset
     void apply_breakpoints();             // the resolved addresses to the core
+    bool breakpoint_holds();              // at pc: some breakpoint's condition and hit count hold
     json resolve_source_breakpoints();
     json resolve_function_breakpoints();
     json resolve_instruction_breakpoints();
@@ -146,8 +148,17 @@ private:
         std::string text;       // function name or instruction reference
         int64_t offset = 0;     // instruction breakpoints
         std::optional<uint16_t> at;  // where it stops, once resolved
+        // Its condition and hit count, as typed and as understood; the hits counted are those
+        // with the condition true.
+        std::string condition_text, hit_text;
+        std::optional<Condition> condition;
+        std::optional<HitCondition> hit;
+        uint64_t hits = 0;
+        void take_conditions(const json& asked);
     };
     std::vector<Asked> source_bps_, function_bps_, instruction_bps_;
+    // A resolved breakpoint's condition and hit count understood, or it is not verified.
+    void resolve_conditions(Asked& b, json& out);
     std::string source_bps_path_;
     int next_breakpoint_id_ = 1;
     std::map<uint16_t, std::vector<int>> hit_ids_;  // breakpoint ids by address

@@ -1,6 +1,7 @@
 #include "debug/debugger.h"
 
 #include <bit>
+#include <climits>
 #include <cstring>
 
 namespace korvu::debug {
@@ -109,16 +110,33 @@ Stop Debugger::step_instruction() {
     if (stop_on_unknown) m.illegal_seen = false;
     const uint64_t seen = events_;
     const bool was_waiting = m.waiting;
-    m.step();
+    if (stepper)
+        stepper();
+    else
+        m.step();
     ++steps_;
     if (events_ != seen) return event_;
     if (stop_on_wai && m.waiting && !was_waiting) return Stop::wai;  // exact mode: the CPU waits after WAI
-    if ((m.waiting || m.stopped) && m.cannot_wake()) return Stop::pause;
+    if (stop_on_hopeless && (m.waiting || m.stopped) && m.cannot_wake()) return Stop::pause;
     if (data && data->any() && (data_hit_ = data->check(m))) return Stop::data;
     return reason_after_step();
 }
 
+bool Debugger::stops_here() { return breakpoint_at(m.pc) && (!breakpoint_holds || breakpoint_holds()); }
+
 Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
+    for (;;) {
+        const uint64_t before = steps_;
+        const Stop r = run_slice_once(budget, honour_breakpoints);
+        if (r != Stop::breakpoint || !breakpoint_holds || breakpoint_holds()) return r;
+        // Not this time: the slice goes on, unless a goal's own stop is here too.
+        if (stops_[m.pc] & temporary) return Stop::none;
+        budget -= std::min(budget, steps_ - before);
+        if (budget == 0) return Stop::none;
+    }
+}
+
+Stop Debugger::run_slice_once(uint64_t budget, bool honour_breakpoints) {
     if (ended_) return Stop::exit;
     if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
     budget = std::min(budget, step_limit - steps_);
@@ -127,33 +145,49 @@ Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
     if (stop_on_unknown) m.illegal_seen = false;
     const uint64_t seen = events_;
     const uint8_t* stops = stops_.data();
-    const InsnText::Kind unknown = stop_on_unknown ? InsnText::unknown : InsnText::Kind(0xFF);
     const uint8_t mask = honour_breakpoints ? 0xFF : temporary;
-    const uint64_t* events = &events_;
-    const Machine* machine = &m;
-    const int64_t limit = cycle_limit;
     // A wait already reported (the run goes on from a WAI stop) stops nothing again.
     const bool wai_stop = stop_on_wai && !m.waiting;
-    // Exact mode: a WAI waits in the machine, and a wait or STOP nothing can end must stop a run.
-    auto stop = [=](uint16_t at) {
-        return (stops[at] & mask) != 0 || *events != seen || machine->text.kind == unknown ||
-               (unknown == InsnText::unknown && machine->illegal_seen) || machine->cycles >= limit ||
-               (machine->waiting && wai_stop) || ((machine->waiting || machine->stopped) && machine->cannot_wake());
-    };
+    const bool hopeless_stop = stop_on_hopeless;
     data_hit_.reset();
-    if (data && data->any()) {
-        // Their conditions are looked at after each step: the run's slower loop.
-        DataBreakpoints* watched = data;
-        std::optional<DataHit>* hit = &data_hit_;
-        steps_ += m.run(budget, [=, &m = m](uint16_t at) { return stop(at) || (*hit = watched->check(m)).has_value(); });
+    const bool watching = data && data->any();
+    if (stepper) {
+        for (uint64_t n = 0; n < budget; ++n) {
+            const Stop r = step_instruction();
+            if (r != Stop::step || events_ != seen) return r;
+            if (stops[m.pc] & mask) break;
+        }
+    } else if (!stop_on_wai && !stop_on_unknown && !stop_on_hopeless && cycle_limit == INT64_MAX && !watching) {
+        if (mask == 0xFF && budget <= uint64_t(INT_MAX))
+            steps_ += uint64_t(m.run_steps(int(budget), stops));  // the loop's only test: the table
+        else
+            steps_ += m.run(budget, [stops, mask](uint16_t at) { return (stops[at] & mask) != 0; });
     } else {
-        steps_ += m.run(budget, stop);
+        const InsnText::Kind unknown = stop_on_unknown ? InsnText::unknown : InsnText::Kind(0xFF);
+        const uint64_t* events = &events_;
+        const Machine* machine = &m;
+        const int64_t limit = cycle_limit;
+        // Exact mode: a WAI waits in the machine, and a wait or STOP nothing can end must stop a run.
+        auto stop = [=](uint16_t at) {
+            return (stops[at] & mask) != 0 || *events != seen || machine->text.kind == unknown ||
+                   (unknown == InsnText::unknown && machine->illegal_seen) || machine->cycles >= limit ||
+                   ((machine->waiting || machine->stopped) &&
+                    ((wai_stop && machine->waiting) || (hopeless_stop && machine->cannot_wake())));
+        };
+        if (watching) {
+            // Their conditions are looked at after each step: the run's slower loop.
+            DataBreakpoints* watched = data;
+            std::optional<DataHit>* hit = &data_hit_;
+            steps_ += m.run(budget, [=, &m = m](uint16_t at) { return stop(at) || (*hit = watched->check(m)).has_value(); });
+        } else {
+            steps_ += m.run(budget, stop);
+        }
     }
     if (events_ != seen) return event_;
     if (data_hit_) return Stop::data;
     if (wai_stop && m.waiting) return Stop::wai;
-    if ((m.waiting || m.stopped) && m.cannot_wake()) return Stop::pause;
-    if (m.text.kind == unknown || (stop_on_unknown && m.illegal_seen)) return Stop::unknown_opcode;
+    if (hopeless_stop && (m.waiting || m.stopped) && m.cannot_wake()) return Stop::pause;
+    if (stop_on_unknown && (m.text.kind == InsnText::unknown || m.illegal_seen)) return Stop::unknown_opcode;
     if (stops_[m.pc] & mask & ~temporary) return Stop::breakpoint;
     if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
     return Stop::none;
@@ -251,7 +285,7 @@ Stop Debugger::advance_out(uint64_t& budget) {
         const Stop r = step_instruction();
         if (r != Stop::step) return r;
         if ((op == kRts || op == kRti) && m.sp >= return_sp_) return Stop::step;
-        if (breakpoint_at(m.pc)) return Stop::breakpoint;
+        if (stops_here()) return Stop::breakpoint;
     }
     return Stop::none;
 }
@@ -290,7 +324,7 @@ Stop Debugger::advance_line(uint64_t& budget) {
         if (from_line_ == 0) return Stop::step;  // no source: one instruction
         const int line = program.line_of(m.pc);
         if (line != 0 && (line != from_line_ || m.pc == from_pc_)) return Stop::step;
-        if (breakpoint_at(m.pc)) return Stop::breakpoint;
+        if (stops_here()) return Stop::breakpoint;
     }
     return Stop::none;
 }

@@ -5,10 +5,14 @@
 // start() and carried on by advance() in slices of at most a given number of steps, so that the
 // caller can look at its input between slices and pause. Within a slice the machine runs its
 // own loop; a breakpoint costs one look-up in a table of addresses per step.
+//
+// An owner that shows or records every step (the session's code window and logs) gives its own
+// step function; a run then goes through it step by step.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +81,9 @@ public:
     // Replaces the breakpoints of `kind` by `addresses`.
     void set_breakpoints(BreakKind kind, const std::vector<uint16_t>& addresses);
     bool breakpoint_at(uint16_t at) const { return (stops_[at] & ~temporary) != 0; }
+    // A breakpoint reached at pc stops a run only when this holds (the owner's conditions and
+    // hit counts); empty: always. Asked once per arrival.
+    std::function<bool()> breakpoint_holds;
     // By address, nonzero where a run stops.
     const uint8_t* stop_table() const { return stops_.data(); }
     // Data breakpoints, looked at after every step while any is armed (the owner arms them and
@@ -87,10 +94,18 @@ public:
     // --- limits and stops ----------------------------------------------------------------
     bool stop_on_wai = true;
     bool stop_on_unknown = true;       // an opcode that is no instruction ends a run
+    bool stop_on_hopeless = true;      // a wait or STOP that nothing can end stops a run (pause)
     bool breakpoints_in_calls = true;  // a breakpoint inside a call stepped over stops it
     uint64_t step_limit = UINT64_MAX;  // steps in all, counted from the debugger's creation
     int64_t cycle_limit = INT64_MAX;   // the cycle count at which a run stops
     uint64_t steps() const { return steps_; }
+
+    // With nothing set but the breakpoints (the stop_on_ switches off, no cycle limit, no data
+    // breakpoint armed) a run is the machine's own loop with one look-up per step, and an
+    // event the host reports ends it when its slice ends.
+
+    // How one step is executed; empty: the machine's own step.
+    std::function<void()> stepper;
 
     // The host reports here what the machine told it: the prompt after WAI or SWI, and a
     // fatal error.
@@ -119,6 +134,8 @@ public:
 
 private:
     Stop run_slice(uint64_t budget, bool honour_breakpoints);
+    Stop run_slice_once(uint64_t budget, bool honour_breakpoints);
+    bool stops_here();  // a breakpoint at pc that holds
     Stop step_instruction();
     Stop advance_out(uint64_t& budget);
     Stop advance_over(uint64_t& budget);

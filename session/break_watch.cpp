@@ -134,6 +134,13 @@ int Session::break_check() {
     return 0;
 }
 
+void Session::sync_breakpoints() {
+    std::vector<uint16_t> at;
+    for (const uint16_t a : points.breakpoints)
+        if (a != 0) at.push_back(a);  // an empty slot holds 0
+    debugger.set_breakpoints(debug::by_instruction, at);
+}
+
 void Session::breakpoint_at_cursor() {
     // An empty slot holds 0, so $0000 cannot be stored: saying it was set would be untrue.
     if (m.qq == 0) {

@@ -46,11 +46,20 @@ void Session::poll_hot_keys() {
 }
 
 int Session::step() {
-    dinst(m.read(m.pc));
+    sync_breakpoints();
+    debugger.stepper = [this] { dinst(m.read(m.pc)); };
+    debugger.start(debug::Goal::instruction);
+    const debug::Stop stop = debugger.advance(1);
     history.stepped(m);
     if (m.branch_code != 0 && show_instructions && wm.is_open(wm.code)) draw_branch_mark(m.branch_code);
     if (stack_warning_due()) warn_unset_stack();
-    const int result = break_check() || data_break_check() ? 9 : 0;
+    int result = 0;
+    if (debugger.breakpoint_at(m.pc) && break_check()) {
+        result = 9;
+    } else if (stop == debug::Stop::data) {
+        report_data_hit(*debugger.data_hit());
+        result = 9;
+    }
     if (show_instructions) draw_source_view();
     return result;
 }
@@ -71,14 +80,10 @@ void Session::run(std::optional<uint16_t> until) {
     run_mode = true;
     scr.messages_wait = false;
     const int64_t cycles_before = m.cycles;
-    std::optional<debug::DataHit> data_hit;
 
-    // Breakpoints cannot change during a run: one byte per address instead of ten compares.
-    std::vector<uint8_t> stops(0x10000);
-    for (int i = 0; i < 10; ++i)
-        if (const uint16_t at = points.breakpoints[std::size_t(i)]; at != 0) stops[at] = 1;
-    if (until) stops[*until] = 1;
-    const uint8_t* stop = stops.data();
+    sync_breakpoints();
+    debugger.set_breakpoints(debug::by_owner, until ? std::vector<uint16_t>{*until} : std::vector<uint16_t>{});
+    debugger.start(debug::Goal::run);
     // The register window is refreshed every 5000 cycles passed, not only on exact multiples,
     // which a program whose instructions all take an even number of cycles may never land on.
     auto next_mark = [this] { return (m.cycles / kRegisterRefreshCycles + 1) * kRegisterRefreshCycles; };
@@ -88,45 +93,30 @@ void Session::run(std::optional<uint16_t> until) {
     // so a program that keeps raising them can still be stopped.
     for (bool stopped = false; !stopped;) {
         const uint64_t messages = scr.messages_shown;
-        // Without a log a step is the machine's alone: nothing to draw or write.
+        // Without a log a step is the machine's alone, in the machine's own loop: nothing to draw
+        // or write. With one each step is written, and looked at after it.
         const bool logging = logs.printer || logs.disk_log;
+        if (logging)
+            debugger.stepper = [this] { dinst(m.read(m.pc)); };
+        else
+            debugger.stepper = nullptr;
         int left = kRunPollSteps;
         while (left > 0 && scr.messages_shown == messages) {
-            if (logging) [[unlikely]] {
-                dinst(m.read(m.pc));
-                history.stepped(m);
-                --left;
-            } else if (data_points.any()) [[unlikely]] {
-                // The data breakpoints looked at after every instruction.
-                const uint64_t* shown = &scr.messages_shown;
-                const uint64_t n = m.run(uint64_t(left), [&, shown, messages](uint16_t at) {
-                    if (stop[at] || m.sp == 0 || *shown != messages) return true;
-                    data_hit = data_points.check(m);
-                    return data_hit.has_value();
-                });
-                history.stepped(m, n);
-                left -= int(n);
-            } else {
-                // The breakpoints are the loop's only test. What else ends a slice (a message
-                // shown, the stack pointer at 0) is looked at after it: with the stack pointer at
-                // 0 a slice is one step, so that the warning comes after every step.
-                const int n = m.run_steps(m.sp == 0 ? 1 : left, stop);
-                history.stepped(m, uint64_t(n));
-                left -= n;
-            }
+            // What else ends a slice (a message shown, the stack pointer at 0) is looked at after
+            // it: with the stack pointer at 0 a slice is one step, so that the warning comes
+            // after every step.
+            const uint64_t before = debugger.steps();
+            const debug::Stop stop = debugger.advance(logging || m.sp == 0 ? 1 : uint64_t(left));
+            const uint64_t n = debugger.steps() - before;
+            history.stepped(m, n);
+            left -= int(std::max<uint64_t>(n, 1));
             if (stack_warning_due()) [[unlikely]]
                 warn_unset_stack();
-            if (stop[m.pc] && break_check()) [[unlikely]] {
-                stopped = true;
-                break;
-            }
-            if (until && m.pc == *until) [[unlikely]] {
-                scr.stat_write(ui::format("Stopped at %04X", m.pc));
-                stopped = true;
-                break;
-            }
-            if (data_hit) [[unlikely]] {
-                report_data_hit(*data_hit);
+            if (stop != debug::Stop::none) [[unlikely]] {
+                if (stop == debug::Stop::data)
+                    report_data_hit(*debugger.data_hit());
+                else if (!break_check() && until && m.pc == *until)
+                    scr.stat_write(ui::format("Stopped at %04X", m.pc));
                 stopped = true;
                 break;
             }
@@ -135,7 +125,7 @@ void Session::run(std::optional<uint16_t> until) {
                 if (reg_open) display_upd();
             }
         }
-        scr.display_clock();
+    scr.display_clock();
         poll_hot_keys();
         scr.expire_message();
         con.platform.refresh_if_due();
@@ -144,6 +134,7 @@ void Session::run(std::optional<uint16_t> until) {
             if (!serial_key(con.read_key())) stopped = true;
         }
     }
+    debugger.set_breakpoints(debug::by_owner, {});
     show_instructions = true;
     scr.messages_wait = true;
     flush_logs();
@@ -198,14 +189,13 @@ void Session::skip() {
     }
     // The call returns when its own RTS runs with the stack as the call left it: the return
     // address on top, the stack pointer two below where it was. Routines the call makes
-    // return on their own way there.
+    // return on their own way there. The skip ends before that RTS, which is shown.
     const uint16_t back_to = uint16_t(m.pc + length);
     const uint16_t sp_at_call = m.sp;
     auto at_own_rts = [&] {
         return m.sp == uint16_t(sp_at_call - 2) && m.peek(m.pc) == kRts &&
                uint16_t(m.peek(uint16_t(m.sp + 1)) << 8 | m.peek(uint16_t(m.sp + 2))) == back_to;
     };
-    auto returned = [&] { return m.pc == back_to && m.sp == sp_at_call; };
     show_instructions = false;
     scr.messages_wait = false;
     scr.stat_write("Skipping JSR, press [ESC] to interrupt...");
@@ -215,18 +205,34 @@ void Session::skip() {
             if (key::chr(con.read_key()) == 27) return true;
         return false;
     };
+    // The core's step over, its steps hidden: breakpoints and data breakpoints passed on the way
+    // are said, and stop nothing.
+    sync_breakpoints();
+    debug::DataBreakpoints* const data = debugger.data;
+    debugger.data = nullptr;
+    debugger.breakpoints_in_calls = false;
+    debugger.stepper = [&] {
+        dinst(m.read(m.pc));
+        if (stack_warning_due()) warn_unset_stack();
+        if (debugger.breakpoint_at(m.pc)) break_check();
+        data_break_check();
+        if (at_own_rts()) debugger.end_run(debug::Stop::step);
+    };
+    debugger.start(debug::Goal::over);
     bool interrupted = false;
-    step();  // the call itself
-    for (int passes = 1; !at_own_rts() && !returned(); ++passes) {
-        // The keyboard now and then, not at every pass: each look is a call to the terminal.
-        if (passes % kSkipPollPasses == 0) {
-            poll_hot_keys();
-            scr.expire_message();
-            con.platform.refresh_if_due();
-            if ((interrupted = esc_typed())) break;
-        }
-        step();
+    for (;;) {
+        const uint64_t before = debugger.steps();
+        const debug::Stop stop = debugger.advance(kSkipPollPasses);
+        history.stepped(m, debugger.steps() - before);
+        if (stop != debug::Stop::none) break;
+        // The keyboard now and then, not at every step: each look is a call to the terminal.
+        poll_hot_keys();
+        scr.expire_message();
+        con.platform.refresh_if_due();
+        if ((interrupted = esc_typed())) break;
     }
+    debugger.data = data;
+    debugger.breakpoints_in_calls = true;
     show_instructions = true;
     // One more step, shown: the RTS, or after Esc the instruction where the skip stands.
     if (interrupted || at_own_rts()) step();

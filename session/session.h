@@ -17,6 +17,7 @@
 #include "ui/config.h"
 #include "cpu/machine.h"
 #include "instruments/live_view.h"
+#include "debug/debugger.h"
 #include "debug/history.h"
 #include "loader/listing.h"
 #include "session/log_format.h"
@@ -85,6 +86,11 @@ public:
     static std::string with_s19_extension(std::string name);
 
     // --- execution (execution.cpp) -------------------------------------------------------
+    // Every execution command runs on the debugger core: it holds the breakpoints and decides
+    // where a run, a step or a step over stops; the session shows the steps and the stops. The
+    // machine's prompts and messages go to the screen, so nothing but the breakpoints, the data
+    // breakpoints and a step over's return stops a run there.
+    debug::Debugger debugger{m, false};
     bool show_instructions = true;  // false during run and the hidden part of skip
     bool run_mode = false;          // true while run executes
     int trace_delay = 0;            // pause between traced steps, 10 ms units
@@ -156,6 +162,9 @@ public:
     // --- break and watch points (break_watch.cpp) ----------------------------------------
     BreakWatchPoints points;
     int break_check();
+    // The debugger core takes the breakpoints as the slots hold them (before every command that
+    // executes).
+    void sync_breakpoints();
     void breakpoint_at_cursor();
     void watchpoint_at_cursor();
     void display_breakpoints();

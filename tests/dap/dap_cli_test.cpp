@@ -342,6 +342,55 @@ TEST(Dap, DataBreakpointsStopWhenAByteIsWrittenOrTakesAValue) {
     EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$E014");
 }
 
+TEST(Dap, ConditionsAndHitCountsDecideWhetherABreakpointStops) {
+    DapClient c;
+    json caps = start(c, {{"program", calls}, {"stopOnEntry", true}});
+    EXPECT_TRUE(caps["body"]["supportsConditionalBreakpoints"].get<bool>());
+    EXPECT_TRUE(caps["body"]["supportsHitConditionalBreakpoints"].get<bool>());
+    auto reg = [&](const char* r) { return c.request("evaluate", {{"expression", r}})["body"]["result"].get<std::string>(); };
+    // inner (line 22) is called with A = 1, then 2; a condition never true there stops nothing,
+    // not even the line step over the call that passes it.
+    json r = c.request("setBreakpoints", {{"source", {{"path", calls_source}}},
+                                          {"breakpoints", {{{"line", 22}, {"condition", "a == 9"}},
+                                                           {{"line", 22}, {"condition", "Q > 1"}},
+                                                           {{"line", 22}, {"hitCondition", "% 0"}}}}});
+    EXPECT_TRUE(r["body"]["breakpoints"][0]["verified"].get<bool>());
+    EXPECT_FALSE(r["body"]["breakpoints"][1]["verified"].get<bool>());
+    EXPECT_EQ(r["body"]["breakpoints"][1]["message"], "condition: no register, value or label Q");
+    EXPECT_EQ(r["body"]["breakpoints"][2]["message"].get<std::string>().rfind("hit count: ", 0), 0u);
+    c.request("configurationDone");
+    c.event("stopped");
+    for (int i = 0; i < 3; ++i) {  // lds, clra, jsr outer
+        c.request("next", {{"threadId", 1}});
+        EXPECT_EQ(c.event("stopped")["body"]["reason"], "step");
+    }
+    EXPECT_EQ(reg("pc"), "$E007") << "past jsr outer";
+    EXPECT_EQ(reg("a"), "$03");
+
+    c.request("restart");
+    c.event("stopped");
+    c.request("setBreakpoints", {{"source", {{"path", calls_source}}}, {"breakpoints", {{{"line", 22}, {"condition", "A == 2"}}}}});
+    c.request("continue", {{"threadId", 1}});
+    EXPECT_EQ(c.event("stopped")["body"]["reason"], "breakpoint");
+    EXPECT_EQ(reg("a"), "$02");
+    // loop is reached with B = 3, 2, 1: the third arrival; a byte of memory in a condition.
+    c.request("restart");
+    c.event("stopped");
+    c.request("setBreakpoints", {{"source", {{"path", calls_source}}}, {"breakpoints", json::array()}});
+    c.request("setFunctionBreakpoints", {{"breakpoints", {{{"name", "loop"}, {"hitCondition", "3"}}}}});
+    c.request("continue", {{"threadId", 1}});
+    c.event("stopped");
+    EXPECT_EQ(reg("b"), "$01");
+    c.request("setFunctionBreakpoints", {{"breakpoints", json::array()}});
+    c.request("restart");
+    c.event("stopped");
+    // inner's return address in outer, $E011, has its low byte at $00FD on the first call.
+    c.request("setInstructionBreakpoints", {{"breakpoints", {{{"instructionReference", "inner"}, {"condition", "[$00FD] = $11"}}}}});
+    c.request("continue", {{"threadId", 1}});
+    c.event("stopped");
+    EXPECT_EQ(reg("a"), "$01");
+}
+
 TEST(Dap, InTheChipExactModeAnIllegalOpcodeVectors) {
     // calls' illegal opcode: the classic mode runs it as nothing; the chip stacks its registers
     // and takes the illegal opcode vector (to done). Both stop there and say so.

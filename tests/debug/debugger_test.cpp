@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -296,6 +297,55 @@ TEST_F(Core, InTheChipExactModeAWaitIsReportedOnceAndOneNothingEndsStopsTheRun) 
     // Going on: the same wait is no new stop; with every interrupt masked it can never end.
     EXPECT_EQ(d.finish(Goal::run), Stop::pause);
     EXPECT_TRUE(m.waiting);
+}
+
+TEST_F(Core, AnOwnerThatStopsOnlyAtBreakpointsRunsThroughWaiAndUnknownOpcodes) {
+    // As the session runs: its screen answers the prompts and messages.
+    load(data_dir + "/calls.s19");
+    d.stop_on_wai = d.stop_on_unknown = d.stop_on_hopeless = false;
+    d.set_breakpoints(by_instruction, {label("done")});
+    EXPECT_EQ(d.finish(Goal::run), Stop::breakpoint);
+    EXPECT_EQ(m.pc, label("done"));
+    // In the chip-exact mode a wait nothing can end goes on until the owner stops it.
+    LaunchSettings s;
+    s.files.program = data_dir + "/calls.s19";
+    s.exact = true;
+    std::string error;
+    ASSERT_TRUE(launch(d, s, error)) << error;
+    d.start(Goal::run);
+    EXPECT_EQ(d.advance(100000), Stop::none);
+    EXPECT_TRUE(m.waiting);
+}
+
+TEST_F(Core, AnOwnersStepFunctionMakesEveryStepAndCanEndTheRun) {
+    load(data_dir + "/calls.s19");
+    std::vector<uint16_t> seen;
+    d.stepper = [&] {
+        seen.push_back(m.pc);
+        m.step();
+    };
+    // A step over runs the call through the owner's step, past a breakpoint inside it when
+    // breakpoints in calls are not wanted.
+    d.set_breakpoints(by_instruction, {label("inner")});
+    d.breakpoints_in_calls = false;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(d.finish(Goal::over), Stop::step);
+    seen.clear();
+    const uint64_t before = d.steps();
+    EXPECT_EQ(d.finish(Goal::over), Stop::step);  // jsr outer
+    EXPECT_EQ(m.pc, 0xE007);
+    EXPECT_EQ(seen.size(), d.steps() - before);
+    EXPECT_EQ(seen.front(), 0xE004);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), label("inner")), 2);
+    // The owner ends a run from its step: the reason it gives.
+    d.breakpoints_in_calls = true;
+    d.set_breakpoints(by_instruction, {});
+    d.stepper = [&] {
+        m.step();
+        if (m.pc == label("loop")) d.end_run(Stop::step);
+    };
+    EXPECT_EQ(d.finish(Goal::run), Stop::step);
+    EXPECT_EQ(m.pc, label("loop"));
+    EXPECT_EQ(m.qq, label("count"));
 }
 
 TEST_F(Core, AMissingProgramOrStartIsAnError) {

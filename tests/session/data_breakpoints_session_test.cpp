@@ -61,6 +61,15 @@ TEST_F(DataBreakpointTest, AWriteStopsARunAndATraceEvenOfTheSameValue) {
     EXPECT_LT(m.cycles - cycles, 100000 * 8) << "long before its steps are done";
 }
 
+TEST_F(DataBreakpointTest, ARunWrittenToTheDiskLogStopsAtThemToo) {
+    ASSERT_TRUE(s->open_disk_log());
+    watch(0x0001, DataCondition::changed);
+    s->command(key::f(4));
+    EXPECT_TRUE(said("Data breakpoint: $0001 changed from 41 to 00"));
+    EXPECT_EQ(m.pc, 0xE010);
+    s->close_disk_log();
+}
+
 TEST_F(DataBreakpointTest, TheWatchWindowMarksEachCondition) {
     s->command(key::of_char('W'));
     watch(0x0001, DataCondition::changed);

@@ -396,9 +396,11 @@ public:
     }
     // Brings actual_TCNT and TCNT up to the current cycle count.
     void sync_timer();
-    // Sets the cycle count from outside (reset, a restored session): TCNT does not move.
+    // Sets the cycle count from outside (reset, a restored session): TCNT does not move. A pin
+    // that fell keeps counting from where it stood against the count.
     void set_cycles(int64_t value) {
         sync_timer();
+        for (int64_t* from : {&irq_seen_from, &xirq_seen_from}) *from = value + std::max<int64_t>(0, *from - cycles);
         cycles = value;
         timer_changed();
     }

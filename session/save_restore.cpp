@@ -22,6 +22,29 @@ constexpr float kDefaultClock = 2.0f;
 
 EepromPlace eeprom_place(const Machine& m) { return {m.eep_present, m.eep_base, m.eep_top}; }
 
+// What the exact CPU carries between instructions besides its registers. The protected
+// registers matter only while their window is open, a pin's fall only before it counts.
+SessionChip chip_state(const Machine& m) {
+    SessionChip c;
+    if (!m.exact()) return c;
+    c.waiting = m.waiting, c.stopped = m.stopped, c.mask_delay = m.mask_delay;
+    c.irq_held = m.irq_held, c.xirq_held = m.xirq_held;
+    c.irq_low = !m.irq_pin, c.xirq_low = !m.xirq_pin;
+    if (m.cycles < 64) c.protect_written = m.protect_written;
+    if (m.irq_seen_from > m.cycles) c.irq_seen_from = m.irq_seen_from;
+    if (m.xirq_seen_from > m.cycles) c.xirq_seen_from = m.xirq_seen_from;
+    return c;
+}
+
+void restore_chip(Machine& m, const SessionChip& c) {
+    m.waiting = c.waiting, m.stopped = c.stopped, m.mask_delay = c.mask_delay;
+    m.irq_held = c.irq_held, m.xirq_held = c.xirq_held;
+    m.irq_pin = !c.irq_low, m.xirq_pin = !c.xirq_low;
+    m.protect_written = c.protect_written;
+    m.irq_seen_from = c.irq_seen_from, m.xirq_seen_from = c.xirq_seen_from;
+    if (m.exact()) m.want_attention();
+}
+
 SessionState session_state(Session& s) {
     Machine& m = s.m;
     SessionState st;
@@ -46,6 +69,7 @@ SessionState session_state(Session& s) {
     st.show_instructions = s.show_instructions ? 1 : 0;
     st.exact = m.exact();
     st.board_evb = m.board_evb;
+    st.chip = chip_state(m);
     if (m.allocated()) capture_images(st, eeprom_place(m), [&m](uint16_t loc) { return m.peek(loc); });
     st.pins = session_pins(m);
     return st;
@@ -138,6 +162,7 @@ void Session::restore_machine_state(const SessionState& st) {
     m.set_bases(st.reg_base, st.ram_base);
     m.set_prescaler(uint16_t(st.prescaler));
     m.set_cycles(st.cycles);
+    restore_chip(m, st.chip);
     m.RTI_constant = m.determine_RTI_rates();
     m.RTI_cycles = m.cycles + m.RTI_constant;
     m.timer_changed();

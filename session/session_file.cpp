@@ -152,6 +152,70 @@ bool read_image(Scanner& in, std::size_t count, std::vector<uint8_t>& out, std::
     return true;
 }
 
+// The words of the "Chip=" line: a flag stands there when it is set, a number as WORD=VALUE when
+// it is not 0 (protected in hex, the cycles in decimal).
+struct ChipFlag {
+    const char* word;
+    bool SessionChip::*member;
+};
+constexpr ChipFlag chip_flags[] = {
+    {"wai", &SessionChip::waiting},     {"stop", &SessionChip::stopped},
+    {"delay", &SessionChip::mask_delay}, {"irq-held", &SessionChip::irq_held},
+    {"xirq-held", &SessionChip::xirq_held}, {"irq-low", &SessionChip::irq_low},
+    {"xirq-low", &SessionChip::xirq_low},
+};
+struct ChipCycle {
+    const char* word;
+    int64_t SessionChip::*member;
+};
+constexpr ChipCycle chip_cycles[] = {
+    {"irq-from", &SessionChip::irq_seen_from},
+    {"xirq-from", &SessionChip::xirq_seen_from},
+};
+
+std::string chip_line(const SessionChip& c) {
+    std::string out = "Chip=";
+    auto word = [&out](const std::string& w) { out += (out.size() > 5 ? " " : "") + w; };
+    for (const ChipFlag& f : chip_flags)
+        if (c.*f.member) word(f.word);
+    if (c.protect_written) word(format("protected=%02X", unsigned(c.protect_written)));
+    for (const ChipCycle& f : chip_cycles)
+        if (c.*f.member) word(format("%s=%lld", f.word, static_cast<long long>(c.*f.member)));
+    return out + "\n";
+}
+
+// The words after "Chip="; false at one it does not know or a value it cannot take.
+bool parse_chip(std::string_view words, SessionChip& c) {
+    std::size_t at = 0;
+    while (at < words.size()) {
+        const std::size_t end = std::min(words.find_first_of(" \t", at), words.size());
+        const std::string_view w = words.substr(at, end - at);
+        at = words.find_first_not_of(" \t", end);
+        if (at == std::string_view::npos) at = words.size();
+        const std::size_t eq = w.find('=');
+        const std::string_view name = w.substr(0, eq);
+        Scanner value(eq == std::string_view::npos ? std::string_view() : w.substr(eq + 1));
+        bool known = false;
+        for (const ChipFlag& f : chip_flags)
+            if (name == f.word && eq == std::string_view::npos) c.*f.member = known = true;
+        if (name == "protected") {
+            uint32_t v = 0;
+            if (!value.hex(0xFF, v) || v > 0xFF || !value.at_end()) return false;
+            c.protect_written = uint8_t(v);
+            known = true;
+        }
+        for (const ChipCycle& f : chip_cycles) {
+            if (name != f.word) continue;
+            int64_t v = 0;
+            if (!value.decimal(v) || v < 0 || !value.at_end()) return false;
+            c.*f.member = v;
+            known = true;
+        }
+        if (!known) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string format_session(const SessionState& st) {
@@ -180,6 +244,7 @@ std::string format_session(const SessionState& st) {
     line(out, "RM=%d", st.run_mode);
     line(out, "SI=%d", st.show_instructions);
     if (st.exact) out += st.board_evb ? "Mode=exact evb\n" : "Mode=exact\n";  // classic: as ever
+    if (st.exact && st.chip.given()) out += chip_line(st.chip);
     out += "\nOn-chip RAM\n";
     image_lines(out, st.ram, 0, session_ram_bytes);
     out += "\nRegisters\n";
@@ -286,6 +351,8 @@ SessionRead parse_session(std::string_view text, const SessionLimits& limits, Ho
         st.exact = mode != "classic";
         st.board_evb = mode == "exact evb";
     }
+    if (in.accept("Chip=") && (!st.exact || !parse_chip(in.rest_of_line(), st.chip)))
+        return fail(session_header_error_text("Chip"));
 
     // A heading that is not there: the file ends before it, or something else stands there.
     auto heading = [&](std::string_view text, std::string_view sync) {

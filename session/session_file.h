@@ -64,6 +64,22 @@ struct SessionPins {
     bool given() const { return *this != SessionPins{}; }
 };
 
+// The chip-exact CPU's state between two instructions that its registers do not show: a WAI's
+// wait (the frame already stacked) or a STOP's halt, the instruction CLI or TAP still owes before
+// a maskable interrupt, the interrupt menu's requests not yet taken, the IRQ and XIRQ pins held
+// low, the time-protected registers already written in the first 64 E-cycles, and a pin's fall
+// that counts only from a later cycle. Kept only by files of exact sessions with some of it set,
+// on a "Chip=" line after the mode's; files without it restore none of it, as before.
+struct SessionChip {
+    bool waiting = false, stopped = false, mask_delay = false;
+    bool irq_held = false, xirq_held = false;
+    bool irq_low = false, xirq_low = false;
+    uint8_t protect_written = 0;
+    int64_t irq_seen_from = 0, xirq_seen_from = 0;  // 0: the fall counts already
+    bool operator==(const SessionChip&) const = default;
+    bool given() const { return *this != SessionChip{}; }
+};
+
 struct SessionState {
     std::string base_name;    // program file without its extension; empty: no program
     std::string start_text;   // the start address as typed
@@ -80,6 +96,7 @@ struct SessionState {
     int64_t cycle_start = 0, cycle_end = 0;
     int run_mode = 0, show_instructions = 1;
     bool exact = false, board_evb = false;  // the execution mode (files without it: classic)
+    SessionChip chip;                // exact mode only
     std::vector<uint8_t> ram;        // 512 bytes from ram_base
     std::vector<uint8_t> registers;  // 64 bytes from reg_base
     std::vector<uint8_t> eeprom;     // 512 or 2048 bytes from the EEPROM base (from 0 without one)

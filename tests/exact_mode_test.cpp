@@ -505,6 +505,19 @@ TEST_F(Exact, TheInterruptMenuDrivesThePins) {
     EXPECT_EQ(m.sp, 0x01ED);  // IRQ's and XIRQ's frames were unstacked by their RTIs
 }
 
+// A pin that fell keeps counting when the cycle count is set back (a reset of the count, a
+// restored session): the IRQ held low is taken at once, not only when the old count comes back.
+TEST_F(Exact, APinHeldLowCountsAcrossASetBackCycleCount) {
+    nops(8);
+    m.cc = 0x10;
+    m.set_cycles(50000);
+    m.set_irq_pin(false);
+    m.set_cycles(0);
+    m.cc = 0x00;
+    m.want_attention();
+    EXPECT_EQ(entries(2), std::vector<uint16_t>{IRQ});
+}
+
 // Classic mode keeps its model: the same pending flag with I set is taken from the queue only, SWI
 // ends in the prompt, an unknown opcode is a free no-op that the tools can see.
 TEST(ClassicMode, KeepsItsModelAndMarksUnknownOpcodes) {

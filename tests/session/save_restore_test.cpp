@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cpu/format.h"
 #include "tests/recording_host.h"
 #include "tests/session/session_fixture.h"
 
@@ -306,6 +307,70 @@ TEST_F(RoundTrip, TheExecutionModeComesBack) {
     EXPECT_FALSE(m.exact());
     EXPECT_FALSE(m.board_evb);
     EXPECT_EQ(row_text(25).find("chip-exact"), std::string::npos) << row_text(25);
+}
+
+// A chip-exact session saved between two instructions comes back as the CPU stood: waiting after
+// a WAI (its frame already stacked), or owing the instruction after TAP before the IRQ that is
+// pending. Restored over a session that ran something else, it then goes on step for step as the
+// machine that was never saved.
+TEST_F(SaveRestore, AnExactCpuWaitingOrOwingAnInstructionComesBackAsItStood) {
+    std::filesystem::copy_file(std::string(KORVU_SOURCE_DIR) + "/tests/runner/data/irq_count.s19", dir / "irq_count.s19");
+    struct Case {
+        const char* name;
+        bool irq_low_first;  // the IRQ pin is pulled low before the run, else after the save
+        uint16_t save_at;    // the pc at which it is saved (0: once it waits)
+        const char* chip;    // the file's line
+    };
+    const Case cases[] = {
+        {"wai", false, 0, "Chip=wai"},
+        {"tap", true, 0xE014, "Chip=delay irq-low protected=02"},  // OPTION written, window open
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.set_mode(ExecMode::exact);
+        load_program("irq_count.s19");
+        m.set_cycles(0);  // as from power-on: the program's OPTION write counts
+        m.set_irq_pin(!c.irq_low_first);
+        m.pc = m.read16(0xFFFE);
+        for (int i = 0; i < 40 && !(c.save_at ? m.pc == c.save_at : m.waiting); ++i) m.step();
+        ASSERT_TRUE(c.save_at ? m.pc == c.save_at : m.waiting);
+        for (int i = 0; i < 3 && !c.save_at; ++i) m.step();  // a while of waiting
+        RecordingHost host;
+        Machine original(host);
+        original.assign_state(m);
+        ASSERT_EQ(save('y', c.name), 0);
+        const std::string file = std::string(c.name) + ".sav";
+        EXPECT_NE(read_file(file).find(std::string("\nMode=exact\n") + c.chip + "\n"), std::string::npos) << c.chip;
+
+        // Something else altogether, then the file.
+        m.set_mode(ExecMode::classic);
+        m.pwr_reset();
+        m.set_irq_pin(true);
+        m.pc = 0xE000, m.sp = 0x01FF, m.cc = 0x00;
+        for (int i = 0; i < 5; ++i) m.step();
+        // As a restore does: the file, the program reloaded (a reset), the file's state over it.
+        ASSERT_TRUE(s->read_setup(file));
+        load_program(s->s19_name);
+        s->apply_restored_images();
+        EXPECT_TRUE(m.exact());
+        EXPECT_EQ(m.waiting, original.waiting);
+        EXPECT_EQ(m.mask_delay, original.mask_delay);
+
+        // Both see IRQ fall now and run on: the same instructions, entries, stack and counts.
+        auto trace = [](Machine& mm) {
+            mm.set_irq_pin(false);
+            std::vector<std::string> out;
+            for (int i = 0; i < 6; ++i) {
+                mm.step();
+                out.push_back(format("%04X %04X %02X %lld %d irqs %d", unsigned(mm.pc), unsigned(mm.sp), unsigned(mm.cc),
+                                     static_cast<long long>(mm.cycles), int(mm.text.kind), int(mm.peek(0x0000))));
+            }
+            return out;
+        };
+        const std::vector<std::string> expected = trace(original);
+        EXPECT_EQ(trace(m), expected);
+        EXPECT_EQ(expected[c.save_at ? 1 : 0].substr(0, 9), "E01A 00F6") << "into the handler, one frame stacked";
+    }
 }
 
 TEST_F(RoundTrip, TheRestoredTimerCountsWithTheSavedPrescaler) {

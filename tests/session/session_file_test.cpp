@@ -130,6 +130,57 @@ TEST(SessionFile, TheModeIsRecordedAndRestored) {
     EXPECT_EQ(r.message, "Session file read error at 'Mode'");
 }
 
+// The exact CPU's state between instructions: a "Chip=" line after the mode's, with the words of
+// what is set, only in exact mode and only when something is; anything else on it refuses the file.
+TEST(SessionFile, TheChipLineHoldsWhatIsSetAndNothingElse) {
+    auto with = [](auto set) {
+        SessionChip c;
+        set(c);
+        return c;
+    };
+    const std::pair<SessionChip, const char*> cases[] = {
+        {SessionChip{}, ""},
+        {with([](SessionChip& c) { c.waiting = true; }), "Chip=wai"},
+        {with([](SessionChip& c) { c.stopped = true, c.xirq_low = true; }), "Chip=stop xirq-low"},
+        {with([](SessionChip& c) { c.mask_delay = true, c.irq_held = true, c.xirq_held = true; }),
+         "Chip=delay irq-held xirq-held"},
+        {with([](SessionChip& c) { c.irq_low = true, c.protect_written = 0x06, c.xirq_seen_from = 5000000002; }),
+         "Chip=irq-low protected=06 xirq-from=5000000002"},
+    };
+    for (const auto& [chip, line] : cases) {
+        SCOPED_TRACE(line);
+        SessionState st = sample(session_eeprom_bytes);
+        st.exact = true;
+        st.chip = chip;
+        const std::string text = format_session(st);
+        EXPECT_EQ(lines_of(text)[59], *line ? line : "");
+        test::RecordingHost host;
+        SessionRead r = parse_session(text, {2.0f, 2.0f}, host);
+        ASSERT_EQ(r.status, SessionRead::ok) << r.message;
+        EXPECT_EQ(r.state, st);
+        // Classic mode has none of it.
+        st.exact = false;
+        EXPECT_EQ(format_session(st).find("Chip="), std::string::npos);
+    }
+    SessionState st = sample(session_eeprom_bytes);
+    st.exact = true;
+    const std::string good = format_session(st);
+    for (const char* bad : {"Chip=wai wait", "Chip=protected=100", "Chip=irq-from=-1", "Chip=wai=1", "Chip=protected="}) {
+        SCOPED_TRACE(bad);
+        std::string text = good;
+        text.insert(text.find("\nOn-chip RAM"), std::string(bad) + "\n");
+        test::RecordingHost host;
+        SessionRead r = parse_session(text, {2.0f, 2.0f}, host);
+        EXPECT_EQ(r.status, SessionRead::bad_file);
+        EXPECT_EQ(r.message, "Session file read error at 'Chip'");
+    }
+    // A classic file with the line is not one this program wrote.
+    std::string classic = format_session(sample(session_eeprom_bytes));
+    classic.insert(classic.find("\nOn-chip RAM"), "Chip=wai\n");
+    test::RecordingHost host;
+    EXPECT_EQ(parse_session(classic, {2.0f, 2.0f}, host).status, SessionRead::bad_file);
+}
+
 TEST(SessionFile, EmptyBaseNameMeansNoProgram) {
     SessionState st = sample(session_eeprom_bytes);
     st.base_name.clear();

@@ -57,10 +57,8 @@ void Session::run_back() {
         scr.stat_write("No earlier step in the history");
         return;
     }
-    std::vector<uint8_t> stops(0x10000);
-    for (int i = 0; i < 10; ++i)
-        if (const uint16_t at = points.breakpoints[std::size_t(i)]; at != 0) stops[at] = 1;
-    const auto found = history.last_stop_before([&](uint16_t pc) { return stops[pc] != 0; });
+    sync_breakpoints();
+    const auto found = history.last_stop_before([this](uint16_t pc) { return debugger.breakpoint_at(pc); });
     go_back_to(found ? *found : history.oldest());
     if (found) {
         con.bloop();

@@ -472,6 +472,9 @@ public:
     bool irq_pin = true, xirq_pin = true;
     // Requests of the interrupt menu in exact mode: the line is held low until the CPU takes it.
     bool irq_held = false, xirq_held = false;
+    // OPTION's IRQE set: a fall of the IRQ pin is latched, and taking IRQ clears the latch.
+    bool irq_latch = false;
+    bool irq_edge_mode() const;
     // The EVB and EVBU boards wire OC5's output pin (PA3) to XIRQ.
     bool board_evb = false;
     // The cycle at which an input (a pin) next changes from outside; a wait does not pass it.
@@ -573,6 +576,7 @@ private:
     void exact_levels_changed();
     void wait_step();
     bool pin_low(bool pin, bool held, int64_t seen_from) const;
+    bool irq_requested(int64_t seen_from) const;
     bool xirq_low() const;
     void finish_int();
     int allocate();

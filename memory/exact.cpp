@@ -1,5 +1,6 @@
-// The chip-exact interrupt logic: every source is a level (a flag and its enable bit, or a pin),
-// looked at before each instruction; I masks the maskable sources and X masks XIRQ; entry stacks
+// The chip-exact interrupt logic: every source is a level (a flag and its enable bit, or a pin;
+// IRQ a latched falling edge when OPTION's IRQE makes it edge-sensitive), looked at before each
+// instruction; I masks the maskable sources and X masks XIRQ; entry stacks
 // the frame, sets the masks and fetches the vector in one step; WAI waits with the clocks
 // running, STOP with them halted.
 //
@@ -63,7 +64,10 @@ void Machine::set_mode(ExecMode m) {
 }
 
 void Machine::set_irq_pin(bool high) {
-    if (irq_pin && !high) irq_seen_from = cycles;
+    if (irq_pin && !high) {
+        irq_seen_from = cycles;
+        if (exact() && irq_edge_mode()) irq_latch = true;
+    }
     irq_pin = high;
     if (exact()) want_attention();
 }
@@ -78,6 +82,16 @@ bool Machine::pin_low(bool pin, bool held, int64_t seen_from) const {
     return held || (!pin && cycles >= seen_from);
 }
 
+bool Machine::irq_edge_mode() const {
+    return mem_ && (mem_[uint16_t(reg_base + reg::OPTION)] & 0x20);
+}
+
+// With OPTION's IRQE the request is the latched fall, not the pin's level.
+bool Machine::irq_requested(int64_t seen_from) const {
+    if (irq_edge_mode()) return irq_held || (irq_latch && cycles >= seen_from);
+    return pin_low(irq_pin, irq_held, seen_from);
+}
+
 bool Machine::xirq_low() const {
     bool wire = board_evb && mem_ && !(mem_[uint16_t(reg_base + reg::PORTA)] & 0x08);
     return pin_low(xirq_pin && !wire, xirq_held, xirq_seen_from);
@@ -89,7 +103,7 @@ uint16_t Machine::pending_vector() const {
     if ((cc & ccr::I) || mask_delay) return 0;
     auto R = [this](uint16_t offset) { return mem_[uint16_t(reg_base + offset)]; };
     auto level = [&](uint16_t vector) {
-        if (vector == IRQ) return pin_low(irq_pin, irq_held, irq_seen_from);
+        if (vector == IRQ) return irq_requested(irq_seen_from);
         if (vector == sci::vector) return sci.requested;
         for (const Source& s : sources)
             if (s.vector == vector) return (R(s.flags) & R(s.enables) & s.bit) != 0;
@@ -106,7 +120,7 @@ uint16_t Machine::pending_vector() const {
 bool Machine::cannot_wake() const {
     if (waiting) return (cc & ccr::I) && (cc & ccr::X);
     if (!stopped) return false;
-    bool irq = pin_low(irq_pin, irq_held, INT64_MIN) && !(cc & ccr::I);
+    bool irq = irq_requested(INT64_MIN) && !(cc & ccr::I);
     return input_due == INT64_MAX && !irq && !pin_low(xirq_pin, xirq_held, INT64_MIN);
 }
 
@@ -127,7 +141,7 @@ void Machine::enter_interrupt(uint16_t vector, bool stacked) {
         cc |= ccr::X;
         xirq_held = false;
     }
-    if (vector == IRQ) irq_held = false;
+    if (vector == IRQ) irq_held = irq_latch = false;
     waiting = false;
     qq = vector;
     pc = read_vector(vector);
@@ -157,7 +171,7 @@ void Machine::exact_levels_changed() {
 bool Machine::exact_service() {
     if (stopped) {
         bool xirq = pin_low(xirq_pin, xirq_held, INT64_MIN) || xirq_low();
-        bool irq = pin_low(irq_pin, irq_held, INT64_MIN) && !(cc & ccr::I);
+        bool irq = irq_requested(INT64_MIN) && !(cc & ccr::I);
         text = InsnText{};
         text.kind = InsnText::stop;
         if (!xirq && !irq) return true;  // the clocks stay halted

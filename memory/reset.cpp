@@ -47,7 +47,7 @@ void Machine::pwr_reset() {
     foc_pending = 0;
     INT = false;
     waiting = stopped = mask_delay = false;
-    irq_held = xirq_held = false;
+    irq_held = xirq_held = irq_latch = false;
     protect_written = 0;
     illegal_seen = false;
     attention_ = exact();

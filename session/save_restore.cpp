@@ -29,7 +29,7 @@ SessionChip chip_state(const Machine& m) {
     if (!m.exact()) return c;
     c.waiting = m.waiting, c.stopped = m.stopped, c.mask_delay = m.mask_delay;
     c.irq_held = m.irq_held, c.xirq_held = m.xirq_held;
-    c.irq_low = !m.irq_pin, c.xirq_low = !m.xirq_pin;
+    c.irq_low = !m.irq_pin, c.xirq_low = !m.xirq_pin, c.irq_latch = m.irq_latch;
     if (m.cycles < 64) c.protect_written = m.protect_written;
     if (m.irq_seen_from > m.cycles) c.irq_seen_from = m.irq_seen_from;
     if (m.xirq_seen_from > m.cycles) c.xirq_seen_from = m.xirq_seen_from;
@@ -39,7 +39,7 @@ SessionChip chip_state(const Machine& m) {
 void restore_chip(Machine& m, const SessionChip& c) {
     m.waiting = c.waiting, m.stopped = c.stopped, m.mask_delay = c.mask_delay;
     m.irq_held = c.irq_held, m.xirq_held = c.xirq_held;
-    m.irq_pin = !c.irq_low, m.xirq_pin = !c.xirq_low;
+    m.irq_pin = !c.irq_low, m.xirq_pin = !c.xirq_low, m.irq_latch = c.irq_latch;
     m.protect_written = c.protect_written;
     m.irq_seen_from = c.irq_seen_from, m.xirq_seen_from = c.xirq_seen_from;
     if (m.exact()) m.want_attention();

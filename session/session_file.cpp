@@ -162,7 +162,7 @@ constexpr ChipFlag chip_flags[] = {
     {"wai", &SessionChip::waiting},     {"stop", &SessionChip::stopped},
     {"delay", &SessionChip::mask_delay}, {"irq-held", &SessionChip::irq_held},
     {"xirq-held", &SessionChip::xirq_held}, {"irq-low", &SessionChip::irq_low},
-    {"xirq-low", &SessionChip::xirq_low},
+    {"xirq-low", &SessionChip::xirq_low},  {"irq-edge", &SessionChip::irq_latch},
 };
 struct ChipCycle {
     const char* word;

@@ -67,13 +67,14 @@ struct SessionPins {
 // The chip-exact CPU's state between two instructions that its registers do not show: a WAI's
 // wait (the frame already stacked) or a STOP's halt, the instruction CLI or TAP still owes before
 // a maskable interrupt, the interrupt menu's requests not yet taken, the IRQ and XIRQ pins held
-// low, the time-protected registers already written in the first 64 E-cycles, and a pin's fall
+// low and a fall of IRQ latched, the time-protected registers already written in the first 64 E-cycles, and a pin's fall
 // that counts only from a later cycle. Kept only by files of exact sessions with some of it set,
 // on a "Chip=" line after the mode's; files without it restore none of it, as before.
 struct SessionChip {
     bool waiting = false, stopped = false, mask_delay = false;
     bool irq_held = false, xirq_held = false;
     bool irq_low = false, xirq_low = false;
+    bool irq_latch = false;  // a fall of IRQ latched in its edge-sensitive mode, not yet taken
     uint8_t protect_written = 0;
     int64_t irq_seen_from = 0, xirq_seen_from = 0;  // 0: the fall counts already
     bool operator==(const SessionChip&) const = default;

@@ -505,6 +505,70 @@ TEST_F(Exact, TheInterruptMenuDrivesThePins) {
     EXPECT_EQ(m.sp, 0x01ED);  // IRQ's and XIRQ's frames were unstacked by their RTIs
 }
 
+// RM 5.7 (IRQE): IRQ is level-sensitive after reset; with OPTION's IRQE it is falling-edge
+// sensitive: a fall is latched, taken once, and taking it clears the latch. Each step of a case
+// sets the pin (1 high, 0 low, - as it is), clears or sets I, and counts the entries over a few
+// steps (the handlers are a bare RTI).
+TEST_F(Exact, TheIrqPinIsALevelOrWithIrqeAFallingEdge) {
+    struct Phase {
+        char pin;   // '0', '1' or '-'
+        uint8_t cc;
+        int irqs;   // IRQ entries in the next 12 steps
+    };
+    struct Case {
+        const char* name;
+        bool irqe;
+        std::vector<Phase> phases;
+    };
+    const Case cases[] = {
+        {"level: held low, entered again after each RTI", false, {{'0', 0x00, 6}}},
+        {"edge: held low, entered once", true, {{'0', 0x00, 1}, {'-', 0x00, 0}}},
+        {"edge: a new fall, another", true, {{'0', 0x00, 1}, {'1', 0x00, 0}, {'0', 0x00, 1}}},
+        {"edge: a fall while I is set waits for I, also once released", true,
+         {{'0', 0x10, 0}, {'1', 0x10, 0}, {'-', 0x00, 1}, {'-', 0x00, 0}}},
+        {"level: released before I clears, nothing", false, {{'0', 0x10, 0}, {'1', 0x10, 0}, {'-', 0x00, 0}}},
+        {"edge: a rise alone, nothing", true, {{'1', 0x00, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.pwr_reset();
+        m.set_irq_pin(true);
+        m.set_cycles(100);
+        m.poke(r(reg::OPTION), c.irqe ? 0x30 : 0x10);
+        nops(200);
+        m.pc = 0xE000, m.sp = 0x01FF;
+        for (const Phase& p : c.phases) {
+            if (p.pin != '-') m.set_irq_pin(p.pin == '1');
+            m.cc = uint8_t((m.cc & ~ccr::I) | p.cc);
+            m.want_attention();
+            const std::vector<uint16_t> seen = entries(12);
+            EXPECT_EQ(seen, std::vector<uint16_t>(std::size_t(p.irqs), IRQ)) << "pin " << p.pin;
+        }
+    }
+}
+
+// With IRQE a fall ends a WAI and a STOP as the level does, once; the interrupt menu's IRQ is one
+// fall.
+TEST_F(Exact, AnIrqEdgeEndsWaitAndStopOnce) {
+    for (uint8_t op : {uint8_t(0x3E), uint8_t(0xCF)}) {  // WAI, STOP
+        SCOPED_TRACE(int(op));
+        m.pwr_reset();
+        m.set_irq_pin(true);
+        m.set_cycles(100);
+        m.poke(r(reg::OPTION), 0x20);  // IRQE, no start-up delay
+        code(0xE000, {op, 0x20, 0xFD});  // WAI or STOP; BRA to it
+        m.pc = 0xE000, m.sp = 0x01FF, m.cc = 0x00;
+        m.step();
+        EXPECT_TRUE(m.waiting || m.stopped);
+        m.set_irq_pin(false);
+        EXPECT_EQ(entries(2), std::vector<uint16_t>{IRQ});
+        EXPECT_EQ(entries(8), std::vector<uint16_t>{}) << "the pin still low: the CPU waits again";
+        EXPECT_TRUE(m.waiting || m.stopped);
+    }
+    m.force_interrupt(IRQ);
+    EXPECT_EQ(entries(8), std::vector<uint16_t>{IRQ});
+}
+
 // A pin that fell keeps counting when the cycle count is set back (a reset of the count, a
 // restored session): the IRQ held low is taken at once, not only when the old count comes back.
 TEST_F(Exact, APinHeldLowCountsAcrossASetBackCycleCount) {

@@ -141,7 +141,8 @@ TEST(SessionFile, TheChipLineHoldsWhatIsSetAndNothingElse) {
     const std::pair<SessionChip, const char*> cases[] = {
         {SessionChip{}, ""},
         {with([](SessionChip& c) { c.waiting = true; }), "Chip=wai"},
-        {with([](SessionChip& c) { c.stopped = true, c.xirq_low = true; }), "Chip=stop xirq-low"},
+        {with([](SessionChip& c) { c.stopped = true, c.xirq_low = true, c.irq_latch = true; }),
+         "Chip=stop xirq-low irq-edge"},
         {with([](SessionChip& c) { c.mask_delay = true, c.irq_held = true, c.xirq_held = true; }),
          "Chip=delay irq-held xirq-held"},
         {with([](SessionChip& c) { c.irq_low = true, c.protect_written = 0x06, c.xirq_seen_from = 5000000002; }),

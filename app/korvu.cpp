@@ -10,6 +10,7 @@
 #include "app/graphic_logo.h"
 #include "app/startup.h"
 #include "platform/platform.h"
+#include "platform/standard_output.h"
 #include "platform/tty.h"
 
 using namespace korvu;
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
     }
     const CmdLine cmd = parse_cmd_line(argc, argv);
     if (cmd.exit) {
-        std::fputs(cmd.output.c_str(), cmd.error ? stderr : stdout);
+        if (!cmd.error) return platform::print_text("KORVU", cmd.output);
+        std::fputs(cmd.output.c_str(), stderr);
         return cmd.exit_status;
     }
     // A printer spooler that goes away must not take the simulator with it.

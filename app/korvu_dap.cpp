@@ -13,7 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/version.h"
 #include "dap/server.h"
+#include "platform/standard_output.h"
 
 namespace {
 
@@ -22,7 +24,8 @@ const char* const usage =
     "Debugs 68HC11 programs (.s19 with their listing and source) for an editor that speaks the\n"
     "Debug Adapter Protocol. It talks on standard input and output (--stdio, the default) or\n"
     "with --port N waits for one client on 127.0.0.1:N (0: any free port, reported on\n"
-    "standard error).\n";
+    "standard error).\n"
+    "  --help, --version  this text; the version of KORVU\n";
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -63,13 +66,11 @@ int accept_one(int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (korvu::asks_version(argc, argv)) return korvu::print_version("korvu-dap");
     int port = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
+        if (arg == "--help" || arg == "-h") return korvu::platform::print_text("korvu-dap", usage);
         if (arg == "--stdio") {
             port = -1;
             continue;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/version.h"
+#include "platform/standard_output.h"
 
 #include "ui/config.h"
 
@@ -17,10 +18,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
     if (korvu::asks_version(argc, argv)) return korvu::print_version("korvu-mkcfg");
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (argc == 2 && std::string_view(argv[1]) == "--help") return korvu::platform::print_text("korvu-mkcfg", kUsage);
     if (argc != 2) {
         std::fputs(kUsage, stderr);
         return 2;

@@ -7,6 +7,7 @@
 #include "app/version.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/standard_output.h"
 #include "ui/help_file.h"
 
 namespace {
@@ -18,10 +19,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
     if (korvu::asks_version(argc, argv)) return korvu::print_version("korvu-mkhlp");
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (argc == 2 && std::string_view(argv[1]) == "--help") return korvu::platform::print_text("korvu-mkhlp", kUsage);
     if (argc != 3) {
         std::fputs(kUsage, stderr);
         return 2;

@@ -1,11 +1,11 @@
 // korvu-run: runs a program headless to its stop, with the serial line connected to files, checks
 // what it left and reports (see runner/run_options.cpp for the options, README for an example).
 #include <cstdio>
-
-#include "app/version.h"
 #include <string>
 #include <vector>
 
+#include "app/version.h"
+#include "platform/standard_output.h"
 #include "runner/run.h"
 
 int main(int argc, char** argv) {
@@ -17,9 +17,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvu-run: %s\n%s", error.c_str(), usage_text);
         return usage;
     }
-    if (o.help) {
-        std::fputs(usage_text, stdout);
-        return passed;
-    }
+    if (o.help) return korvu::platform::print_text("korvu-run", usage_text);
     return run(o);
 }

@@ -23,6 +23,7 @@
 #include "app/version.h"
 #include "cpu/machine.h"
 #include "loader/srecord.h"
+#include "platform/standard_output.h"
 #include "runner/values.h"
 
 namespace {
@@ -50,17 +51,84 @@ constexpr const char* usage_text =
     "  --exact        the chip-exact mode (interrupts, SWI, WAI, illegal opcodes as on the chip)\n"
     "  --help, --version  this text; the version of KORVU\n";
 
+// Formats a trace line without the C library's format parser: a long trace stays cheap.
+class LineWriter {
+public:
+    void state(const Machine& m) {
+        hex(m.pc, 4), sp();
+        hex(m.a, 2), sp();
+        hex(m.b, 2), sp();
+        hex(m.x, 4), sp();
+        hex(m.y, 4), sp();
+        hex(m.sp, 4), sp();
+        hex(m.cc, 2), sp();
+        decimal(uint64_t(m.cycles));
+        end();
+    }
+    void dump(Machine& m, uint16_t from, uint16_t to) {
+        for (uint32_t a = from; a <= to; a += 16) {
+            text("# mem "), hex(a, 4), text(":");
+            for (uint32_t b = a; b < a + 16 && b <= to; ++b) sp(), hex(m.peek(uint16_t(b)), 2);
+            end();
+        }
+    }
+    void summary(uint64_t steps, int64_t cycles) {
+        text("# instructions "), decimal(steps), text(" cycles "), decimal(uint64_t(cycles));
+        end();
+    }
+    void text(std::string_view s) {
+        std::memcpy(p_, s.data(), s.size());
+        p_ += s.size();
+    }
+    // The first write that failed, as errno (0: none).
+    int failed() const { return error_; }
+    // Hands everything to the system; the failure of standard output, if any.
+    int finish() {
+        if (int err = korvu::platform::flush_standard_output()) note(err);
+        return error_;
+    }
+
+private:
+    void hex(uint32_t v, int digits) {
+        for (int i = digits - 1; i >= 0; --i) p_[digits - 1 - i] = "0123456789ABCDEF"[v >> (4 * i) & 0xF];
+        p_ += digits;
+    }
+    void decimal(uint64_t v) {
+        char tmp[24];
+        int n = 0;
+        do tmp[n++] = char('0' + v % 10), v /= 10;
+        while (v);
+        while (n) *p_++ = tmp[--n];
+    }
+    void sp() { *p_++ = ' '; }
+    void end() {
+        *p_++ = '\n';
+        const std::size_t n = std::size_t(p_ - buf_);
+        errno = 0;
+        if (std::fwrite(buf_, 1, n, stdout) != n) note(errno);
+        p_ = buf_;
+    }
+    void note(int err) {
+        if (error_ == 0) error_ = err != 0 ? err : EIO;
+    }
+    char buf_[128];
+    char* p_ = buf_;
+    int error_ = 0;
+};
+
+// The exit status a run ends with, unless standard output failed (`err`, from finish()): a
+// trace that was not written whole must not pass for one.
+int ended(int err, int status) { return err ? korvu::platform::report_unwritten("korvu-trace", err) : status; }
+
 // Machine messages on stderr, one line each. A status message's back-quotes only toggle
 // highlight on the simulator screen, so they are dropped here.
 class TraceHost : public korvu::Host {
 public:
+    explicit TraceHost(LineWriter& out) : out_(out) {}
     void stat_write(std::string_view text) override { print(text, true); }
     bool error_panel(std::string_view message, PanelKind kind) override {
         print(message, false);
-        if (kind == PanelKind::fatal) {
-            std::fflush(stdout);
-            std::_Exit(exit_fatal);
-        }
+        if (kind == PanelKind::fatal) std::_Exit(ended(out_.finish(), exit_fatal));
         return true;
     }
 
@@ -75,6 +143,7 @@ private:
         line.push_back('\n');
         std::fputs(line.c_str(), stderr);
     }
+    LineWriter& out_;
 };
 
 struct Options {
@@ -193,72 +262,6 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error, bool& 
     return true;
 }
 
-// Formats a trace line without the C library's format parser: a long trace stays cheap.
-class LineWriter {
-public:
-    void state(const Machine& m) {
-        hex(m.pc, 4), sp();
-        hex(m.a, 2), sp();
-        hex(m.b, 2), sp();
-        hex(m.x, 4), sp();
-        hex(m.y, 4), sp();
-        hex(m.sp, 4), sp();
-        hex(m.cc, 2), sp();
-        decimal(uint64_t(m.cycles));
-        end();
-    }
-    void dump(Machine& m, uint16_t from, uint16_t to) {
-        for (uint32_t a = from; a <= to; a += 16) {
-            text("# mem "), hex(a, 4), text(":");
-            for (uint32_t b = a; b < a + 16 && b <= to; ++b) sp(), hex(m.peek(uint16_t(b)), 2);
-            end();
-        }
-    }
-    void summary(uint64_t steps, int64_t cycles) {
-        text("# instructions "), decimal(steps), text(" cycles "), decimal(uint64_t(cycles));
-        end();
-    }
-    void text(std::string_view s) {
-        std::memcpy(p_, s.data(), s.size());
-        p_ += s.size();
-    }
-    // The first write that failed, as errno (0: none).
-    int failed() const { return error_; }
-    // Hands everything to the system; the failure of standard output, if any.
-    int finish() {
-        errno = 0;
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) note(errno);
-        return error_;
-    }
-
-private:
-    void hex(uint32_t v, int digits) {
-        for (int i = digits - 1; i >= 0; --i) p_[digits - 1 - i] = "0123456789ABCDEF"[v >> (4 * i) & 0xF];
-        p_ += digits;
-    }
-    void decimal(uint64_t v) {
-        char tmp[24];
-        int n = 0;
-        do tmp[n++] = char('0' + v % 10), v /= 10;
-        while (v);
-        while (n) *p_++ = tmp[--n];
-    }
-    void sp() { *p_++ = ' '; }
-    void end() {
-        *p_++ = '\n';
-        const std::size_t n = std::size_t(p_ - buf_);
-        errno = 0;
-        if (std::fwrite(buf_, 1, n, stdout) != n) note(errno);
-        p_ = buf_;
-    }
-    void note(int err) {
-        if (error_ == 0) error_ = err != 0 ? err : EIO;
-    }
-    char buf_[128];
-    char* p_ = buf_;
-    int error_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -270,16 +273,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvu-trace: %s\n%s", error.c_str(), usage_text);
         return exit_usage;
     }
-    if (help) {
-        std::fputs(usage_text, stdout);
-        return exit_stopped;
-    }
+    if (help) return korvu::platform::print_text("korvu-trace", usage_text);
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
 
     // Power-on: memory allocated and tested ($41 everywhere), the fill, the EEPROM placed by
     // CONFIG, the on-chip registers reset, start through the reset vector.
-    TraceHost host;
+    LineWriter out;
+    TraceHost host(out);
     Machine m(host);
     if (o.exact) m.set_mode(korvu::ExecMode::exact);
     m.mm(0, 0, 2);
@@ -304,7 +305,6 @@ int main(int argc, char** argv) {
     uint64_t limit = o.has_steps ? o.steps : o.until < 0 ? default_step_limit : UINT64_MAX;
     const int until = o.until;
     uint64_t n = 0;
-    LineWriter out;
     // In classic mode an unknown opcode runs as a free no-op: the trace stops there and names it.
     auto unknown = [&m] { return !m.exact() && m.illegal_seen; };
     if (o.quiet) {
@@ -319,18 +319,14 @@ int main(int argc, char** argv) {
         }
     }
     if (unknown()) {
-        std::fflush(stdout);
+        const int err = out.finish();  // the trace before the message, where both share a screen
         std::fprintf(stderr, "korvu-trace: %s\n", korvu::cli::unknown_opcode_message(m).c_str());
-        return exit_fatal;
+        return ended(err, exit_fatal);
     }
     if (!o.has_steps && o.until < 0 && n == limit)
         std::fprintf(stderr, "korvu-trace: stopped after %llu steps (no --until or --steps given)\n",
                      static_cast<unsigned long long>(limit));
     if (o.dump) out.dump(m, o.dump_from, o.dump_to);
     out.summary(n, m.cycles);
-    if (int err = out.finish()) {
-        std::fprintf(stderr, "korvu-trace: cannot write standard output: %s\n", std::strerror(err));
-        return exit_unreadable;
-    }
-    return exit_stopped;
+    return ended(out.finish(), exit_stopped);
 }

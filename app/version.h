@@ -1,8 +1,10 @@
 // What every program of KORVU answers to --version: its name and the version of KORVU.
 #pragma once
 
-#include <cstdio>
+#include <string>
 #include <string_view>
+
+#include "platform/standard_output.h"
 
 namespace korvu {
 
@@ -10,8 +12,7 @@ inline constexpr std::string_view korvu_version = KORVU_VERSION;  // set for eve
 
 // Writes "name 2.21h" to standard output; the exit status of a --version run.
 inline int print_version(const char* program) {
-    std::printf("%s %s\n", program, KORVU_VERSION);
-    return 0;
+    return platform::print_text(program, std::string(program) + " " + KORVU_VERSION + "\n");
 }
 
 // Whether --version is among the arguments.

@@ -16,6 +16,7 @@
 #include "graphics/open_presenter.h"
 #include "graphics/png.h"
 #include "graphics/sixel.h"
+#include "platform/standard_output.h"
 
 namespace korvu::demos {
 
@@ -90,14 +91,8 @@ int read_demo_options(int argc, char** argv, std::string_view program, std::stri
                      demo_usage(program, what).c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(demo_usage(program, what).c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("%s %s\n", std::string(program).c_str(), KORVU_VERSION);
-        return 0;
-    }
+    if (options.help) return platform::print_text(program, demo_usage(program, what));
+    if (options.version) return platform::print_text(program, std::string(program) + " " + KORVU_VERSION + "\n");
     return -1;
 }
 

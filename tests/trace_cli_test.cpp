@@ -72,10 +72,12 @@ protected:
         std::ofstream(p, std::ios::binary) << records;
         return p.string();
     }
-    Outcome run(const std::vector<std::string>& args) {
+    // Standard output goes to `out_path` when given.
+    Outcome run(const std::vector<std::string>& args, const std::string& out_path = "") {
         std::string cmd = quote(KORVU_TRACE_BIN);
         for (const std::string& a : args) cmd += " " + quote(a);
-        cmd += " >" + quote((dir_ / "out").string()) + " 2>" + quote((dir_ / "err").string());
+        std::ofstream(dir_ / "out", std::ios::trunc);
+        cmd += " >" + quote(out_path.empty() ? (dir_ / "out").string() : out_path) + " 2>" + quote((dir_ / "err").string());
         int status = std::system(cmd.c_str());
         Outcome r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -293,6 +295,13 @@ TEST_F(TraceCli, UnknownOpcodeStopsAClassicTraceAndTrapsInExactMode) {
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[3], "0200 00 00 0000 0000 01F6 10 16");  // the trap: frame, I, 14 cycles
     EXPECT_EQ(lines[4], "0101 00 00 0000 0000 01FF 00 28");  // RTI back to the opcode
+
+    // A trace that stops there but could not be written is no complete trace.
+    Outcome full = run({"--set", "pc=0100", "--set", "sp=01FF", "--steps", "5", p}, "/dev/full");
+    EXPECT_EQ(full.code, 1);
+    EXPECT_EQ(full.err,
+              "korvu-trace: unknown opcode $41 at $0101\n"
+              "korvu-trace: cannot write standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ constexpr int kDisplayRow = 2;
 int hex_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 bool is_operator(char c) { return c && std::strchr("+-*/", c); }
+// Converted through 64 bits: a negative value gives its 32-bit two's complement.
+uint32_t low_bits(long double v) { return uint32_t(int64_t(v)); }
 
 // The label of each key, by its window position; the keypad's rows from the top.
 struct KeyLabel {
@@ -59,11 +61,7 @@ void HexCalcEngine::show_entry() {
     display_ = "> " + std::string(8 - std::min<std::size_t>(number_.size(), 8), '0') + number_ + " <";
 }
 
-void HexCalcEngine::show_result() {
-    // Converted through 64 bits: a negative result shows as its 32-bit two's complement.
-    const auto low = uint32_t(int64_t(result_));
-    display_ = format("> %08X <", unsigned(low));
-}
+void HexCalcEngine::show_result() { display_ = format("> %08X <", unsigned(low_bits(result_))); }
 
 void HexCalcEngine::clear_number() {
     number_.clear();
@@ -164,10 +162,12 @@ CalcStep HexCalcEngine::press(char key) {
         return step;
     }
     if (key == '!') {
-        q_value_ = entry_value();
-        result_ = static_cast<long double>(~uint32_t(q_value_));
-        show_result();
+        // The complement of the result shown, else of the entry; it is a result in its turn.
+        const long double operand = after_result ? result_ : entry_value();
         clear_all();
+        result_ = static_cast<long double>(~low_bits(operand));
+        show_result();
+        shown_result_ = true;
         return {{}, 6, false, '!'};
     }
     if (key == 'L') {

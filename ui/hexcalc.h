@@ -39,8 +39,8 @@ private:
     std::string number_;  // the digits of the entry, leading zeros left out
     char function_ = 0;   // pending operator, 0 for none
     long double result_ = 0, q_value_ = 0;
-    // "=" has shown `result_`, which stays (fraction and all) for an operator that follows,
-    // as on a pocket calculator; a digit starts afresh.
+    // "=" or "!" has shown `result_`, which stays (fraction and all) for an operator or a
+    // complement that follows, as on a pocket calculator; a digit starts afresh.
     bool shown_result_ = false;
     std::string display_ = "> 00000000 <";
 };

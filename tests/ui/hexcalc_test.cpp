@@ -25,6 +25,16 @@ const CalcCase kCases[] = {
     {"123456789", "> 12345678 <", "> Too long <"},
     {"12!", "> FFFFFFED <", ""},
     {"12!3", "> 00000003 <", ""},  // a new entry after the complement
+    // The complement works on a result shown and is one: an operator goes on from it.
+    {"1+2=!", "> FFFFFFFC <", ""},
+    {"1+2=!!", "> 00000003 <", ""},
+    {"1-2=!", "> 00000000 <", ""},  // of FFFFFFFF, the negative result's low 32 bits
+    {"7/2=!", "> FFFFFFFC <", ""},
+    {"12!+1=", "> FFFFFFEE <", ""},
+    {"1+2=!+1=", "> FFFFFFFD <", ""},
+    {"1+2=!5", "> 00000005 <", ""},
+    {"1+2!", "> FFFFFFFD <", ""},    // of the entry while a sum is pending, which it ends
+    {"1+2!=", "> FFFFFFFD <", ""},
     {"0012", "> 00000012 <", ""},
     {"0", "> 00000000 <", ""},
     // After = an operator goes on from the result, fraction and all; a digit starts afresh.

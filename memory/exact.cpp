@@ -123,7 +123,7 @@ bool Machine::cannot_wake() const {
     if (waiting) return (cc & ccr::I) && (cc & ccr::X);
     if (!stopped) return false;
     bool irq = irq_requested(INT64_MIN) && !(cc & ccr::I);
-    return !irq && !pin_low(xirq_pin, xirq_held, INT64_MIN) && !xirq_low();
+    return !irq && !pin_low(xirq_pin, xirq_held, INT64_MIN);
 }
 
 uint16_t Machine::read_vector(uint16_t at) {

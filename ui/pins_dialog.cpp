@@ -1,7 +1,9 @@
 // The "Analog and pins" dialog: the voltage of every analog input and reference, the levels of
-// every port's pins as they stand, and the stimulus file playing against the cycle count. Each
-// input's value can be typed, and a stimulus file loaded.
+// every port's pins as they stand, in the chip-exact mode the IRQ and XIRQ pins, and the stimulus
+// file playing against the cycle count. Each input's value can be typed, and a stimulus file
+// loaded.
 #include <functional>
+#include <string_view>
 
 #include "cpu/machine.h"
 #include "platform/keys.h"
@@ -15,20 +17,33 @@ namespace {
 constexpr int kTop = 3, kLeft = 12, kBottom = 22, kRight = 68;
 constexpr int kHelp = 25;
 
-// The dialog's fields, one a line: the analog inputs and references, then the ports, then the
-// stimulus.
+// The dialog's fields, one a line: the analog inputs and references, then the ports, the
+// interrupt pins (exact mode), then the stimulus.
 struct Field {
     PinId pin;
     bool stimulus = false;
+    bool interrupt_pins = false;  // IRQ and XIRQ on one line
 };
-std::vector<Field> fields() {
+std::vector<Field> fields(const Machine& m) {
     std::vector<Field> out;
     for (uint8_t n = 0; n < 8; ++n) out.push_back({PinId{PinId::analog, Port::E, n}});
     out.push_back({PinId{PinId::vrl}});
     out.push_back({PinId{PinId::vrh}});
     for (int p = 0; p < port_count; ++p) out.push_back({PinId{PinId::byte, Port(p), 0}});
+    if (m.exact()) out.push_back({PinId{PinId::irq}, false, true});
     out.push_back({PinId{}, true});
     return out;
+}
+
+// "IRQ=0", "xirq=1": a level for one of the interrupt pins.
+bool parse_interrupt_pin(std::string_view text, PinChange& out, std::string& why) {
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos || !parse_pin_name(text.substr(0, eq), false, out.pin) ||
+        (out.pin.kind != PinId::irq && out.pin.kind != PinId::xirq)) {
+        why = "expected IRQ=0|1 or XIRQ=0|1";
+        return false;
+    }
+    return parse_pin_value(out.pin, text.substr(eq + 1), out.value, why);
 }
 
 std::string bits(unsigned v) {
@@ -45,6 +60,8 @@ std::string field_text(Machine& m, const Field& f) {
         return format("Stimulus      %s, %zu of %zu played", name.c_str(), m.stimulus.next,
                       m.stimulus.changes.size());
     }
+    if (f.interrupt_pins)
+        return format("IRQ %d  XIRQ   %d          interrupt pins, 0: low", int(m.irq_pin), int(m.xirq_pin));
     const PinId& p = f.pin;
     if (p.kind == PinId::byte) {
         const unsigned v = m.port_levels(p.port);
@@ -71,9 +88,9 @@ void pins_dialog(SimScreen& scr, Machine& m, const std::function<std::string(con
     con.attr = scr.colors.window_frame;
     con.locate(kBottom, kLeft + 4);
     con.qprintf("<\x18\x19 choose  [ENTER] change  [S] stimulus  [ESC] exit>");
-    const std::vector<Field> list = fields();
+    const std::vector<Field> list = fields(m);
     int at = 0;
-    const int prompt_row = kBottom - kTop - 2;
+    const int prompt_row = int(list.size()) + 1;
     for (;;) {
         for (int i = 0; i < int(list.size()); ++i) {
             const std::string text = " " + field_text(m, list[size_t(i)]);
@@ -107,6 +124,15 @@ void pins_dialog(SimScreen& scr, Machine& m, const std::function<std::string(con
                 } else if (std::string why = load_stimulus(text); !why.empty()) {
                     scr.stat_write(why);
                 }
+            }
+        } else if (k == key::enter && f.interrupt_pins) {
+            if (scr.ask(w, prompt_row, 2, "IRQ=0|1 or XIRQ=0|1 > ", text, 12) == Console::Line::text && !text.empty()) {
+                PinChange c;
+                std::string why;
+                if (parse_interrupt_pin(text, c, why))
+                    m.set_pin(c.pin, c.value);
+                else
+                    scr.stat_write(why);
             }
         } else if (k == key::enter) {
             if (!pin_is_input(f.pin)) {

@@ -93,5 +93,31 @@ TEST_F(PinsDialogTest, StimulusIsLoadedFromTheKeyOrItsLine) {
     EXPECT_EQ(messages, (std::vector<std::string>{"bad.stim: line 2: expected CYCLE PIN VALUE"}));
 }
 
+// In the chip-exact mode a line before the stimulus shows the IRQ and XIRQ pins and takes a level
+// for either; the classic mode has no such line.
+TEST_F(PinsDialogTest, TheExactModeShowsAndDrivesTheInterruptPins) {
+    run();
+    EXPECT_NE(shown_row(19).find("Stimulus      none"), std::string::npos) << shown_row(19);
+    m.set_mode(ExecMode::exact);
+    down(15);
+    be.push_key(key::enter);
+    type("irq=0\r");
+    be.push_key(key::enter);
+    type("XIRQ=2\r");
+    be.push_key(key::enter);
+    type("PA0=1\r");
+    be.push_key(key::down);   // the stimulus, still the last line
+    be.push_key(key::enter);
+    type("analog.stim\r");
+    run();
+    EXPECT_FALSE(m.irq_pin);
+    EXPECT_TRUE(m.xirq_pin);
+    EXPECT_EQ(messages, (std::vector<std::string>{"XIRQ takes 0 or 1, not \"2\"", "expected IRQ=0|1 or XIRQ=0|1"}));
+    EXPECT_EQ(loaded, std::vector<std::string>{"analog.stim"});
+    EXPECT_NE(shown_row(19).find("IRQ 0  XIRQ   1          interrupt pins, 0: low"), std::string::npos) << shown_row(19);
+    EXPECT_NE(shown_row(20).find("Stimulus"), std::string::npos) << shown_row(20);
+    EXPECT_TRUE(m.io.ports[size_t(Port::A)].driven == 0) << "PA0=1 on this line drives nothing";
+}
+
 }  // namespace
 }  // namespace korvu::ui::test

@@ -117,11 +117,13 @@ uint16_t Machine::pending_vector() const {
     return sci.requested ? sci::vector : 0;
 }
 
+// No E-cycle passes while STOP halts the clocks, so a pin change planned for a later cycle (a
+// stimulus, korvu-run's pulls) never comes: only a pin low already ends the halt.
 bool Machine::cannot_wake() const {
     if (waiting) return (cc & ccr::I) && (cc & ccr::X);
     if (!stopped) return false;
     bool irq = irq_requested(INT64_MIN) && !(cc & ccr::I);
-    return input_due == INT64_MAX && !irq && !pin_low(xirq_pin, xirq_held, INT64_MIN);
+    return !irq && !pin_low(xirq_pin, xirq_held, INT64_MIN);
 }
 
 uint16_t Machine::read_vector(uint16_t at) {

@@ -55,6 +55,8 @@ double Machine::pin_value(const PinId& pin) const {
         case PinId::vrh: return io.vrh;
         case PinId::byte: return port_levels(pin.port);
         case PinId::bit: return port_levels(pin.port) >> pin.n & 1;
+        case PinId::irq: return irq_pin;
+        case PinId::xirq: return xirq_pin;
     }
     return 0;
 }
@@ -75,6 +77,8 @@ void Machine::set_pin(const PinId& pin, double value) {
             }
             return;
         }
+        case PinId::irq: return set_irq_pin(value != 0);
+        case PinId::xirq: return set_xirq_pin(value != 0);
         case PinId::bit:
             if (pin.port == Port::E) return set_pin(PinId{PinId::analog, Port::E, pin.n}, value != 0 ? pins::vdd : 0.0);
             set_port_pins(pin.port, uint8_t(1u << pin.n), value != 0 ? 0xFF : 0x00);

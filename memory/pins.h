@@ -16,9 +16,10 @@ namespace korvu {
 enum class Port : uint8_t { A, B, C, D, E };
 inline constexpr int port_count = 5;
 
-// A pin, a whole port, an analog input or a reference, as a stimulus or an option names it.
+// A pin, a whole port, an analog input or a reference, as a stimulus or an option names it; irq
+// and xirq are the interrupt pins (active low), which only the chip-exact mode has.
 struct PinId {
-    enum Kind : uint8_t { bit, byte, analog, vrl, vrh };  // byte: a whole port
+    enum Kind : uint8_t { bit, byte, analog, vrl, vrh, irq, xirq };  // byte: a whole port
     Kind kind = bit;
     Port port = Port::A;
     uint8_t n = 0;  // the bit of a pin, the channel of an analog input
@@ -122,7 +123,8 @@ struct Stimulus {
 uint8_t adc_code(double volts, double vrl, double vrh);
 
 // A name: "PA0".."PA7", "PB0".., "PC0".., "PD0".."PD5", "PE0".."PE7" (a pin, or for PEn with
-// `analog` an analog input), "PORTA".."PORTE", "VRL", "VRH"; either case. False for anything else.
+// `analog` an analog input), "PORTA".."PORTE", "VRL", "VRH", "IRQ", "XIRQ"; either case. False
+// for anything else.
 bool parse_pin_name(std::string_view name, bool analog, PinId& out);
 // The canonical name of a pin ("PA0", "PORTC", "PE3", "VRH").
 std::string pin_name(const PinId& pin);
@@ -138,8 +140,10 @@ bool pin_is_input(const PinId& pin);
 bool parse_pin_assignment(std::string_view text, bool analog, PinChange& out, std::string& error);
 
 // A stimulus file: one change a line, "CYCLE PIN VALUE", blanks between; "#" starts a comment;
-// empty lines are skipped; cycles never go down. A PEn value is in volts. On a fault writes
+// empty lines are skipped; cycles never go down. A PEn value is in volts; IRQ and XIRQ take 0
+// or 1, their level, and only with `interrupt_pins` (the chip-exact mode). On a fault writes
 // "line N: ..." to `error` and returns false.
-bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::string& error);
+bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::string& error,
+                    bool interrupt_pins = false);
 
 }  // namespace korvu

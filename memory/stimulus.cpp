@@ -57,6 +57,8 @@ bool parse_hex_byte(std::string_view s, unsigned& out) {
 bool parse_pin_name(std::string_view s, bool analog, PinId& out) {
     if (equal_upper(s, "VRL")) return out = PinId{PinId::vrl}, true;
     if (equal_upper(s, "VRH")) return out = PinId{PinId::vrh}, true;
+    if (equal_upper(s, "IRQ")) return out = PinId{PinId::irq}, true;
+    if (equal_upper(s, "XIRQ")) return out = PinId{PinId::xirq}, true;
     if (s.size() == 5 && equal_upper(s.substr(0, 4), "PORT")) {
         char p = upper(s[4]);
         if (p < 'A' || p > 'E') return false;
@@ -78,6 +80,8 @@ std::string pin_name(const PinId& pin) {
     switch (pin.kind) {
         case PinId::vrl: return "VRL";
         case PinId::vrh: return "VRH";
+        case PinId::irq: return "IRQ";
+        case PinId::xirq: return "XIRQ";
         case PinId::byte: return std::string("PORT") + p;
         case PinId::analog: return std::string("PE") + char('0' + pin.n);
         case PinId::bit: break;
@@ -107,6 +111,8 @@ bool parse_pin_value(const PinId& pin, std::string_view text, double& out, std::
             }
             return true;
         case PinId::bit:
+        case PinId::irq:
+        case PinId::xirq:
             if (text == "0" || text == "1") {
                 out = text == "1";
                 return true;
@@ -147,7 +153,7 @@ bool parse_pin_assignment(std::string_view text, bool analog, PinChange& out, st
     return parse_pin_value(out.pin, text.substr(eq + 1), out.value, error);
 }
 
-bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::string& error) {
+bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::string& error, bool interrupt_pins) {
     out.clear();
     int64_t last = 0;
     int line_no = 0;
@@ -185,6 +191,8 @@ bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::str
         last = c.cycle;
         if (!parse_pin_name(words[1], true, c.pin))
             return fail("unknown pin \"" + std::string(words[1].substr(0, 40)) + "\"");
+        if ((c.pin.kind == PinId::irq || c.pin.kind == PinId::xirq) && !interrupt_pins)
+            return fail(pin_name(c.pin) + " needs the chip-exact mode");
         std::string why;
         if (!parse_pin_value(c.pin, words[2], c.value, why)) return fail(why);
         out.push_back(c);

@@ -12,7 +12,7 @@ bool apply_pins(Machine& m, const Options& o, PinSetup& setup, std::string& erro
     if (!o.stimulus.empty()) {
         if (read_input(o.stimulus, text, error) != ReadResult::ok) return false;
         std::vector<PinChange> changes;
-        if (!parse_stimulus(text, changes, why)) {
+        if (!parse_stimulus(text, changes, why, m.exact())) {
             error = o.stimulus + ": " + why;
             return false;
         }
@@ -48,7 +48,9 @@ std::string pins_json(const Machine& m) {
     for (int p = 0; p < port_count; ++p)
         j += format("%s\"PORT%c\":\"%02X\"", p ? "," : "", 'A' + p, m.port_levels(Port(p)));
     for (int n = 0; n < 8; ++n) j += format(",\"PE%d\":%.3f", n, m.io.volts[size_t(n)]);
-    return j + format(",\"VRL\":%.3f,\"VRH\":%.3f}", m.io.vrl, m.io.vrh);
+    j += format(",\"VRL\":%.3f,\"VRH\":%.3f", m.io.vrl, m.io.vrh);
+    if (m.exact()) j += format(",\"IRQ\":%d,\"XIRQ\":%d", int(m.irq_pin), int(m.xirq_pin));
+    return j + "}";
 }
 
 }  // namespace korvu::run

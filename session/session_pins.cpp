@@ -22,7 +22,7 @@ std::string load_stimulus_file(Machine& m, const std::string& path, std::size_t 
     std::string text, why;
     if (!platform::read_whole_file(path, text, why)) return platform::file_error(path, why);
     std::vector<PinChange> changes;
-    if (!parse_stimulus(text, changes, why)) return path + ": " + why;
+    if (!parse_stimulus(text, changes, why, m.exact())) return path + ": " + why;
     m.load_stimulus(std::move(changes), path, played);
     return {};
 }

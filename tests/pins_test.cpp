@@ -209,6 +209,16 @@ TEST(StimulusFile, GoodAndBadLines) {
         EXPECT_EQ(ok, *c.error == 0);
         EXPECT_EQ(error, c.error);
     }
+    // The interrupt pins: their level, in the chip-exact mode only.
+    std::vector<PinChange> pins;
+    std::string why;
+    ASSERT_TRUE(parse_stimulus("5 IRQ 0\n6 xirq 0\n9 Irq 1\n", pins, why, true)) << why;
+    EXPECT_EQ(pins, (std::vector<PinChange>{{5, PinId{PinId::irq}, 0}, {6, PinId{PinId::xirq}, 0}, {9, PinId{PinId::irq}, 1}}));
+    EXPECT_FALSE(parse_stimulus("5 IRQ 0\n", pins, why));
+    EXPECT_EQ(why, "line 1: IRQ needs the chip-exact mode");
+    EXPECT_FALSE(parse_stimulus("5 XIRQ 2\n", pins, why, true));
+    EXPECT_EQ(why, "line 1: XIRQ takes 0 or 1, not \"2\"");
+
     std::vector<PinChange> out;
     std::string error;
     ASSERT_TRUE(parse_stimulus("7 porte ff\n8 PE3 2.5\n", out, error));

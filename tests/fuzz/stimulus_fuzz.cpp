@@ -1,5 +1,6 @@
 // Stimulus files: parsed, and when good played against a machine whose timer and A/D converter
-// are set to react to every pin.
+// are set to react to every pin; inputs of odd length in the chip-exact mode, where IRQ and XIRQ
+// may be named too.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<PinChange> changes;
     std::string error;
-    if (!parse_stimulus(text, changes, error)) {
+    const bool exact = size % 2 == 1;
+    if (!parse_stimulus(text, changes, error, exact)) {
         if (error.rfind("line ", 0) != 0) __builtin_trap();
         return 0;
     }
@@ -24,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::QuietHost host;
     Machine m(host);
     m.mm(0, 0, 2);
+    if (exact) m.set_mode(ExecMode::exact);
     m.pwr_reset();
     m.poke(uint16_t(m.reg_base + reg::TCTL2), 0x3F);
     m.poke(uint16_t(m.reg_base + reg::TMSK1), 0x07);

@@ -4,6 +4,7 @@
 
 #include "cpu/format.h"
 #include "tests/recording_host.h"
+#include "session/session_pins.h"
 #include "tests/session/session_fixture.h"
 
 namespace korvu::test {
@@ -371,6 +372,47 @@ TEST_F(SaveRestore, AnExactCpuWaitingOrOwingAnInstructionComesBackAsItStood) {
         EXPECT_EQ(trace(m), expected);
         EXPECT_EQ(expected[c.save_at ? 1 : 0].substr(0, 9), "E01A 00F6") << "into the handler, one frame stacked";
     }
+}
+
+// A stimulus drives IRQ and XIRQ in a chip-exact session; saved while it holds IRQ low (the
+// handler entered again after each RTI), the session goes on as the unsaved one. A classic
+// session refuses such a file, naming it and the line.
+TEST_F(SaveRestore, AStimulusDrivesTheInterruptPinsAcrossASave) {
+    std::filesystem::copy_file(std::string(KORVU_SOURCE_DIR) + "/tests/runner/data/irq_count.s19", dir / "irq_count.s19");
+    write_file("pulses.stim", "0 PC0 1\n1000 IRQ 0\n3000 IRQ 1\n4000 XIRQ 0\n4010 XIRQ 1\n");
+    load_program("irq_count.s19");
+    EXPECT_EQ(load_stimulus_file(m, "pulses.stim"),
+              "pulses.stim: line 2: IRQ needs the chip-exact mode");
+    EXPECT_TRUE(m.stimulus.changes.empty());
+
+    m.set_mode(ExecMode::exact);
+    load_program("irq_count.s19");
+    m.set_cycles(0);
+    m.pc = m.read16(0xFFFE);
+    ASSERT_EQ(load_stimulus_file(m, "pulses.stim"), "");
+    while (m.cycles < 2000) m.step();
+    ASSERT_FALSE(m.irq_pin);
+    RecordingHost host;
+    Machine original(host);
+    original.assign_state(m);
+    ASSERT_EQ(save('y', "pins"), 0);
+    EXPECT_NE(read_file("pins.sav").find("\nChip=irq-low\n"), std::string::npos);
+
+    m.load_stimulus({}, {});
+    m.set_irq_pin(true);
+    ASSERT_TRUE(s->read_setup("pins.sav"));
+    load_program(s->s19_name);
+    s->apply_restored_images();
+    auto finish = [](Machine& mm) {
+        while (mm.cycles < 8000) mm.step();
+        return format("irqs %d xirqs %d wakes %d pc %04X sp %04X cycles %lld", int(mm.peek(0)), int(mm.peek(1)),
+                      int(mm.peek(2)), unsigned(mm.pc), unsigned(mm.sp), static_cast<long long>(mm.cycles));
+    };
+    const std::string expected = finish(original);
+    EXPECT_EQ(finish(m), expected);
+    // Waiting again after about 2000 / 32 IRQ entries and one XIRQ.
+    EXPECT_GE(original.peek(0), 60);
+    EXPECT_EQ(expected.substr(expected.find("xirqs"), 33), "xirqs 1 wakes 2 pc E015 sp 00F6 c") << expected;
 }
 
 TEST_F(RoundTrip, TheRestoredTimerCountsWithTheSavedPrescaler) {

@@ -480,7 +480,8 @@ public:
     bool irq_edge_mode() const;
     // The EVB and EVBU boards wire OC5's output pin (PA3) to XIRQ.
     bool board_evb = false;
-    // The cycle at which an input (a pin) next changes from outside; a wait does not pass it.
+    // The cycle at which an input (a pin) next changes from outside, or a run ends: a wait does
+    // not pass it.
     int64_t input_due = INT64_MAX;
     bool waiting = false;     // after WAI: the registers stacked, waiting for an interrupt
     bool stopped = false;     // after STOP with S clear: the clocks halted

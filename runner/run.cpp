@@ -306,7 +306,10 @@ int run(const Options& o) {
     auto drive_pins = [&] {
         for (; next_pull < pulls.size() && m.cycles >= pulls[next_pull].first; ++next_pull)
             m.force_interrupt(pulls[next_pull].second ? 0xFFF4 : 0xFFF2);
-        m.input_due = next_pull < pulls.size() ? pulls[next_pull].first : INT64_MAX;
+        // A wait does not pass it: neither the next pull, nor the run's limit, nor the cycle at
+        // which the script moves on.
+        m.input_due = std::min({next_pull < pulls.size() ? pulls[next_pull].first : INT64_MAX, cycle_limit,
+                                host.script_due});
     };
     drive_pins();
     auto script_time = [&] {

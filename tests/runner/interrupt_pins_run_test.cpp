@@ -59,6 +59,7 @@ TEST_F(InterruptPinsRun, TheStimulusPullsIrqAndXirqAtTheirCycles) {
         EXPECT_EQ(j["pins"]["IRQ"], 1);
         EXPECT_EQ(j["pins"]["XIRQ"], 1);
         EXPECT_EQ(j["stop"], "cycles");
+        EXPECT_EQ(j["cycles"], 8000) << "the last wait ends at the limit, not a slice of waiting past it";
     }
     // Without a stimulus nothing ends the first wait.
     json quiet = report({irq_count, "--exact", "--cycles", "8000", "--expect-mem", "0000=00,00,00"}, 0);

@@ -371,6 +371,9 @@ public:
     void byte_erase();
     void bulk_erase();
     void clear_eeprom_times() { eeprom.fill(0); }
+    // The EEPROM of the chip in use, wherever CONFIG placed it, erased ($FF) as the chip
+    // comes, before a program loads; no programming time is started.
+    void erase_eeprom();
 
     // --- Timer, RTI, pulse accumulator ---------------------------------------------------
     float clock_freq = 2.0f;     // E-clock, MHz

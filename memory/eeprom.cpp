@@ -96,6 +96,11 @@ void Machine::byte_erase() {
     eeprom_info.occupied = false;
 }
 
+void Machine::erase_eeprom() {
+    if (!eep_present) return;
+    for (uint32_t loc = eep_base; loc <= eep_top; ++loc) poke(uint16_t(loc), 0xFF);
+}
+
 void Machine::bulk_erase() {
     if (!eep_present) return;
     for (unsigned loc = eep_base; loc <= eep_top; ++loc) {

@@ -190,6 +190,18 @@ Decoded decode_csi(std::string_view s, bool timed_out) {
     return k ? make_key(used, k) : make_ignored(used);
 }
 
+// The numeric keypad in application mode (a terminal left so, or set so by its user): the
+// final byte of its SS3 sequence and the character of the key, read as the same key of the
+// main keyboard.
+struct KeypadKey {
+    char final, ch;
+};
+constexpr KeypadKey kKeypad[] = {
+    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'},
+    {'w', '7'}, {'x', '8'}, {'y', '9'}, {'n', '.'}, {'l', ','}, {'k', '+'}, {'m', '-'},
+    {'j', '*'}, {'o', '/'}, {'X', '='}, {'M', '\r'}, {'I', '\t'}, {' ', ' '},
+};
+
 // SS3: ESC O [modifier digit] final.
 Decoded decode_ss3(std::string_view s, bool timed_out) {
     size_t i = 2;
@@ -197,7 +209,8 @@ Decoded decode_ss3(std::string_view s, bool timed_out) {
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') mod = (s[i++] - '0');
     if (i >= s.size()) return timed_out ? make_key(2, key::alt('O')) : Decoded{};
     char final = s[i];
-    if (final == 'M') return make_key(i + 1, key::enter);  // keypad Enter
+    for (const KeypadKey& k : kKeypad)
+        if (k.final == final) return make_key(i + 1, key::of_char(uint8_t(k.ch)));
     uint16_t k = letter_final_key(final, mods_of(mod));
     return k ? make_key(i + 1, k) : make_ignored(i + 1);
 }

@@ -212,6 +212,7 @@ int run(const Options& o) {
     m.clock_freq = o.clock;
     m.pwr_reset();
     m.pc = 0xFFFE;
+    if (o.fill < 0) m.erase_eeprom();  // as a session starts it; --fill holds for every address
     if (!load_srecord_file(m, o.program, true)) {
         std::string reason;  // asked again only for the message
         srec_count_lines(o.program, &reason);

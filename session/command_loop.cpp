@@ -45,8 +45,7 @@ void Session::work_window() {
 
 void Session::load_image(bool erase_eeprom, bool load) {
     m.restore = true;
-    if (erase_eeprom && m.eep_present)  // the EEPROM of the chip in use, whatever its place
-        for (uint32_t a = m.eep_base; a <= m.eep_top; ++a) m.mm(uint16_t(a), 0xFF, 1);
+    if (erase_eeprom) m.erase_eeprom();
     if (load) load_graphs();
     m.restore = false;
 }

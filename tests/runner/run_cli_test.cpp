@@ -107,6 +107,40 @@ TEST_F(RunCli, StartingStateOptionsAndTheWaiStop) {
     EXPECT_EQ(k["stop"], "steps");
 }
 
+// The EEPROM starts erased ($FF) as the chip's does, and as a session starts it, wherever CONFIG
+// places it; --fill holds for it as for every other address. The program's own EEPROM bytes
+// load over it. One step of LDAA from the address in question.
+TEST_F(RunCli, EepromStartsErasedUnderTheProgram) {
+    // LDAA $B600 at $0100, and $5A at $B600.
+    const std::string own = file("own.s19", "S1060100B6B6008C\nS104B6005AEB\nS9030000FC\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* a;  // what LDAA read
+    };
+    const std::vector<Case> cases = {
+        {{hello, "--poke", "0100=B6,B6,00"}, "FF"},
+        {{hello, "--poke", "0100=B6,B7,FF"}, "FF"},  // its last byte
+        {{hello, "--poke", "0100=B6,B6,00", "--fill", "00", "--expect-mem", "0200=00,00"}, "00"},
+        {{hello, "--poke", "0100=B6,B6,00", "--config", "0D"}, "FF"},
+        {{hello, "--poke", "0100=B6,F8,00", "--config", "FF"}, "FF"},
+        {{hello, "--poke", "0100=B6,B6,00", "--config", "FF"}, "41"},  // no EEPROM there now
+        {{hello, "--poke", "0100=B6,B6,00", "--config", "0C"}, "41"},  // none at all
+        {{own, "--fill", "00", "--expect-mem", "B600=5A,00"}, "5A"},
+        {{own, "--expect-mem", "B600=5A,FF"}, "5A"},
+        {{own, "--poke", "B600=12"}, "12"},  // a poke is written after the erase
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        std::string line;
+        for (const std::string& a : args) line += a + " ";
+        SCOPED_TRACE(line);
+        args.insert(args.end(), {"--start", "0100", "--steps", "1"});
+        json j = report(args, 0);
+        EXPECT_EQ(j["registers"]["a"], std::string(c.a));
+        for (const json& e : j["expectations"]) EXPECT_TRUE(e["ok"].get<bool>()) << e.dump();
+    }
+}
+
 // Classic mode: an unknown opcode ends the run with status 3 and is named; a run must never pass
 // by sliding through memory that holds no program.
 TEST_F(RunCli, ClassicStopsAtAnUnknownOpcode) {

@@ -135,8 +135,8 @@ bool parse_pin_value(const PinId& pin, std::string_view text, double& out, std::
 // reference); PORTB and the output pins of port A are driven by the chip alone.
 bool pin_is_input(const PinId& pin);
 
-// "NAME=VALUE" as --analog (`analog`: PEn, VRL, VRH in volts) or --pin (a pin 0 or 1, a port a
-// hex byte) give it; the change is at cycle 0. Writes why to `error` and returns false.
+// "NAME=VALUE" as --analog (`analog`: PEn, VRL, VRH in volts) or --pin (a pin 0 or 1, IRQ and
+// XIRQ too, a port a hex byte) give it; the change is at cycle 0. Writes why to `error` and returns false.
 bool parse_pin_assignment(std::string_view text, bool analog, PinChange& out, std::string& error);
 
 // A stimulus file: one change a line, "CYCLE PIN VALUE", blanks between; "#" starts a comment;

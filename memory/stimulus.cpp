@@ -144,7 +144,8 @@ bool parse_pin_assignment(std::string_view text, bool analog, PinChange& out, st
     out = PinChange{};
     bool known = parse_pin_name(name, analog, out.pin);
     bool fits = analog ? out.pin.kind == PinId::analog || out.pin.kind == PinId::vrl || out.pin.kind == PinId::vrh
-                       : out.pin.kind == PinId::bit || out.pin.kind == PinId::byte;
+                       : out.pin.kind == PinId::bit || out.pin.kind == PinId::byte || out.pin.kind == PinId::irq ||
+                             out.pin.kind == PinId::xirq;
     if (!known || !fits) {
         error = "unknown " + std::string(analog ? "analog input" : "pin") + " \"" +
                 std::string(name.substr(0, 40)) + "\"";

@@ -33,6 +33,7 @@ const char* const usage_text =
     "  --help, --version   this text; the version of KORVU\n"
     "  --analog PEn=VOLTS  voltage of an analog input from the start (0 to 5; also VRL=, VRH=)\n"
     "  --pin PIN=0|1, --pin PORTx=HEX  level of an input pin, or of a port's input pins\n"
+    "                      (with --exact also IRQ=0|1, XIRQ=0|1)\n"
     "  --stimulus FILE     timed pin changes, one a line: CYCLE PIN VALUE ('#' comments);\n"
     "                      with --exact also IRQ and XIRQ, 0 or 1\n"
     "  --plot-png FILE     the A/D channel plot at the stop, as a PNG\n"
@@ -232,6 +233,11 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         error = "--irq-at and --xirq-at need --exact: the pins exist in exact mode";
         return false;
     }
+    for (const PinChange& p : o.pins)
+        if (!o.exact && (p.pin.kind == PinId::irq || p.pin.kind == PinId::xirq)) {
+            error = "--pin " + pin_name(p.pin) + " needs --exact: the pin exists in exact mode";
+            return false;
+        }
     if (o.io_screen.empty() != o.io_png.empty()) {
         error = "--io-screen and --io-png go together";
         return false;

@@ -149,7 +149,8 @@ void pins_dialog(SimScreen& scr, Machine& m, const std::function<std::string(con
                 bool ok = port && text.find('=') != std::string::npos
                               ? parse_pin_assignment(text, false, c, why)
                               : parse_pin_value(f.pin, text, c.value, why);
-                if (ok && port && c.pin.kind == PinId::bit && c.pin.port != f.pin.port) {
+                const bool its_own = c.pin.port == f.pin.port && (c.pin.kind == PinId::bit || c.pin.kind == PinId::byte);
+                if (ok && port && !its_own) {
                     ok = false;
                     why = pin_name(c.pin) + " is not a pin of " + pin_name(f.pin);
                 }

@@ -81,6 +81,7 @@ TEST_F(InterruptPinsRun, AStopEndsOnlyOnAPinLowAlready) {
         {{"--stimulus", "later.stim"}, 5, "halted"},
         {{"--irq-at", "1000"}, 5, "halted"},
         {{"--stimulus", "now.stim"}, 0, "cycles"},
+        {{"--pin", "IRQ=0"}, 0, "cycles"},
     };
     file("later.stim", "1000 IRQ 0\n");
     file("now.stim", "0 IRQ 0\n");

@@ -96,6 +96,8 @@ TEST(PinsOptions, BadValuesAreRefusedWithTheReason) {
         {{"--pin", "VRH=5"}, "bad value for --pin: VRH=5: unknown pin \"VRH\""},
         {{"--io-png", "x.png"}, "--io-screen and --io-png go together"},
         {{"--stimulus", ""}, "bad value for --stimulus: "},
+        {{"--pin", "XIRQ=0"}, "--pin XIRQ needs --exact: the pin exists in exact mode"},
+        {{"--pin", "IRQ=low", "--exact"}, "bad value for --pin: IRQ=low: IRQ takes 0 or 1, not \"low\""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -107,8 +109,13 @@ TEST(PinsOptions, BadValuesAreRefusedWithTheReason) {
     }
     Options o;
     std::string error;
-    ASSERT_TRUE(parse_options({"--pin=PA0=1", "--analog", "pe7=2.5", "--pin", "porte=$0F", "p.s19"}, o, error)) << error;
-    ASSERT_EQ(o.pins.size(), 3u);
+    ASSERT_TRUE(parse_options({"--pin=PA0=1", "--analog", "pe7=2.5", "--pin", "porte=$0F", "--pin", "irq=0", "--exact",
+                               "p.s19"},
+                              o, error))
+        << error;
+    ASSERT_EQ(o.pins.size(), 4u);
+    EXPECT_EQ(o.pins[3].pin, (PinId{PinId::irq}));
+    EXPECT_EQ(o.pins[3].value, 0);
     EXPECT_EQ(o.pins[0].pin, (PinId{PinId::bit, Port::A, 0}));
     EXPECT_EQ(o.pins[1].pin, (PinId{PinId::analog, Port::E, 7}));
     EXPECT_EQ(o.pins[2].pin, (PinId{PinId::byte, Port::E, 0}));

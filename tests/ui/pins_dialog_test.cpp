@@ -99,7 +99,10 @@ TEST_F(PinsDialogTest, TheExactModeShowsAndDrivesTheInterruptPins) {
     run();
     EXPECT_NE(shown_row(19).find("Stimulus      none"), std::string::npos) << shown_row(19);
     m.set_mode(ExecMode::exact);
-    down(15);
+    down(10);                 // PORTA: its own pins only
+    be.push_key(key::enter);
+    type("irq=0\r");
+    down(5);
     be.push_key(key::enter);
     type("irq=0\r");
     be.push_key(key::enter);
@@ -112,7 +115,8 @@ TEST_F(PinsDialogTest, TheExactModeShowsAndDrivesTheInterruptPins) {
     run();
     EXPECT_FALSE(m.irq_pin);
     EXPECT_TRUE(m.xirq_pin);
-    EXPECT_EQ(messages, (std::vector<std::string>{"XIRQ takes 0 or 1, not \"2\"", "expected IRQ=0|1 or XIRQ=0|1"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"IRQ is not a pin of PORTA", "XIRQ takes 0 or 1, not \"2\"",
+                                                  "expected IRQ=0|1 or XIRQ=0|1"}));
     EXPECT_EQ(loaded, std::vector<std::string>{"analog.stim"});
     EXPECT_NE(shown_row(19).find("IRQ 0  XIRQ   1          interrupt pins, 0: low"), std::string::npos) << shown_row(19);
     EXPECT_NE(shown_row(20).find("Stimulus"), std::string::npos) << shown_row(20);

@@ -50,12 +50,7 @@ bool launch(Debugger& d, const LaunchSettings& s, std::string& error) {
     m.set_mode(s.exact ? ExecMode::exact : ExecMode::classic);  // the reset gives its register values
     m.pwr_reset();
     m.clear_eeprom_times();
-    if (s.erase_eeprom && m.eep_present) {
-        const bool was = m.restore;
-        m.restore = true;
-        for (uint32_t a = m.eep_base; a <= m.eep_top; ++a) m.mm(uint16_t(a), 0xFF, 1);
-        m.restore = was;
-    }
+    if (s.erase_eeprom) m.erase_eeprom();
     if (!d.program.load(m, m.host, s.files, error)) return false;
     if (!s.start.empty()) {
         const std::optional<uint16_t> at = address_of(d.program, s.start);

@@ -33,12 +33,9 @@ json Server::resolve_source_breakpoints() {
         } else if (p.source_path().empty()) {
             j["message"] = "the program has no listing: set breakpoints on instructions or labels";
         } else if (const auto code = p.code_at_or_after(b.line)) {
-            b.at = code->address;
-            j["verified"] = true;
             j["line"] = code->line;
             j["source"] = source_json();
-            j["instructionReference"] = address_text(code->address);
-            resolve_conditions(b, j);
+            verify(b, code->address, j);
         } else {
             j["message"] = "no code at or after this line";
         }
@@ -51,12 +48,10 @@ json Server::resolve_function_breakpoints() {
     json out = json::array();
     for (Asked& b : function_bps_) {
         json j = {{"id", b.id}, {"verified", false}};
-        b.at = launched_ ? debug::address_of(debugger_.program, b.text) : std::nullopt;
-        if (b.at) {
-            j["verified"] = true;
-            j["instructionReference"] = address_text(*b.at);
-            if (json l = location(*b.at); !l.empty()) j.update(l);
-            resolve_conditions(b, j);
+        b.at.reset();
+        if (const auto at = launched_ ? debug::address_of(debugger_.program, b.text) : std::nullopt) {
+            j.update(location(*at));
+            verify(b, *at, j);
         } else {
             j["message"] = launched_ ? "no label or address " + b.text : "the program is not loaded yet";
         }
@@ -73,11 +68,9 @@ json Server::resolve_instruction_breakpoints() {
         b.at.reset();
         if (base && b.offset >= -0xFFFF && b.offset <= 0xFFFF && int64_t(*base) + b.offset >= 0 &&
             int64_t(*base) + b.offset <= 0xFFFF) {
-            b.at = uint16_t(*base + b.offset);
-            j["verified"] = true;
-            j["instructionReference"] = address_text(*b.at);
-            if (json l = location(*b.at); !l.empty()) j.update(l);
-            resolve_conditions(b, j);
+            const uint16_t at = uint16_t(*base + b.offset);
+            j.update(location(at));
+            verify(b, at, j);
         } else {
             j["message"] = "no address " + b.text + (b.offset ? format("%+lld", static_cast<long long>(b.offset)) : "");
         }
@@ -91,7 +84,10 @@ void Server::Asked::take_conditions(const json& asked) {
     hit_text = asked.value("hitCondition", "");
 }
 
-void Server::resolve_conditions(Asked& b, json& out) {
+void Server::verify(Asked& b, uint16_t at, json& out) {
+    b.at = at;
+    out["verified"] = true;
+    out["instructionReference"] = address_text(at);
     std::string error;
     b.condition.reset();
     b.hit.reset();
@@ -200,8 +196,7 @@ void Server::arm_data_breakpoints() {
 // A data breakpoint's condition: none (any write), "changed", or "== value" (also "= value",
 // "equals value").
 std::optional<debug::DataBreakpoint> data_condition(uint16_t at, std::string text) {
-    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    text = trimmed(std::move(text));
     debug::DataBreakpoint b{at, debug::DataCondition::written, 0};
     if (text.empty() || text == "written") return b;
     if (text == "changed") return b.condition = debug::DataCondition::changed, b;

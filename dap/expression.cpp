@@ -5,8 +5,6 @@
 
 namespace korvu::dap {
 
-namespace {
-
 std::string trimmed(std::string s) {
     while (!s.empty() && s.front() == ' ') s.erase(0, 1);
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -17,8 +15,6 @@ std::string lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
-
-}  // namespace
 
 std::optional<unsigned> typed_value(std::string s, unsigned most) {
     s = trimmed(std::move(s));

@@ -12,6 +12,10 @@
 
 namespace korvu::dap {
 
+// The text without the blanks around it; in lower case.
+std::string trimmed(std::string s);
+std::string lower(std::string s);
+
 // A value typed by the user: $hex, 0xhex, %binary, #decimal, or plain hexadecimal as everywhere
 // in the simulator; nothing above `most`.
 std::optional<unsigned> typed_value(std::string s, unsigned most);

@@ -19,10 +19,6 @@ std::string hex2(unsigned v) { return format("$%02X", v & 0xFF); }
 std::string hex4(unsigned v) { return format("$%04X", v & 0xFFFF); }
 std::string reference(uint16_t at) { return format("0x%04X", at); }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string ccr_text(uint8_t cc) {
     std::string flags;
@@ -200,8 +196,7 @@ json Server::evaluate(const json& a) {
     if (!expression.empty() && expression[0] == '?') expression.erase(0, 1);
     require_program();
     Machine& m = machine_;
-    while (!expression.empty() && expression.front() == ' ') expression.erase(0, 1);
-    while (!expression.empty() && expression.back() == ' ') expression.pop_back();
+    expression = trimmed(std::move(expression));
     if (expression.size() > 2 && expression.front() == '[' && expression.back() == ']') {
         const std::optional<uint16_t> at = debug::address_of(debugger_.program, expression.substr(1, expression.size() - 2));
         if (!at) throw RequestError{"no address or label " + expression.substr(1, expression.size() - 2)};

@@ -157,8 +157,8 @@ private:
         void take_conditions(const json& asked);
     };
     std::vector<Asked> source_bps_, function_bps_, instruction_bps_;
-    // A resolved breakpoint's condition and hit count understood, or it is not verified.
-    void resolve_conditions(Asked& b, json& out);
+    // A breakpoint found at `at`: verified, unless its condition or hit count is not understood.
+    void verify(Asked& b, uint16_t at, json& out);
     std::string source_bps_path_;
     int next_breakpoint_id_ = 1;
     std::map<uint16_t, std::vector<int>> hit_ids_;  // breakpoint ids by address

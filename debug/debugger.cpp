@@ -128,7 +128,7 @@ Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
     for (;;) {
         const uint64_t before = steps_;
         const Stop r = run_slice_once(budget, honour_breakpoints);
-        if (r != Stop::breakpoint || !breakpoint_holds || breakpoint_holds()) return r;
+        if (r != Stop::breakpoint || stops_here()) return r;
         // Not this time: the slice goes on, unless a goal's own stop is here too.
         if (stops_[m.pc] & temporary) return Stop::none;
         budget -= std::min(budget, steps_ - before);

@@ -125,7 +125,7 @@ void Session::run(std::optional<uint16_t> until) {
                 if (reg_open) display_upd();
             }
         }
-    scr.display_clock();
+        scr.display_clock();
         poll_hot_keys();
         scr.expire_message();
         con.platform.refresh_if_due();

@@ -1,5 +1,6 @@
 // The menus, the data dialogs and a long run of the example, typed and clicked at in a real
 // terminal as a person would.
+#include <cmath>
 #include <filesystem>
 #include <regex>
 
@@ -33,11 +34,14 @@ struct MenusE2e : ::testing::Test {
         const std::string at = std::to_string(col) + ";" + std::to_string(row);
         tmux.keys("-l \"$(printf '\\033[<0;" + at + "M\\033[<0;" + at + "m')\"");
     }
-    // The cycle count of the register window.
+    // The cycle count of the register window: nine digits, or millions or billions with one
+    // decimal ("1070.0M") once the count passes 999,999,999, as a fast machine reaches in seconds.
     long long cycles() {
         std::smatch mt;
         const std::string p = tmux.pane();
-        return std::regex_search(p, mt, std::regex("([0-9]{9,}) *║")) ? std::stoll(mt[1]) : -1;
+        if (std::regex_search(p, mt, std::regex("([0-9]{9,}) *║"))) return std::stoll(mt[1]);
+        if (!std::regex_search(p, mt, std::regex("([0-9]+\\.[0-9])([MG]) *║"))) return -1;
+        return std::llround(std::stod(mt[1]) * (mt[2] == "M" ? 1e6 : 1e9));
     }
 };
 

@@ -261,6 +261,9 @@ void Session::reset() {
     }
     uint8_t ch = 0;
     while ((ch = key::chr(con.read_key())) != 13 && ch != 27) con.bloop();
+    // Closed first: closing puts back what the dialog covered, which must not be the old trace
+    // over the freshly cleared code window.
+    wm.close_window(w);
     if (ch == 13) {
         m.reset(convert(start_add_text));  // cycles 0, pc and qq, EEPROM times, power-on state
         clear_timing_marks();              // timing cannot start before cycle 0
@@ -269,7 +272,6 @@ void Session::reset() {
         watch_upd();  // watched registers show their reset values
         scr.global_block_refresh();
     }
-    wm.close_window(w);
     scr.help.reset_help_id();
 }
 

@@ -230,6 +230,18 @@ TEST_F(ExecutionTest, ResetLeavesNoStepOfTheOldTraceWhereItsDialogStood) {
             << row << ": " << row_text(row);
 }
 
+TEST_F(ExecutionTest, ARunWrittenToTheLogShowsItsLastStepOnce) {
+    ASSERT_TRUE(s->open_disk_log());
+    s->points.breakpoints[0] = kJsrDelay;
+    s->run();
+    ASSERT_EQ(m.pc, kJsrDelay);
+    s->close_disk_log();
+    // The last step, main's ldaa, on the bottom row; the row above holds the step before it.
+    EXPECT_NE(row_text(21).find("$E020"), std::string::npos) << row_text(21);
+    EXPECT_EQ(row_text(20).find("$E020"), std::string::npos) << row_text(20);
+    EXPECT_NE(read_file("korvu.log").find("E020"), std::string::npos) << "the log has every step";
+}
+
 TEST_F(ExecutionTest, StackWarningAfter150CyclesWithoutAStackPointer) {
     m.pc = 0xE003;  // past lds
     m.sp = 0;

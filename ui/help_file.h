@@ -43,6 +43,10 @@ struct Topic {
 struct Source {
     std::vector<Topic> topics;        // by number; missing numbers are empty
     std::vector<std::string> errors;  // "line N: what is wrong"
+    // "line N: ..." of a topic paged by hand ("---") one of whose pages wrapping makes longer
+    // than the panel's page, so that its last lines would stand on a page of their own. The
+    // text can be shown; korvu-mkhlp refuses it all the same.
+    std::vector<std::string> spills;
 };
 Source parse_source(std::string_view text);
 

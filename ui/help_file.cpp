@@ -103,33 +103,18 @@ Source parse_source(std::string_view text) {
     bool skipping = false;  // the lines of a topic whose heading was refused
     int topic_line = 0;
     std::vector<std::string> page;                // lines since the last page break
-    std::size_t wrapped = 0;                       // lines of `page` that wrapping added
     std::vector<std::vector<std::string>> blocks;  // the topic's text between page breaks
-    std::vector<std::size_t> blocks_wrapped;       // and the lines wrapping added to each
     auto error = [&](int n, std::string_view what) {
         src.errors.push_back(format("line %d: %.*s", n, int(what.size()), what.data()));
     };
     auto close_page = [&] {
         trim_blank_ends(page);
-        if (!page.empty()) {
-            blocks.push_back(std::move(page));
-            blocks_wrapped.push_back(wrapped);
-        }
+        if (!page.empty()) blocks.push_back(std::move(page));
         page.clear();
-        wrapped = 0;
     };
     // Pages of six lines; the topic's last page may hold a seventh, as nothing follows it.
     auto close_topic = [&] {
         close_page();
-        // A page written to fit ("---" after its lines) that wrapping makes longer than the
-        // panel's page would spill its last lines onto a page of their own.
-        for (std::size_t b = 0; topic && blocks.size() > 1 && b < blocks.size(); ++b) {
-            const std::size_t room = b + 1 == blocks.size() ? kPageLines + 1 : kPageLines;
-            if (blocks[b].size() > room && blocks[b].size() - blocks_wrapped[b] <= room)
-                src.spills.push_back(format("line %d: "
-                                            "page %zu of the topic takes %zu lines on the panel, more than %zu",
-                                            topic_line, b + 1, blocks[b].size(), room));
-        }
         for (std::size_t b = 0; topic && b < blocks.size(); ++b) {
             const auto& block = blocks[b];
             const bool last = b + 1 == blocks.size();
@@ -137,13 +122,16 @@ Source parse_source(std::string_view text) {
                 std::size_t n = std::min(kPageLines, block.size() - at);
                 if (last && block.size() - at == kPageLines + 1) n = kPageLines + 1;
                 std::vector<std::string> part(block.begin() + long(at), block.begin() + long(at + n));
+                // A line left alone on a page of its own reads as a fault of the text.
+                if (n == 1 && at > 0)
+                    src.spills.push_back(format("line %d: page %zu of the topic leaves its last line alone on a page",
+                                                topic_line, b + 1));
                 at += n;
                 trim_blank_ends(part);
                 if (!part.empty()) topic->pages.push_back(std::move(part));
             }
         }
         blocks.clear();
-        blocks_wrapped.clear();
         if (topic && topic->pages.empty()) error(topic_line, "the topic has no text");
     };
 
@@ -165,7 +153,6 @@ Source parse_source(std::string_view text) {
         }
         const auto pieces = wrap(line);
         if (pieces.empty()) error(n, "a word is too long for the panel");
-        if (!pieces.empty()) wrapped += pieces.size() - 1;
         page.insert(page.end(), pieces.begin(), pieces.end());
     };
     // Lines "key<TAB>text" that follow one another: their texts line up one column, two

@@ -89,22 +89,23 @@ TEST(HelpFile, TheBuilderRefusesWhatThePanelCannotShow) {
     }
 }
 
-// Six lines written for a page ("---" after them), one of them wrapped: the page would spill its
-// last line onto a page of its own. The topic's last page has room for seven; a topic not paged
-// by hand is paged as its lines come.
-TEST(HelpFile, APageWrittenToFitThatWrappingMakesSpillIsFound) {
-    const std::string wide = "words words words words words words words words words words\n";
+// A page of text one line longer than the panel's page (six lines where more follows, seven at
+// the topic's end) would leave that line alone on a page of its own: korvu-mkhlp refuses it.
+// Longer pages are shown as they wrap, a page after another.
+TEST(HelpFile, ALineLeftAloneOnAPageIsFound) {
+    const std::string wide = "words words words words words words words words words words\n";  // two lines
     const struct {
         std::string source;
         const char* spill;  // nullptr: none
     } cases[] = {
         {"=== 0 T\n" + wide + "2\n3\n4\n5\n6\n---\nnext\n",
-         "line 1: page 1 of the topic takes 7 lines on the panel, more than 6"},
-        {"=== 0 T\nfirst\n---\n" + wide + "2\n3\n4\n5\n6\n", nullptr},
-        {"=== 0 T\nfirst\n---\n" + wide + "2\n3\n4\n5\n6\n7\n",
-         "line 1: page 2 of the topic takes 8 lines on the panel, more than 7"},
-        {"=== 0 T\n" + wide + "2\n3\n4\n5\n6\n", nullptr},
-        {"=== 0 T\n1\n2\n3\n4\n5\n6\n7\n---\n1\n", nullptr},  // more lines than a page: paged as they come
+         "line 1: page 1 of the topic leaves its last line alone on a page"},
+        {"=== 0 T\nfirst\n---\n" + wide + "2\n3\n4\n5\n6\n", nullptr},  // seven on the last page
+        {"=== 0 T\nfirst\n---\n" + wide + "2\n3\n4\n5\n6\n7\n", nullptr},  // eight at the end: six and two
+        {"=== 0 T\n" + wide + wide + wide + "---\nnext\n", nullptr},       // six: it fits
+        {"=== 0 T\n" + wide + wide + wide + wide + "---\nnext\n", nullptr},  // eight: six and two
+        {"=== 0 T\nfirst\n---\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n---\nlast\n",
+         "line 1: page 2 of the topic leaves its last line alone on a page"},  // six, six, one
     };
     for (const auto& c : cases) {
         const hf::Source src = hf::parse_source(c.source);

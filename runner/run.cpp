@@ -213,10 +213,12 @@ int run(const Options& o) {
     m.pwr_reset();
     m.pc = 0xFFFE;
     if (o.fill < 0) m.erase_eeprom();  // as a session starts it; --fill holds for every address
-    if (!load_srecord_file(m, o.program, true)) {
-        std::string reason;  // asked again only for the message
-        srec_count_lines(o.program, &reason);
-        return fail(unreadable, "cannot read " + o.program + ": " + reason);
+    {
+        // Bounded as every input: a program of /dev/zero would be read for ever.
+        std::string text, error;
+        if (ReadResult r = read_input(o.program, text, error); r != ReadResult::ok)
+            return fail(r == ReadResult::too_big ? usage : unreadable, error);
+        load_srecord_text(m, text, true);
     }
     if (host.fatal) return fatal;
 

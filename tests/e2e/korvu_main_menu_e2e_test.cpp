@@ -65,7 +65,7 @@ TEST(KorvuMainMenuE2e, ASessionFileThatIsNoFileIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo((folder.dir / "fifo.sav").c_str(), 0600), 0);
     for (const char* name : {"zero.sav", "fifo.sav"}) {
         SCOPED_TRACE(name);
-        TmuxPane tmux{"korvu_menu_e2e_nofile"};
+        TmuxPane tmux{std::string("korvu_menu_e2e_nofile_") + name[0]};  // a server of its own each time
         tmux.start("cd " + folder.dir.string() + " && " + KORVU_BIN + " -r " + name + TmuxPane::then_report());
         ASSERT_TRUE(tmux.wait_for("The session file cannot be restored:")) << tmux.pane();
         EXPECT_TRUE(tmux.wait_for(std::string("'") + name + "'")) << tmux.pane();
@@ -86,9 +86,11 @@ TEST(KorvuMainMenuE2e, AStimulusTheSessionCannotTakeIsNamedAndTheSessionGoesOn) 
     struct Case {
         std::string stimulus, reason;
     };
+    int k = 0;
     for (const Case& c : {Case{"/dev/zero", "not a regular file"}, Case{"quiet.stim", "not a regular file"},
                           Case{"big.stim", "larger than 16 MiB"}}) {
         SCOPED_TRACE(c.stimulus);
+        ++k;
         SessionState st;
         st.base_name = "demo";
         st.start_text = "FFFE";
@@ -97,7 +99,7 @@ TEST(KorvuMainMenuE2e, AStimulusTheSessionCannotTakeIsNamedAndTheSessionGoesOn) 
         st.eeprom.assign(session_eeprom_bytes, 0xFF);
         st.pins.stimulus = c.stimulus;
         std::ofstream(folder.dir / "pins.sav", std::ios::binary) << format_session(st);
-        TmuxPane tmux{"korvu_menu_e2e_stim"};
+        TmuxPane tmux{"korvu_menu_e2e_stim" + std::to_string(k)};  // a server of its own each time
         tmux.start("cd " + folder.dir.string() + " && " + KORVU_BIN + " -r pins.sav" + TmuxPane::then_report());
         EXPECT_TRUE(tmux.wait_for("'" + c.stimulus + "': " + c.reason)) << tmux.pane();
         ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();

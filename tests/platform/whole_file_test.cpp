@@ -84,8 +84,8 @@ TEST_F(WholeFile, TheLimitIsReadAndOneByteMoreIsNot) {
     });
     EXPECT_EQ(read_bounded("/dev/fd/" + std::to_string(p[0]), out, reason, Accept::streams, 8192),
               WholeRead::too_big);
+    writer.join();  // all it writes fits in the pipe: it ends before the reading end closes
     ::close(p[0]);
-    writer.join();
 }
 
 // A FIFO is read until its writer closes it, whenever the writer comes.

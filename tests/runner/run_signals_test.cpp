@@ -111,7 +111,7 @@ TEST_F(RunCli, AStopSignalEndsTheRunWithItsReport) {
             const std::string lines = slurp(trace_file);
             ASSERT_FALSE(lines.empty());
             EXPECT_EQ(lines.back(), '\n');  // no line cut
-            EXPECT_NO_THROW(json::parse(lines.substr(lines.rfind('\n', lines.size() - 2) + 1)));
+            EXPECT_TRUE(json::accept(lines.substr(lines.rfind('\n', lines.size() - 2) + 1)));
         }
     }
 }

@@ -9,7 +9,7 @@ namespace korvu {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> usage_lines = {
+constexpr std::array<std::string_view, 16> usage_lines = {
     "-a\t\tinvokes KORVU's interpretive assembler",
     "-b <addr>\tbegins simulation at the specified address <addr>",
     "-c\t\tinvokes the simulator's configuration options menu",
@@ -23,6 +23,7 @@ constexpr std::array<std::string_view, 15> usage_lines = {
     "-r <file>\trestores a previous session's 'save file' <file>",
     "-s <file>\tload the .S19 file specified by <file>",
     "-x\t\tchip-exact mode: interrupts, SWI, WAI, STOP, illegal opcodes as on the chip",
+    "--logo-png <file>\twrites the logo as a 640 x 480 PNG, without a terminal",
     "-?, ?, --help\tdisplays this help screen",
     "--version\tdisplays the version of KORVU",
 };

@@ -92,6 +92,9 @@ public:
     virtual int64_t due() const { return INT64_MAX; }
     // The cycle count has reached due(): the part acts through the wiring.
     virtual void act(Wiring& wiring, int64_t cycle) { (void)wiring, (void)cycle; }
+    // The levels of the part's own output pins (a latch's, a driver's), bit n for pin n; a
+    // part without any has none set. What an I/O screen shows of it.
+    virtual uint32_t outputs() const { return 0; }
     // The chip was reset (the cycle count starts again at 0).
     virtual void reset() {}
 };

@@ -1,12 +1,11 @@
 #include "devices/device_option.h"
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "devices/hc595.h"
 #include "devices/loopback.h"
 #include "devices/scripted.h"
+#include "platform/whole_file.h"
 
 namespace korvu::devices {
 
@@ -96,16 +95,13 @@ bool attach_device(const DeviceOption& o, Wiring& wiring, std::string& error) {
     }
     if (o.name == "script") {
         if (!settings_of(o, {"file"}, v, error)) return false;
-        std::ifstream in(v[0], std::ios::binary);
-        if (!in) {
-            error = "script: cannot read " + v[0];
+        std::string text, why;
+        if (platform::read_bounded(v[0], text, why) != platform::WholeRead::ok) {
+            error = "script: cannot read " + v[0] + ": " + why;
             return false;
         }
-        std::stringstream text;
-        text << in.rdbuf();
         SpiScript script;
-        std::string why;
-        if (!parse_spi_script(text.str(), script, why)) {
+        if (!parse_spi_script(text, script, why)) {
             error = v[0] + ": " + why;
             return false;
         }

@@ -216,7 +216,8 @@ TEST(DeviceOption, ReadsTheFormAndRefusesWhatItCannotAttach) {
         {"hc595@i2c:latch=PA4", "hc595@i2c: the only bus is spi"},
         {"lcd@spi", "no device \"lcd\""},
         {"loopback@spi:x=1", "loopback: no setting \"x\""},
-        {"script@spi:file=" + dir + "/none.txt", "script: cannot read " + dir + "/none.txt"},
+        {"script@spi:file=" + dir + "/none.txt", "script: cannot read " + dir + "/none.txt: No such file or directory"},
+        {"script@spi:file=" + dir, "script: cannot read " + dir + ": Is a directory"},
         {"script@spi:file=" + bad, bad + ": line 2: \"zz\" is not a hex byte"},
     };
     for (const Row& row : rows) {

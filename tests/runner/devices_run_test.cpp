@@ -54,7 +54,7 @@ TEST_F(DevicesRun, ADeviceThatCannotBeAttachedIsRefused) {
         {{"--exact", "--device", "lcd@spi"}, 2, "korvu-run: --device lcd@spi: no device \"lcd\"\n"},
         {{"--exact", "--device", "script@spi:file=" + (dir_ / "none").string()}, 1,
          "korvu-run: --device script@spi:file=" + (dir_ / "none").string() + ": script: cannot read " +
-             (dir_ / "none").string() + "\n"},
+             (dir_ / "none").string() + ": No such file or directory\n"},
     };
     for (const Row& row : rows) {
         std::vector<std::string> args = {spi595, "--until", "E02B"};

@@ -233,18 +233,27 @@ public:
         }
         dinst_finish();
     }
-    // Runs up to `steps` whole steps and stops early after one for which `stop(pc)` holds;
-    // returns the steps run. The loop of every run: a session's, korvu-trace's, the benches'.
+    // Runs up to `steps` whole steps and stops early after one for which `stop(pc)` holds, or
+    // after one that went the slow way and for which `look()` holds; returns the steps run. The
+    // loop of every run: a session's, korvu-trace's, the debugger core's, the benches'.
+    //
+    // The slow way is every step outside the cache of decoded instructions, every interrupt
+    // and every step whose cycles reach the next peripheral event or come after timer_changed().
+    // So `look` may test whatever only such a step can change (a wait, an illegal opcode, a
+    // host's report, a cycle limit planned as stop_cycle) without costing the common step a test.
+    //
     // It goes from one cached instruction to the next by the slot each handler returns. Out of
     // line, so that the loop has the host's registers to itself.
-    template <class Stop>
-    [[gnu::noinline]] uint64_t run(uint64_t steps, Stop&& stop_ref) {
-        const auto stop = stop_ref;  // a copy the handlers cannot reach: kept in registers
+    template <class Stop, class Look>
+    [[gnu::noinline]] uint64_t run(uint64_t steps, Stop&& stop_ref, Look&& look_ref) {
+        const auto stop = stop_ref;  // copies the handlers cannot reach: kept in registers
+        const auto look = look_ref;
         const Decoded* d = route();
         // The cached instruction run last: qq, the text and branch_code are set from it only
         // when the run leaves the cache or stops, since nothing looks at them in between.
         const Decoded* last = nullptr;
-        for (uint64_t left = steps; left != 0;) {
+        uint64_t left = steps;
+        while (left != 0) {
             if (d->exec) [[likely]] {
                 last = d;
                 d = d->exec(*this, *last);
@@ -252,29 +261,33 @@ public:
                 if (cycles + n <= event_due_) [[likely]] {  // cycle_compute
                     cycles += n;
                     unsynced_ += n;
-                } else {
-                    cycle_compute_slow(n);
-                    // WAI and SWI ask for this path (timer_changed) when they set INT, and
-                    // interrupt_scheduler when it queues an interrupt.
-                    if (INT) [[unlikely]] {
-                        last = settle(last);
-                        finish_int();
-                    }
-                    d = route();
+                    --left;
+                    if (stop(pc)) [[unlikely]]  // d is the slot of pc
+                        break;
+                    continue;
+                }
+                cycle_compute_slow(n);
+                // WAI and SWI ask for this path (timer_changed) when they set INT, and
+                // interrupt_scheduler when it queues an interrupt.
+                if (INT) [[unlikely]] {
+                    last = settle(last);
+                    finish_int();
                 }
             } else {
                 last = settle(last);
                 step();
-                d = route();
             }
+            d = route();
             --left;
-            if (stop(pc)) [[unlikely]] {  // d is the slot of pc
-                settle(last);
-                return steps - left;
-            }
+            if (stop(pc) || look()) [[unlikely]]
+                break;
         }
         settle(last);
-        return steps;
+        return steps - left;
+    }
+    template <class Stop>
+    uint64_t run(uint64_t steps, Stop&& stop) {
+        return run(steps, stop, [] { return false; });
     }
     // Where a run goes on: the slot of pc, or through step() while an interrupt is queued (or,
     // in exact mode, while the interrupt sources must be looked at before the next instruction).
@@ -483,6 +496,13 @@ public:
     // The cycle at which an input (a pin) next changes from outside, or a run ends: a wait does
     // not pass it.
     int64_t input_due = INT64_MAX;
+    // A run's cycle limit, set by its owner for the run: the step that reaches it goes the slow
+    // way, where the owner looks (run). INT64_MAX outside such a run.
+    int64_t stop_cycle = INT64_MAX;
+    void set_stop_cycle(int64_t at) {
+        stop_cycle = at;
+        timer_changed();
+    }
     bool waiting = false;     // after WAI: the registers stacked, waiting for an interrupt
     bool stopped = false;     // after STOP with S clear: the clocks halted
     bool mask_delay = false;  // CLI or TAP cleared I: one more instruction before a maskable one
@@ -550,7 +570,7 @@ private:
     void move_blocks(uint8_t init_value);
     void cycle_compute_slow(int n);
     // The one place where the peripherals report the first cycle they must see one by one.
-    void plan_events() { event_due_ = std::min({timer_due(), sci_due(), stimulus_due()}); }
+    void plan_events() { event_due_ = std::min({timer_due(), sci_due(), stimulus_due(), stop_cycle - 1}); }
     int64_t timer_due();
     int64_t sci_due() const;
     void sci_advance();

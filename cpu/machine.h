@@ -18,6 +18,7 @@
 #include "cpu/state_buffers.h"
 #include "memory/pins.h"
 #include "memory/sci.h"
+#include "memory/wiring.h"
 
 namespace korvu {
 
@@ -559,9 +560,21 @@ public:
     // A debugger's record of the calls and interrupts entered; nullptr: none is kept.
     Attached<CallChain> calls;
 
+    // --- Parts wired to the chip (memory/wiring.h) ------------------------------------------
+    // `wiring` (declared last, out of the way of the members a run touches) is set by the
+    // Wiring itself; nullptr: no part is connected and none is told anything.
+    // The wiring or its connections changed: the pages a part claims leave the fast path, and
+    // the parts' due times are looked at again.
+    void wiring_changed() {
+        update_fast_pages();
+        timer_changed();
+    }
+
 private:
     int read_slow(uint16_t loc);
     void write_slow(uint16_t loc, uint8_t v);
+    void write_wired(uint16_t loc, uint8_t v);
+    void write_rules(uint16_t loc, uint8_t v);
     void store(uint16_t loc, uint8_t v);
     void update_fast_pages();
     bool protected_write(uint16_t offset, uint8_t& value);
@@ -570,7 +583,9 @@ private:
     void move_blocks(uint8_t init_value);
     void cycle_compute_slow(int n);
     // The one place where the peripherals report the first cycle they must see one by one.
-    void plan_events() { event_due_ = std::min({timer_due(), sci_due(), stimulus_due(), stop_cycle - 1}); }
+    void plan_events() {
+        event_due_ = std::min({timer_due(), sci_due(), stimulus_due(), parts_due(), stop_cycle - 1});
+    }
     int64_t timer_due();
     int64_t sci_due() const;
     void sci_advance();
@@ -591,6 +606,12 @@ private:
     bool pacc_gate_open() const;
     void apply_stimulus();
     int64_t stimulus_due() const;
+    int64_t parts_due() const { return wiring ? wiring->due() - 1 : INT64_MAX; }
+    // Tells the parts that pins may have moved (nothing without a wiring).
+    void pins_moved(int64_t at) {
+        if (wiring) [[unlikely]]
+            wiring->pins_moved(at);
+    }
     void advance_cycles(int n);
     void fetch_uncached(uint8_t opcode);
     void drop_decoded(uint16_t loc);
@@ -622,6 +643,9 @@ private:
     int64_t event_due_ = INT64_MIN;  // up to this cycle only the count moves (plan_events)
     int64_t unsynced_ = 0;           // cycles counted since TCNT was last brought up to date
     unsigned prescale_shift_ = 0;
+
+public:
+    Attached<Wiring> wiring;
 };
 
 }  // namespace korvu

@@ -70,12 +70,14 @@ void Machine::set_irq_pin(bool high) {
     }
     irq_pin = high;
     if (exact()) want_attention();
+    pins_moved(cycles);
 }
 
 void Machine::set_xirq_pin(bool high) {
     if (xirq_pin && !high) xirq_seen_from = cycles;
     xirq_pin = high;
     if (exact()) want_attention();
+    pins_moved(cycles);
 }
 
 bool Machine::pin_low(bool pin, bool held, int64_t seen_from) const {

@@ -77,12 +77,14 @@ void Machine::pwr_reset() {
     RTI_first_pass = true;
     timer_changed();
     supervisor = was;
+    pins_moved(cycles);
 }
 
 void Machine::reset(uint16_t start) {
     set_cycles(0);
     pc = qq = start;
     clear_eeprom_times();
+    if (wiring) wiring->reset();  // before the reset's pin levels, which the parts then hear
     pwr_reset();
     analog_log.restart(io.volts);
     rewind_stimulus();  // played against the cycle count, which starts again

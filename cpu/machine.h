@@ -191,6 +191,7 @@ public:
     const Decoded* execute(const Decoded& d, const InsnText& t) {
         if (cached || t.kind != InsnText::kept) text = t;
         const Decoded* next = d.exec(*this, d);  // the handler leaves pc there too
+        settle_branch(t);
         if (cached || d.cycles) cycle_compute(d.cycles);
         return next;
     }
@@ -299,9 +300,19 @@ public:
         if (last) {
             qq = slot_address(last);
             text = texts_[qq];
-            if (!sets_branch_code(text.row->mode)) branch_code = 0;
+            branch_code = 0;
+            settle_branch(text);
         }
         return nullptr;
+    }
+    // After a branch executed at qq, with pc where it went: old_pc on its offset byte (BSR: on
+    // its opcode), and branch_code +1 when pc moved forward of it, else -1. BRN, and every
+    // other text, leave both alone. Worked out from the text, so that the branches themselves
+    // do not store them at every step of a run.
+    void settle_branch(const InsnText& t) {
+        if (t.kind != InsnText::op || !sets_branch_code(t.row->mode) || t.row == &page_main[0x21]) return;
+        old_pc = t.row == &page_main[0x8D] ? qq : uint16_t(qq + (t.row->mode == Mode::brbit_idy) + t.n);
+        branch_code = int16_t(pc) > int16_t(old_pc) ? 1 : -1;
     }
     static bool sets_branch_code(Mode mode) {
         return mode == Mode::rel || mode == Mode::brbit_dir || mode == Mode::brbit_idx ||

@@ -36,7 +36,7 @@ constexpr uint16_t CFORC = 0x0B, OC1M = 0x0C, OC1D = 0x0D, TCNT = 0x0E,
                    TCTL2 = 0x21, TMSK1 = 0x22, TFLG1 = 0x23, TMSK2 = 0x24, TFLG2 = 0x25,
                    PACTL = 0x26, PACNT = 0x27, SPCR = 0x28, SPSR = 0x29, BAUD = 0x2B, SCCR1 = 0x2C,
                    SCCR2 = 0x2D, SCSR = 0x2E, SCDR = 0x2F, BPROT = 0x35, OPTION = 0x39, PPROG = 0x3B,
-                   HPRIO = 0x3C, INIT = 0x3D, CONFIG = 0x3F;
+                   COPRST = 0x3A, HPRIO = 0x3C, INIT = 0x3D, TEST1 = 0x3E, CONFIG = 0x3F;
 }
 
 // The time-protected registers, as bits of Machine::protect_written.
@@ -98,7 +98,8 @@ extern const std::array<RegisterName, 49> register_names;
 struct InsnText {
     // kept: the instruction leaves the previous text standing (never stored as the text itself).
     // entry, waiting: the chip-exact mode's interrupt entry and a step spent waiting after WAI.
-    enum Kind : uint8_t { none, op, test, stop_disabled, stop, unknown, bad_y, vector, kept, entry, waiting };
+    // reset: the chip reset itself (entered: the vector it went through).
+    enum Kind : uint8_t { none, op, test, stop_disabled, stop, unknown, bad_y, vector, kept, entry, waiting, reset };
     const Op* row = nullptr;     // for kind op
     uint16_t vector_target = 0;  // for kinds vector and entry
     uint16_t entered = 0;        // for kind entry: the vector address
@@ -131,6 +132,10 @@ struct alignas(32) Decoded {  // two to a cache line
 // chip as its reference manual describes it (flags and pins as levels, the I and X masks, SWI
 // and illegal opcodes vectoring, WAI and STOP waiting with the clocks as the chip's).
 enum class ExecMode : uint8_t { classic, exact };
+
+// Why a CONFIG value does not serve in a mode, empty when it does: NOCOP clear ($0B, $09, $08)
+// turns the COP watchdog on, which only the chip-exact mode has.
+std::string config_refusal(uint8_t config, bool exact);
 
 // The pending EEPROM write latch.
 struct EepromLatch {
@@ -429,6 +434,7 @@ public:
     void set_cycles(int64_t value) {
         sync_timer();
         for (int64_t* from : {&irq_seen_from, &xirq_seen_from}) *from = value + std::max<int64_t>(0, *from - cycles);
+        cop_start += value - cycles;  // the watchdog's divider keeps its phase
         cycles = value;
         timer_changed();
     }
@@ -542,6 +548,28 @@ public:
         timer_changed();
     }
 
+    // --- COP watchdog and clock monitor (memory/cop.cpp) ----------------------------------
+    // Exact mode, CONFIG's NOCOP clear: the watchdog counts the ticks of an E/2^15 divider that
+    // each reset starts again and times out after 1, 4, 16 or 64 of them (OPTION's CR1:CR0),
+    // resetting the chip through $FFFA. $55 then $AA written to COPRST clears the count, which
+    // starts again from the divider's next tick: a clear gives the full time-out and up to one
+    // tick more, as the manual's tolerance (-0, +1 tick) says.
+    bool cop_enabled() const { return exact() && !(config_register & 0x04) && !resets_disabled(); }
+    // The cycle the watchdog times out at, INT64_MAX while it is off. The count passes it: reset.
+    int64_t cop_timeout() const;
+    int64_t cop_start = 0;         // cycle at which the divider started (the last reset)
+    int64_t cop_count_from = 0;    // the divider's tick (from cop_start) the count starts at
+    bool cop_armed = false;        // $55 written to COPRST, $AA not yet
+    // A reset the chip takes at the next instruction boundary, and the cycle it came at (-1:
+    // the cycle it is taken at).
+    ResetCause reset_pending = ResetCause::none;
+    int64_t reset_pending_at = 0;
+    void request_reset(ResetCause cause, int64_t at);
+    // STOP with OPTION's CME set: the clock monitor sees the clock halt.
+    bool clock_monitor_trips() const;
+    // TEST1's DISR (set out of reset in the special modes) keeps both from resetting the chip.
+    bool resets_disabled() const;
+
     // --- Reset ---------------------------------------------------------------------------
     void pwr_reset();
     // Exact mode: a register of the block after reset, by its offset.
@@ -595,7 +623,7 @@ private:
     void cycle_compute_slow(int n);
     // The one place where the peripherals report the first cycle they must see one by one.
     void plan_events() {
-        event_due_ = std::min({timer_due(), sci_due(), stimulus_due(), parts_due(), stop_cycle - 1});
+        event_due_ = std::min({timer_due(), sci_due(), stimulus_due(), parts_due(), cop_timeout(), stop_cycle - 1});
     }
     int64_t timer_due();
     int64_t sci_due() const;
@@ -635,6 +663,9 @@ private:
     bool irq_requested(int64_t seen_from) const;
     bool xirq_low() const;
     void finish_int();
+    void chip_reset();
+    void cop_write(uint8_t value);
+    void cop_check();
     int allocate();
     void release();
     void fatal(const std::string& message);

@@ -59,7 +59,7 @@ int Machine::mm(uint16_t loc, uint8_t value, int action) {
 
 int Machine::read_slow(uint16_t loc) {
     if (!init || !mem_) {
-        fatal("Memory initilization failure (READ)");
+        fatal("Memory initialization failure (READ)");
         return 0;
     }
     if (wiring && !supervisor) [[unlikely]] {
@@ -181,6 +181,9 @@ void Machine::write_rules(uint16_t loc, uint8_t value) {
                 }
                 value &= 0x0F;
                 high_priority_interrupt = vector_list[value];
+                break;
+            case reg::COPRST:
+                if (exact()) cop_write(value);
                 break;
             case reg::CFORC:
                 foc_pending |= value & 0xF8;  // each write forces one compare per FOC bit
@@ -325,6 +328,9 @@ void Machine::set_bases(uint16_t reg, uint16_t ram) {
 bool Machine::place_eeprom(uint8_t config_value) {
     switch (config_value) {
         case 0x0C: eep_present = false, eep_base = eep_top = 0; break;
+        case 0x08: eep_present = false, eep_base = eep_top = 0; break;  // EEON clear, as $0C
+        case 0x09:  // EEON set, as $0D and $0F; these three clear NOCOP (the watchdog runs)
+        case 0x0B:
         case 0x0D:
         case 0x0F: eep_present = true, eep_base = 0xB600, eep_top = 0xB7FF; break;
         case 0xFF: eep_present = true, eep_base = 0xF800, eep_top = 0xFFFF; break;

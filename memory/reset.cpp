@@ -49,6 +49,10 @@ void Machine::pwr_reset() {
     waiting = stopped = mask_delay = false;
     irq_held = xirq_held = irq_latch = false;
     protect_written = 0;
+    cop_start = cycles;  // the watchdog's divider starts with the reset
+    cop_count_from = 0;
+    cop_armed = false;
+    reset_pending = ResetCause::none;
     illegal_seen = false;
     attention_ = exact();
 

@@ -14,7 +14,7 @@
 #include "debug/debugger.h"
 #include "debug/labels.h"
 #include "loader/listing.h"
-#include "loader/srecord.h"
+#include "loader/program_file.h"
 #include "platform/atomic_file.h"
 #include "runner/input_files.h"
 #include "runner/messages.h"
@@ -153,8 +153,7 @@ private:
         if (read_) return;
         read_ = true;
         map_file(listing_, program_, false, loaded_image(m_), host_);
-        std::string text, error;
-        if (listing_.open() && read_input(listing_.path(), text, error) == ReadResult::ok) labels_.build(listing_, text);
+        if (listing_.open()) labels_.build(listing_, listing_.text());
     }
     Machine& m_;
     const std::string& program_;
@@ -213,11 +212,10 @@ int run(const Options& o) {
     m.pwr_reset();
     m.pc = 0xFFFE;
     if (o.fill < 0) m.erase_eeprom();  // as a session starts it; --fill holds for every address
-    if (!load_srecord_file(m, o.program, true)) {
-        std::string reason;  // asked again only for the message
-        srec_count_lines(o.program, &reason);
-        return fail(unreadable, "cannot read " + o.program + ": " + reason);
-    }
+    std::string why;
+    const std::optional<ProgramLoad> loaded = load_program_file(m, o.program, true, {}, &why);
+    if (!loaded) return fail(unreadable, "cannot read " + o.program + ": " + why);
+    if (loaded->entry) m.pc = *loaded->entry;  // an ELF program starts at its entry point
     if (host.fatal) return fatal;
 
     // Stops: an address, or a label of the listing beside the program.

@@ -21,6 +21,7 @@ namespace {
 constexpr int machine_68hc11 = 70;  // EM_68HC11
 constexpr std::size_t row_bytes = 6;  // object bytes a standard-layout line has room for
 constexpr int widest_line = 9999;     // the standard layout's four-digit line numbers
+constexpr std::size_t source_column = 29;  // where the standard layout's source text begins
 
 struct ElfCloser {
     void operator()(Elf* e) const { elf_end(e); }
@@ -231,8 +232,11 @@ std::optional<ElfListing> elf_listing_text(const ElfProgram& p, const std::strin
     out.file = *file;
 
     // Where each instruction ends: the next address the table names.
+    // (or the next label: data after the last instruction of a line is no part of it).
     std::vector<uint16_t> starts;
     for (const ElfLine& l : p.lines) starts.push_back(l.address);
+    for (const ElfSymbol& s : p.symbols)
+        if (!s.absolute) starts.push_back(s.value);
     std::sort(starts.begin(), starts.end());
     std::map<int, std::vector<uint16_t>> code;  // line -> its addresses
     for (const ElfLine& l : p.lines)
@@ -244,11 +248,13 @@ std::optional<ElfListing> elf_listing_text(const ElfProgram& p, const std::strin
     for (int n = 1; n <= std::min(last, widest_line); ++n) {
         const std::string_view src = std::size_t(n) <= source.size() ? source[std::size_t(n - 1)] : std::string_view();
         auto it = code.find(n);
-        if (it == code.end()) {
-            std::string row = format("%04d", n);
-            row.resize(28, ' ');
-            t += row;
-            t += src;
+        if (it == code.end()) {  // a blank line stays blank, as the view shows a listing's own lines
+            if (!src.empty()) {
+                std::string row = format("%04d", n);
+                row.resize(source_column, ' ');
+                t += row;
+                t += src;
+            }
             t += '\n';
             continue;
         }
@@ -264,7 +270,7 @@ std::optional<ElfListing> elf_listing_text(const ElfProgram& p, const std::strin
                 if (!v) break;
                 row += format("%02X ", *v);
             }
-            row.resize(28, ' ');
+            row.resize(source_column, ' ');
             t += row;
             t += src;
             t += '\n';
@@ -284,18 +290,21 @@ std::optional<std::string> find_elf_source(const std::string& elf_path, const st
     return std::nullopt;
 }
 
-std::size_t map_elf(ListingIndex& index, const std::string& path) {
+std::size_t map_elf(ListingIndex& index, const std::string& path, bool lines) {
     index.release();
     std::string error;
     const std::optional<ElfProgram> p = read_elf_file(path, error);
     if (!p) return 0;
     const std::optional<std::string> file = elf_main_file(*p);
-    if (!file) return 0;
-    const std::optional<std::string> source = find_elf_source(path, *file);
+    if (lines && !file) return 0;
+    std::optional<std::string> source;
     std::string text;
-    if (source) text = read_all(*source).value_or(std::string());
-    std::optional<ElfListing> listing = elf_listing_text(*p, text);
-    index.build(std::move(listing->text), ListingLayout::standard);
+    if (lines) {
+        source = find_elf_source(path, *file);
+        if (source) text = read_all(*source).value_or(std::string());
+        text = elf_listing_text(*p, text)->text;
+    }
+    index.build(std::move(text), ListingLayout::standard);
     index.set_origin(path, source.value_or(std::string()));
     for (const ElfSymbol& s : p->symbols) index.define_label(s.name, s.value, s.absolute);
     return index.size();

@@ -73,7 +73,8 @@ std::optional<ElfListing> elf_listing_text(const ElfProgram& program, const std:
 std::optional<std::string> find_elf_source(const std::string& elf_path, const std::string& file);
 
 // Indexes the listing of the ELF program at `path` into `index` (its path the program's, the
-// source file it was made from as source_name()); 0 when it has no line table.
-std::size_t map_elf(ListingIndex& index, const std::string& path);
+// source file it was made from as source_name()), with the symbols as its labels; 0 when it has
+// no line table. Without `lines` the index holds the labels alone.
+std::size_t map_elf(ListingIndex& index, const std::string& path, bool lines);
 
 }  // namespace korvu

@@ -863,8 +863,11 @@ LoadedImage loaded_image(Machine& m) {
 std::size_t map_file(ListingIndex& index, const std::string& s19_path, bool pe_mode,
                      const LoadedImage& image, Host& host, const ListingProgress& progress) {
     index.release();
-    if (is_elf_file(s19_path) && map_elf(index, s19_path) > 0) return index.size();
+    const bool elf = is_elf_file(s19_path);
+    if (elf && map_elf(index, s19_path, true) > 0) return index.size();
     std::optional<std::string> lst = find_case_insensitive(listing_name(s19_path));
+    // An ELF program without a line table or a listing still has its symbols.
+    if (!lst && elf) map_elf(index, s19_path, false);
     if (!lst) return 0;
     if (!index.index(*lst, pe_mode ? ListingLayout::pe : ListingLayout::standard, &image, progress))
         return 0;

@@ -42,7 +42,8 @@ constexpr const char* usage_text =
     "                   [--until HEX] [--steps N] [--dump A-B] [--quiet] [--exact] FILE.s19\n"
     "  --set REG=HEX  initial pc, a, b, x, y, sp or cc (default: power-on state, pc FFFE)\n"
     "  --fill HEX     byte held by every address the program does not load (default 41)\n"
-    "  --config HEX   CONFIG value placing the EEPROM: 0C, 0D, 0F or FF (default 0F)\n"
+    "  --config HEX   CONFIG value placing the EEPROM: 0C, 0D, 0F or FF (default 0F); with\n"
+    "                 --exact also 0B, 09 (EEPROM as 0F) and 08 (none): the COP watchdog on\n"
     "  --clock MHZ    E-clock frequency, above 0 and at most 1000 (default 2.0)\n"
     "  --until HEX    stop when pc reaches this address, before executing it\n"
     "  --steps N      stop after N steps (default without --until: 1000000)\n"
@@ -288,6 +289,10 @@ int main(int argc, char** argv) {
         for (uint32_t a = 0; a <= 0xFFFF; ++a) m.poke(uint16_t(a), uint8_t(o.fill));
     if (!m.place_eeprom(o.config)) {
         std::fputs("Config register invalid or uninitialized, please reset\n", stderr);
+        return exit_usage;
+    }
+    if (std::string why = korvu::config_refusal(o.config, o.exact); !why.empty()) {
+        std::fprintf(stderr, "korvu-trace: %s: add --exact\n", why.c_str());
         return exit_usage;
     }
     m.config_register = o.config;

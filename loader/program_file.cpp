@@ -2,6 +2,11 @@
 
 #include "loader/elf.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
 namespace korvu {
 
 std::optional<ProgramLoad> load_program_file(Machine& m, const std::string& path, bool restore,
@@ -14,8 +19,23 @@ std::optional<ProgramLoad> load_program_file(Machine& m, const std::string& path
         }
         return ProgramLoad{*r, std::nullopt};
     }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in || in.bad()) {
+        if (reason) *reason = std::strerror(errno ? errno : EIO);
+        return std::nullopt;
+    }
+    std::optional<ProgramLoad> load = load_program_bytes(m, bytes.str(), restore, reason);
+    if (load && progress)
+        for (std::size_t i = 1; i <= load->srec.lines; ++i) progress(i);
+    return load;
+}
+
+std::optional<ProgramLoad> load_program_bytes(Machine& m, std::string_view bytes, bool restore, std::string* reason) {
+    if (!is_elf(bytes)) return ProgramLoad{load_srecord_text(m, bytes, restore), std::nullopt};
     std::string error;
-    const std::optional<ElfProgram> p = read_elf_file(path, error);
+    const std::optional<ElfProgram> p = read_elf(bytes, error);
     if (!p) {
         if (reason) *reason = error;
         return std::nullopt;
@@ -23,8 +43,6 @@ std::optional<ProgramLoad> load_program_file(Machine& m, const std::string& path
     ProgramLoad load;
     load.srec.bytes = load_elf(m, *p, restore);
     load.srec.lines = load.srec.records = p->segments.size();
-    for (std::size_t i = 1; i <= p->segments.size(); ++i)
-        if (progress) progress(i);
     load.entry = p->entry;
     return load;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cpu/machine.h"
 #include "loader/srecord.h"
@@ -20,6 +21,9 @@ struct ProgramLoad {
 // ELF file, read; the reason then in `reason` when given.
 std::optional<ProgramLoad> load_program_file(Machine& m, const std::string& path, bool restore,
                                              const SrecProgress& progress = {}, std::string* reason = nullptr);
+
+// The same for a file's contents already read.
+std::optional<ProgramLoad> load_program_bytes(Machine& m, std::string_view bytes, bool restore, std::string* reason = nullptr);
 
 // The number of progress steps the load reports (see srec_count_lines); empty with the reason
 // when the file cannot be opened or is an ELF file that cannot be read.

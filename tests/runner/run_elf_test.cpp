@@ -25,9 +25,15 @@ TEST_F(RunCli, AnElfProgramRunsFromItsEntryToALabelOfItsSymbolTable) {
 }
 
 TEST_F(RunCli, AFileThatIsNo68HC11ElfIsRefusedWithItsReason) {
-    Outcome r = run({KORVU_RUN_BIN, "--steps", "1"});
+    ElfFolder f;
+    const std::string elf = f.build("sample", elf_sample_source);
+    ASSERT_FALSE(elf.empty());
+    std::string bytes = slurp(elf);
+    bytes[0x12] = 0, bytes[0x13] = 3;  // e_machine: EM_386
+    const std::string other = file("other.elf", bytes);
+    Outcome r = run({other, "--steps", "1"});
     EXPECT_EQ(r.code, 1) << r.err;
-    EXPECT_EQ(r.err, std::string("korvu-run: cannot read ") + KORVU_RUN_BIN + ": it is no 68HC11 ELF program\n");
+    EXPECT_EQ(r.err, "korvu-run: cannot read " + other + ": it is no 68HC11 ELF program\n");
 }
 
 }  // namespace

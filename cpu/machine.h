@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cpu/call_chain.h"
@@ -132,6 +133,27 @@ struct alignas(32) Decoded {  // two to a cache line
 // chip as its reference manual describes it (flags and pins as levels, the I and X masks, SWI
 // and illegal opcodes vectoring, WAI and STOP waiting with the clocks as the chip's).
 enum class ExecMode : uint8_t { classic, exact };
+
+// The mode the MODB and MODA pins select at reset (chip-exact mode): the normal single-chip and
+// expanded modes, the special bootstrap and test modes.
+enum class ChipMode : uint8_t { single, expanded, bootstrap, test };
+// "single", "expanded", "bootstrap", "test".
+const char* chip_mode_name(ChipMode mode);
+bool parse_chip_mode(std::string_view name, ChipMode& out);
+// HPRIO after reset in the mode: RBOOT, SMOD, MDA and IRV as the mode sets them, PSEL 5.
+uint8_t hprio_reset_value(ChipMode mode);
+
+// Memory on the expanded bus at first..last (both inclusive): RAM, or ROM (its bytes loaded
+// from `file`; writes do not reach it).
+struct ExternalRange {
+    uint16_t first = 0, last = 0;
+    bool rom = false;
+    std::string file;
+    bool operator==(const ExternalRange&) const = default;
+};
+// "ADDR-ADDR=ram" or "ADDR-ADDR=rom:FILE" (hexadecimal addresses, "$" allowed); writes why to
+// `error` and returns false.
+bool parse_external_range(std::string_view text, ExternalRange& out, std::string& error);
 
 // Why a CONFIG value does not serve in a mode, empty when it does: NOCOP clear ($0B, $09, $08)
 // turns the COP watchdog on, which only the chip-exact mode has.
@@ -539,6 +561,34 @@ public:
     // TEST1's DISR (set out of reset in the special modes) keeps both from resetting the chip.
     bool resets_disabled() const;
 
+    // --- Modes and the memory they give (memory/modes.cpp, memory/boot_rom.cpp) -------------
+    // Exact mode: the mode pins, read at each reset (HPRIO's RBOOT, SMOD, MDA and IRV take the
+    // mode's values there). In the special modes (SMOD) the vectors are fetched from
+    // $BFC0-$BFFF; with RBOOT the bootstrap ROM answers at $BF40-$BFFF; with MDA the expanded
+    // bus is on: addresses inside no on-chip resource reach `external` memory, and where no
+    // range maps one a read gives the address's low byte (the multiplexed address/data lines
+    // still hold it) and a write goes nowhere.
+    ChipMode chip_mode = ChipMode::single;
+    std::vector<ExternalRange> external;
+    // Sets the pins; the next reset gives their mode.
+    void set_chip_mode(ChipMode mode);
+    // The external memory map; a ROM's file is read by the caller, its bytes poked.
+    void set_external(std::vector<ExternalRange> ranges);
+    bool special_mode() const { return exact() && mem_ && (mem_[uint16_t(reg_base + reg::HPRIO)] & 0x40); }
+    bool boot_rom_on() const { return exact() && mem_ && (mem_[uint16_t(reg_base + reg::HPRIO)] & 0x80); }
+    bool expanded_bus() const { return exact() && mem_ && (mem_[uint16_t(reg_base + reg::HPRIO)] & 0x20); }
+    // Whether a byte there is memory the CPU sees: false only where the expanded bus maps none.
+    bool memory_at(uint16_t loc) const;
+    // Where the CPU fetches the vector at `at` ($FFxx): $BFxx in the special modes.
+    uint16_t vector_address(uint16_t at) const { return special_mode() ? uint16_t(at & 0xBFFF) : at; }
+    // Bootstrap mode: what the host sends the loader before the line gives anything else
+    // (download_program), and how much of it the receiver has taken.
+    std::vector<uint8_t> boot_line;
+    std::size_t boot_line_next = 0;
+    // Bootstrap mode: the bytes a program loaded at $0000-$00FF leave memory, which gets
+    // `before` back, and become the download a host sends the loader: $FF, then those 256.
+    void download_program(const std::array<uint8_t, 256>& before);
+
     // --- Reset ---------------------------------------------------------------------------
     void pwr_reset();
     // Exact mode: a register of the block after reset, by its offset.
@@ -633,6 +683,13 @@ private:
     bool xirq_low() const;
     void finish_int();
     void chip_reset();
+    bool mode_read(uint16_t loc, uint8_t& value) const;
+    bool mode_drops_write(uint16_t loc) const;
+    bool on_chip(uint16_t loc) const;
+    bool page_plain(unsigned page) const;
+    uint8_t hprio_write(uint8_t old, uint8_t value) const;
+    bool mode_memory_ = false;  // exact mode: the boot ROM or the expanded bus changes reads
+    void mode_changed();
     void cop_write(uint8_t value);
     void cop_check();
     int allocate();

@@ -17,6 +17,7 @@
 #include "cpu/call_chain.h"
 #include "cpu/host.h"
 #include "cpu/state_buffers.h"
+#include "memory/modes.h"
 #include "memory/pins.h"
 #include "memory/sci.h"
 #include "memory/wiring.h"
@@ -133,27 +134,6 @@ struct alignas(32) Decoded {  // two to a cache line
 // chip as its reference manual describes it (flags and pins as levels, the I and X masks, SWI
 // and illegal opcodes vectoring, WAI and STOP waiting with the clocks as the chip's).
 enum class ExecMode : uint8_t { classic, exact };
-
-// The mode the MODB and MODA pins select at reset (chip-exact mode): the normal single-chip and
-// expanded modes, the special bootstrap and test modes.
-enum class ChipMode : uint8_t { single, expanded, bootstrap, test };
-// "single", "expanded", "bootstrap", "test".
-const char* chip_mode_name(ChipMode mode);
-bool parse_chip_mode(std::string_view name, ChipMode& out);
-// HPRIO after reset in the mode: RBOOT, SMOD, MDA and IRV as the mode sets them, PSEL 5.
-uint8_t hprio_reset_value(ChipMode mode);
-
-// Memory on the expanded bus at first..last (both inclusive): RAM, or ROM (its bytes loaded
-// from `file`; writes do not reach it).
-struct ExternalRange {
-    uint16_t first = 0, last = 0;
-    bool rom = false;
-    std::string file;
-    bool operator==(const ExternalRange&) const = default;
-};
-// "ADDR-ADDR=ram" or "ADDR-ADDR=rom:FILE" (hexadecimal addresses, "$" allowed); writes why to
-// `error` and returns false.
-bool parse_external_range(std::string_view text, ExternalRange& out, std::string& error);
 
 // Why a CONFIG value does not serve in a mode, empty when it does: NOCOP clear ($0B, $09, $08)
 // turns the COP watchdog on, which only the chip-exact mode has.
@@ -574,6 +554,8 @@ public:
     void set_chip_mode(ChipMode mode);
     // The external memory map; a ROM's file is read by the caller, its bytes poked.
     void set_external(std::vector<ExternalRange> ranges);
+    // HPRIO's mode bits may have changed behind the rules (a restored register image).
+    void mode_changed();
     bool special_mode() const { return exact() && mem_ && (mem_[uint16_t(reg_base + reg::HPRIO)] & 0x40); }
     bool boot_rom_on() const { return exact() && mem_ && (mem_[uint16_t(reg_base + reg::HPRIO)] & 0x80); }
     bool expanded_bus() const { return exact() && mem_ && (mem_[uint16_t(reg_base + reg::HPRIO)] & 0x20); }
@@ -689,7 +671,6 @@ private:
     bool page_plain(unsigned page) const;
     uint8_t hprio_write(uint8_t old, uint8_t value) const;
     bool mode_memory_ = false;  // exact mode: the boot ROM or the expanded bus changes reads
-    void mode_changed();
     void cop_write(uint8_t value);
     void cop_check();
     int allocate();

@@ -9,10 +9,6 @@
 
 namespace korvu {
 
-std::string external_range_text(const ExternalRange& r) {
-    return format("%04X-%04X=", unsigned(r.first), unsigned(r.last)) + (r.rom ? "rom:" + r.file : std::string("ram"));
-}
-
 bool map_external_memory(Machine& m, const std::vector<ExternalRange>& ranges, std::string& error) {
     for (std::size_t i = 0; i < ranges.size(); ++i)
         for (std::size_t k = i + 1; k < ranges.size(); ++k)

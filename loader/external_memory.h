@@ -13,7 +13,4 @@ namespace korvu {
 // that cannot be read, or longer than its range, or ranges that overlap.
 bool map_external_memory(Machine& m, const std::vector<ExternalRange>& ranges, std::string& error);
 
-// The ranges as --map writes them, one a line: "E000-FFFF=rom:FILE".
-std::string external_range_text(const ExternalRange& r);
-
 }  // namespace korvu

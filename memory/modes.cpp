@@ -67,6 +67,10 @@ bool parse_external_range(std::string_view text, ExternalRange& out, std::string
     return true;
 }
 
+std::string external_range_text(const ExternalRange& r) {
+    return format("%04X-%04X=", unsigned(r.first), unsigned(r.last)) + (r.rom ? "rom:" + r.file : std::string("ram"));
+}
+
 void Machine::set_chip_mode(ChipMode m) { chip_mode = m; }
 
 void Machine::set_external(std::vector<ExternalRange> ranges) {

@@ -59,7 +59,7 @@ int Machine::mm(uint16_t loc, uint8_t value, int action) {
 
 int Machine::read_slow(uint16_t loc) {
     if (!init || !mem_) {
-        fatal("Memory initilization failure (READ)");
+        fatal("Memory initialization failure (READ)");
         return 0;
     }
     if (wiring && !supervisor) [[unlikely]] {

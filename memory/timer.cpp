@@ -146,10 +146,7 @@ void Machine::advance_cycles(int n) {
                 if (!match && !(forced & bit)) continue;
                 if (tmsk1 & bit) interrupt_scheduler(oc_vector[k]);
                 if (match) tflg1 |= bit;
-                if (exact())
-                    compare_pins(k, oc1m, oc1d);
-                else if (k == 0)
-                    write_slow(uint16_t(reg_base + reg::PORTA), uint8_t(oc1m & oc1d));
+                compare_pins(k, oc1m, oc1d);
             }
         }
 
@@ -198,9 +195,9 @@ void Machine::advance_cycles(int n) {
     if (exact() && !attention_) exact_levels_changed();  // a flag, a mask or the count moved
 }
 
-// Exact mode: what an output compare does to its pin. OC1 drives the pins OC1M selects to OC1D's
-// levels; OC2-OC5 act on PA6-PA3 as TCTL1 says (toggle, clear or set). On the EVB, PA3 falling
-// pulls XIRQ low; like a level on the pin itself, it counts from the cycle after the next.
+// What an output compare does to its pin. OC1 drives the pins OC1M selects to OC1D's levels and
+// leaves the others; OC2-OC5 act on PA6-PA3 as TCTL1 says (toggle, clear or set). On the EVB, PA3
+// falling pulls XIRQ low; like a level on the pin itself, it counts from the cycle after the next.
 void Machine::compare_pins(int k, uint8_t oc1m, uint8_t oc1d) {
     uint8_t& porta = mem_[uint16_t(reg_base + reg::PORTA)];
     const uint8_t before = porta;

@@ -353,7 +353,7 @@ TEST_F(MemoryRules, FatalErrors) {
     RecordingHost h;
     Machine fresh(h);
     fresh.mm(0x1234, 0, 0);
-    EXPECT_EQ(h.panels(PanelKind::fatal), Messages{"Memory initilization failure (READ)"});
+    EXPECT_EQ(h.panels(PanelKind::fatal), Messages{"Memory initialization failure (READ)"});
 }
 
 TEST_F(MemoryRules, WatchedWritesRedrawOnlyWhileTheWindowIsOpen) {

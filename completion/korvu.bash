@@ -35,6 +35,7 @@ _korvu_complete()
         *:--sci-script) _filedir chat; return ;;
         *:--io-screen) _filedir def; return ;;
         *:--board) COMPREPLY=($(compgen -W 'evb' -- "$cur")); return ;;
+        *:--mode) COMPREPLY=($(compgen -W 'single expanded bootstrap test' -- "$cur")); return ;;
         *:--trace | *:--sci-in | *:--sci-out | *:--map | *:--coverage | *:--profile | *:--device)
             _filedir
             return

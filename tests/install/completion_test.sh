@@ -62,7 +62,8 @@ check "--sci-in --sci-out --sci-script" korvu-run --sci
 check "--dump" korvu-trace --du
 check "--help --port --stdio --version" korvu-dap -
 check "--fast --help --png --version" iodemo ''
-check "--help --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -a -
+check "--help --map --mode --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -a -
+check "bootstrap" korvu-run --mode b
 check "--version" korvu --v
 [ $status = 0 ] && echo "completion: ok"
 exit $status

@@ -5,7 +5,7 @@
 
 namespace korvu {
 
-// A byte of the bootstrap ROM, which spans $BF40-$BFFF; false below it.
+// A byte of the bootstrap ROM, which spans $BF40-$BFFF; false outside it.
 bool boot_rom_read(uint16_t loc, uint8_t& value);
 
 }  // namespace korvu

@@ -115,6 +115,10 @@ TEST_F(Modes, TheBootstrapRomAndItsVectors) {
         EXPECT_EQ(m.read_vector(row.vector), row.target);
     }
     EXPECT_EQ(load(0xBF40), 0x8E) << "the loader's LDS";
+    for (uint16_t past : {0xC000, 0xFFFF}) {  // the ROM ends at $BFFF
+        m.poke(past, 0x77);
+        EXPECT_EQ(m.peek(past), 0x77) << past;
+    }
     store(0xBF40, 0x00);
     EXPECT_EQ(m.peek(0xBF40), 0x8E) << "a write does not reach the ROM";
     store(r(reg::HPRIO), 0x45);  // RBOOT cleared

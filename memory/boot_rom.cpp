@@ -68,7 +68,7 @@ static_assert(sizeof loader <= 0xD6 - 0x40);
 }  // namespace
 
 bool boot_rom_read(uint16_t loc, uint8_t& value) {
-    if (loc < rom_first || loc - rom_first >= rom.size()) return false;
+    if (loc < rom_first || std::size_t(loc - rom_first) >= rom.size()) return false;
     value = rom[loc - rom_first];
     return true;
 }

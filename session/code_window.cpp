@@ -236,6 +236,7 @@ int Session::adjust_code_window(int kind) {
             wm.right_margin = 56;
         }
         break;
+    case kRelayout: break;
     default:
         if (wm.is_open(scr.global)) {
             wm.close_window(scr.global);
@@ -251,9 +252,9 @@ int Session::adjust_code_window(int kind) {
     // The serial window keeps the rows under the code window, above the global data window.
     const bool global_after = kind == 2 ? wm.code_screen_depth == 19 : scr.block_enabled;
     serial.hide();
-    const int serial_bottom = global_after ? 19 : 22;
+    const int serial_bottom = windows_bottom(global_after);
     const int serial_at = serial.top_for(serial_bottom);
-    wm.code_screen_depth = serial_wanted_ ? serial_at - 1 : global_after ? 19 : 22;
+    wm.code_screen_depth = serial_wanted_ ? serial_at - 1 : serial_bottom;
     con.attr = scr.colors.frame_colors;
     wm.code = wm.open_window(2, 3, wm.code_screen_depth, wm.right_margin, false);
     if (wm.code < 0) scr.error_panel("Failure opening code window", 1);

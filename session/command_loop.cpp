@@ -316,7 +316,10 @@ bool Session::run_command(ui::Command c) {
     case C::reset_all_breakpoints: reset_all_breakpoints(); break;
     case C::breakpoint_at_cursor: breakpoint_at_cursor(); break;
     case C::start_stop_clock: scr.start_stop_clock(); break;
-    case C::manage_clock_display: scr.manage_clock_display(); break;
+    case C::manage_clock_display:
+        scr.manage_clock_display();
+        adjust_code_window(kRelayout);  // the code window makes room for the panel, or takes it back
+        break;
     case C::cpu_clock_freq: cpu_clock_freq(); break;
     case C::reset_clock: scr.reset_clock(); break;
     case C::block_display_manager: block_display_manager(); break;

@@ -60,9 +60,12 @@ void Session::serial_byte(uint8_t byte) {
     }
 }
 
-int Session::serial_bottom() const {
-    // Above the global data window when it is open, else down to the screen's last window row.
-    return scr.block_enabled ? 19 : 22;
+int Session::serial_bottom() const { return windows_bottom(scr.block_enabled); }
+
+int Session::windows_bottom(bool global_open) const {
+    // Above the global data window when it is open, else above the clock panel when that is
+    // shown, else down to the screen's last window row.
+    return global_open ? 19 : scr.clock_enabled ? 21 : 22;
 }
 
 int Session::serial_top() const { return serial.top_for(serial_bottom()); }

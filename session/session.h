@@ -123,7 +123,9 @@ public:
     void dinst(uint8_t opcode);
     void display_upd();
     // 0 register, 1 watch, 2 global data window: 1 when that window was open and is closed,
-    // 0 when room was made for the caller to open it.
+    // 0 when room was made for the caller to open it. kRelayout: the windows as they are, laid
+    // out again (the clock panel came or went).
+    static constexpr int kRelayout = 4;
     int adjust_code_window(int kind);
     void display();                // R: the register window on and off
     void block_display_manager();  // G: the global data window on and off
@@ -246,6 +248,7 @@ private:
     bool serial_wanted_ = false;  // the serial window belongs to the layout
     int serial_top() const;
     int serial_bottom() const;
+    int windows_bottom(bool global_open) const;  // the last row of the code or serial window
     int old_a_ = -1, old_b_ = -1, old_sp_ = -1, old_x_ = -1, old_y_ = -1, old_cc_ = -1;
     uint64_t closes_shown_ = 0;  // the window manager's closes when the register window was drawn
     void registers_shown();  // the register window now shows the registers as they are

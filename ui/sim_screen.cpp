@@ -295,7 +295,8 @@ void SimScreen::display_clock() {
     if (on_border && clock_panel != -1) blank_clock();
     if (!on_border && !clock_display_on && clock_panel == -1) {
         con.attr = colors.window_frame;
-        clock_panel = wm.open_window(22, 60, 24, 79, true);
+        // No shadow: it would fall on the status line under the panel.
+        clock_panel = wm.open_window(22, 60, 24, 79, false);
         if (clock_panel < 0) fatal("Clock window initialisation failure");
         wm.locate_window(clock_panel, 0, 6);
         wm.print_window(clock_panel, " Clock ");

@@ -358,6 +358,35 @@ TEST_F(CommandLoopTest, TheRegisterWindowIsWholeAgainAfterADialogClosedOverIt) {
     EXPECT_TRUE(row_text(20).find("$E0") == std::string::npos) << "no history after the reset";
 }
 
+// Ctrl-C's clock panel (rows 22 to 24) stands under the code window, whose bottom frame moves up
+// a row for it and back; no shadow of it falls on the status line. With the register window
+// open and without it, and with the serial window, which ends above the panel too.
+TEST_F(CommandLoopTest, TheClockPanelStandsUnderTheWindowsNotOverTheirFrame) {
+    begin_demo();
+    for (int i = 0; i < 3; ++i) s->command(key::f(2));
+    const std::string status = row_text(25);
+    auto bottom_frame_at = [&](int row) { return uint8_t(row_text(row)[2]) == 200; };  // its corner
+    for (const bool registers : {false, true}) {
+        SCOPED_TRACE(registers ? "register window open" : "register window closed");
+        if (registers) s->command(key::of_char('R'));
+        s->command(key::ctrl('C'));
+        EXPECT_TRUE(bottom_frame_at(21)) << row_text(21);
+        EXPECT_EQ(s->wm.code_screen_depth, 21);
+        EXPECT_EQ(row_text(22).substr(59, 20), "\xc9\xcd\xcd\xcd\xcd\xcd Clock \xcd\xcd\xcd\xcd\xcd\xcd\xbb")
+            << row_text(22);
+        EXPECT_EQ(row_text(25), status) << "the status line whole";
+        EXPECT_NE(row_text(20).find("$E003"), std::string::npos) << "the steps kept: " << row_text(20);
+        s->command(key::ctrl('C'));
+        EXPECT_TRUE(bottom_frame_at(22)) << row_text(22);
+        EXPECT_EQ(s->wm.code_screen_depth, 22);
+        if (registers) s->command(key::of_char('R'));
+    }
+    s->command(key::alt('S'));
+    s->command(key::ctrl('C'));
+    EXPECT_TRUE(bottom_frame_at(21)) << "the serial window's: " << row_text(21);
+    EXPECT_EQ(row_text(22).substr(65, 7), " Clock ");
+}
+
 TEST_F(CommandLoopTest, TheLogFollowsEveryShownStep) {
     begin_demo();
     ASSERT_TRUE(s->open_disk_log());

@@ -80,6 +80,7 @@ void Machine::pwr_reset() {
         set(reg::CONFIG, config_register);
     }
     sci_reset();
+    spi_reset();
     adc = AdcState{};  // the converter stops; the pins keep what the world gives them
     clear_eeprom_times();
     // Due one period from now, whatever the count says (a reload keeps cycles); the chip's

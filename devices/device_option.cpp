@@ -76,7 +76,7 @@ bool settings_of(const DeviceOption& o, std::initializer_list<const char*> keys,
 }  // namespace
 
 bool attach_device(const DeviceOption& o, Wiring& wiring, std::string& error) {
-    if (o.name.rfind("lcd", 0) == 0) return attach_lcd(o, wiring, error);
+    if (LcdGeometry lcd; lcd_geometry(o.name, lcd)) return attach_lcd(o, wiring, error);
     if (o.bus != "spi") {
         error = o.name + "@" + o.bus + ": the only bus is spi";
         return false;

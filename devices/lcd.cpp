@@ -89,7 +89,7 @@ bool bus_address(std::string text, uint16_t& out) {
 bool attach_lcd(const DeviceOption& o, Wiring& wiring, std::string& error) {
     LcdGeometry geometry;
     if (!lcd_geometry(o.name, geometry)) {
-        error = "no device \"" + o.name + "\" (the LCDs are lcd16x2, lcd20x2 and lcd20x4)";
+        error = "no device \"" + o.name + "\"";
         return false;
     }
     const double cycles_per_us = wiring.machine().clock_freq;

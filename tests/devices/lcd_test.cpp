@@ -169,7 +169,7 @@ TEST(LcdOption, FaultsAreNamed) {
         const char* error;
     };
     const Case cases[] = {
-        {"lcd16x3@C000", "no device \"lcd16x3\" (the LCDs are lcd16x2, lcd20x2 and lcd20x4)"},
+        {"lcd16x3@spi", "no device \"lcd16x3\""},
         {"lcd16x2@G000", "lcd16x2@G000: not an address of the bus ($0000-$FFFE) nor pins"},
         {"lcd16x2@FFFF", "lcd16x2@FFFF: not an address of the bus ($0000-$FFFE) nor pins"},
         {"lcd16x2@C000:RS=PB1", "lcd16x2 on the bus takes no settings"},

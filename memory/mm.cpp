@@ -78,7 +78,8 @@ int Machine::read_slow(uint16_t loc) {
     if (offset == reg::TMSK2) v &= 0xF3;  // these masks hold for the simulator's reads too
     if (offset == reg::TFLG2) v &= 0xF0;
     if (offset == reg::CFORC && !supervisor) {
-        host.stat_write("CFORC is a write only register, reads not allowed");
+        // The chip reads it as $00; only the classic model calls the read a fault.
+        if (!exact()) host.stat_write("CFORC is a write only register, reads not allowed");
         return 0;
     }
     if ((offset == reg::SCSR || offset == reg::SCDR) && !supervisor) sci_read(offset);
@@ -166,7 +167,8 @@ void Machine::write_rules(uint16_t loc, uint8_t value) {
                 break;
             case reg::TCNT:
             case reg::TCNT + 1:
-                host.stat_write("TCNT is a R/O register, write ignored");
+                // Read-only on the chip too, which ignores the write without a word.
+                if (!exact()) host.stat_write("TCNT is a R/O register, write ignored");
                 return;
             case reg::HPRIO:
                 if (exact()) {
@@ -208,7 +210,7 @@ void Machine::write_rules(uint16_t loc, uint8_t value) {
                 return;
             default:
                 if (offset >= reg::TIC1 && offset <= reg::TIC3 + 1) {
-                    host.stat_write("Input capture registers are R/O, write ignored");
+                    if (!exact()) host.stat_write("Input capture registers are R/O, write ignored");
                     return;
                 }
                 if (offset > reg::ADCTL && offset <= reg::ADR4) return;  // results: read only

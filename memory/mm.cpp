@@ -83,6 +83,7 @@ int Machine::read_slow(uint16_t loc) {
         return 0;
     }
     if ((offset == reg::SCSR || offset == reg::SCDR) && !supervisor) sci_read(offset);
+    if ((offset == reg::SPSR || offset == reg::SPDR) && exact() && !supervisor) spi_read(offset);
     if ((offset == reg::TCNT || offset == reg::TCNT + 1) && exact() && !supervisor) return tcnt_read(offset);
     return v;
 }
@@ -201,6 +202,17 @@ void Machine::write_rules(uint16_t loc, uint8_t value) {
             }
             case reg::SCSR:
                 return;  // read only
+            case reg::SPCR:
+            case reg::SPSR:
+            case reg::SPDR:
+                if (!exact()) break;
+                spi_write(offset, value);
+                if (watch_window_open) store(loc, mem_[loc]);  // a watch on it is told
+                return;
+            case reg::DDRD:
+                store(loc, value);
+                spi_check_ss();
+                return;
             case reg::ADCTL:
                 adc_write(offset, value);  // starts a sequence; CCF is the converter's
                 value &= 0x3F;

@@ -1,6 +1,7 @@
 #include "loader/listing.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -394,9 +395,12 @@ TEST(ListingIndex, SectionsInMemoryThatRepeatsItself) {
 
 // map_file: the listing beside the program, found in any case, its stamps compared.
 struct MapFileFixture : ::testing::Test {
+    // The process in the name: test runs of other build folders on the machine use the same
+    // seed and test names at the same time.
     fs::path dir = fs::temp_directory_path() /
-                   ("korvu_listing_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                    "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                   ("korvu_listing_" + std::to_string(::getpid()) + "_" +
+                    std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     test::RecordingHost host;
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }

@@ -7,15 +7,16 @@
 
 namespace korvu {
 
-Wiring::Wiring(Machine& m) : m_(m) {
+Wiring::Wiring(Machine& m) : m_(m), outer_(m.wiring) {
     m_.wiring = this;
     told_ = levels_now();
     m_.wiring_changed();
 }
 
 Wiring::~Wiring() {
-    m_.wiring = nullptr;
+    if (m_.wiring == this) m_.wiring = outer_;
     m_.wiring_changed();
+    if (m_.wiring == outer_ && outer_) outer_->pins_moved(m_.cycles);  // what moved meanwhile
 }
 
 void Wiring::add(Part& part) {

@@ -260,6 +260,26 @@ TEST_F(WiringTest, SeveralPartsOnTheSpiBusDriveMisoTogether) {
     EXPECT_EQ(w.parts().size(), 3u);
 }
 
+TEST_F(WiringTest, AWiringMadeOverAnotherStandsInForItUntilItGoes) {
+    exact();
+    Wiring outer(m);
+    outer.connect_pins(probe, Port::B, 0x01);
+    {
+        Wiring inner(m);
+        Probe other;
+        inner.connect_pins(other, Port::B, 0x01);
+        m.poke(r(reg::PORTB), 0x01);
+        EXPECT_EQ(other.heard.size(), 1u);
+        EXPECT_TRUE(probe.heard.empty());
+    }
+    EXPECT_EQ(static_cast<Wiring*>(m.wiring), &outer);
+    ASSERT_EQ(probe.heard.size(), 1u) << "told of the pin that moved while it stood aside";
+    EXPECT_TRUE(probe.heard[0].level);
+    m.poke(r(reg::PORTB), 0x00);
+    ASSERT_EQ(probe.heard.size(), 2u);
+    EXPECT_FALSE(probe.heard[1].level);
+}
+
 TEST_F(WiringTest, AMachineStateTakenOverKeepsItsOwnWiring) {
     Wiring w(m);
     test::RecordingHost other_host;

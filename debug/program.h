@@ -20,7 +20,7 @@ namespace korvu::debug {
 
 // What a launch names; empty paths are looked for beside the program.
 struct ProgramFiles {
-    std::string program;  // the .s19 file
+    std::string program;  // the .s19 file or an ELF program
     std::string listing;
     std::string source;
     bool pe_mode = false;  // listings in the P&E layout
@@ -34,6 +34,8 @@ public:
     bool load(Machine& m, Host& host, const ProgramFiles& files, std::string& error);
 
     const std::string& program_path() const { return program_; }
+    // An ELF program's entry point (the start when none is given).
+    std::optional<uint16_t> entry() const { return entry_; }
     const ListingIndex& listing() const { return listing_; }
     bool has_listing() const { return listing_.open(); }
     // The file breakpoints and stack frames name: the source, or the listing without one; empty
@@ -58,6 +60,7 @@ public:
 
 private:
     std::string program_, source_, source_text_;
+    std::optional<uint16_t> entry_;
     bool source_is_listing_ = false;
     ListingIndex listing_;
     Labels labels_;

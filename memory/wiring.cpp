@@ -14,9 +14,16 @@ Wiring::Wiring(Machine& m) : m_(m), outer_(m.wiring) {
 }
 
 Wiring::~Wiring() {
-    if (m_.wiring == this) m_.wiring = outer_;
+    if (m_.wiring != this) {
+        // Not the one the machine hears (made over, and gone first or last in any order): out of
+        // the chain of the ones it stands in for.
+        for (Wiring* w = m_.wiring; w; w = w->outer_)
+            if (w->outer_ == this) w->outer_ = outer_;
+        return;
+    }
+    m_.wiring = outer_;
     m_.wiring_changed();
-    if (m_.wiring == outer_ && outer_) outer_->pins_moved(m_.cycles);  // what moved meanwhile
+    if (outer_) outer_->pins_moved(m_.cycles);  // what moved meanwhile
 }
 
 void Wiring::add(Part& part) {

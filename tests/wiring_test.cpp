@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,17 @@ TEST_F(WiringTest, AWiringMadeOverAnotherStandsInForItUntilItGoes) {
     m.poke(r(reg::PORTB), 0x00);
     ASSERT_EQ(probe.heard.size(), 2u);
     EXPECT_FALSE(probe.heard[1].level);
+}
+
+// A session replaced by a new one: the new wiring is made before the old one goes.
+TEST_F(WiringTest, WiringsMayGoInAnyOrder) {
+    auto first = std::make_unique<Wiring>(m);
+    auto second = std::make_unique<Wiring>(m);
+    first.reset();
+    EXPECT_EQ(static_cast<Wiring*>(m.wiring), second.get());
+    second.reset();
+    EXPECT_EQ(static_cast<Wiring*>(m.wiring), nullptr);
+    m.poke(r(reg::PORTB), 0x01);  // nobody to tell, nothing left dangling
 }
 
 TEST_F(WiringTest, AMachineStateTakenOverKeepsItsOwnWiring) {

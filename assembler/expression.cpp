@@ -1,11 +1,17 @@
 #include "assembler/expression.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace korvu::assembler {
 
 bool symbol_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 bool symbol_char(char c) { return symbol_start(c) || std::isdigit(static_cast<unsigned char>(c)); }
+
+std::size_t character_constant_end(std::string_view text, std::size_t i) {
+    i = std::min(text.size(), i + 2);
+    return i < text.size() && text[i] == '\'' ? i + 1 : i;
+}
 
 namespace {
 
@@ -114,13 +120,20 @@ private:
                 return 0;
             }
             const int32_t v = static_cast<unsigned char>(t_[i_ + 1]);
-            i_ += 2;
-            if (peek() == '\'') ++i_;  // 'A' as well as 'A
+            i_ = character_constant_end(t_, i_);
             return v;
         }
         if (c == '$' || c == '%' || c == '@' || std::isdigit(static_cast<unsigned char>(c))) return number();
+        if (c == ':') {
+            fail(at, "'" + std::string(word_at(at)) + "': a label with ':' in front is of another assembler dialect, not taken by korvu-as");
+            return 0;
+        }
         if (symbol_start(c)) {
             while (i_ < t_.size() && symbol_char(t_[i_])) ++i_;
+            if (peek() == '@') {
+                fail(at, "'" + std::string(word_at(at)) + "': local labels with '@' are of another assembler dialect, not taken by korvu-as");
+                return 0;
+            }
             const std::string_view name = t_.substr(at, i_ - at);
             if (std::optional<int32_t> v = lookup_(name)) return *v;
             if (r_.known) {
@@ -135,6 +148,13 @@ private:
         else
             fail(at, std::string("unexpected '") + c + "' in expression");
         return 0;
+    }
+
+    // The word at `at`: what an error about a construct of another dialect names.
+    std::string_view word_at(std::size_t at) const {
+        std::size_t end = at + 1;
+        while (end < t_.size() && (symbol_char(t_[end]) || t_[end] == '@')) ++end;
+        return t_.substr(at, end - at);
     }
 
     int32_t number() {

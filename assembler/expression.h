@@ -29,6 +29,10 @@ bool symbol_char(char c);
 // True for the first character of a symbol (a letter, "_" or ".").
 bool symbol_start(char c);
 
+// The end of the character constant whose "'" is at `i`: past the character after it, and past
+// a closing "'" when one follows ("'A" and "'A'" alike).
+std::size_t character_constant_end(std::string_view text, std::size_t i);
+
 // Evaluates `text` whole; `pc` is the value of "*".
 ExprResult evaluate(std::string_view text, int32_t pc, const SymbolLookup& lookup);
 

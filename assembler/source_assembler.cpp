@@ -331,9 +331,8 @@ private:
             const char c = line[i];
             if (c == ';') break;
             if (c == '\'') {
-                f.add(c, int(i));
-                if (i + 1 < n) f.add(line[i + 1], int(i + 1));
-                i += 2;
+                const std::size_t end = character_constant_end(line, i);
+                for (; i < end; ++i) f.add(line[i], int(i));
                 continue;
             }
             if (blank(c)) {
@@ -435,6 +434,10 @@ private:
     }
 
     void define_label(const Fields& f) {
+        if (f.label.find('@') != std::string::npos) {
+            error(f.label_col, "'" + f.label + "': local labels with '@' are of another assembler dialect, not taken by korvu-as");
+            return;
+        }
         if (!valid_symbol(f.label)) {
             error(f.label_col, "bad label '" + f.label + "'");
             return;
@@ -555,9 +558,12 @@ private:
             if (c == ',') {
                 args.push_back(arg);
                 arg.clear();
+            } else if (c == '\'') {
+                const std::size_t end = character_constant_end(operand.text, i);
+                arg += operand.text.substr(i, end - i);
+                i = end - 1;
             } else {
                 arg += c;
-                if (c == '\'' && i + 1 < operand.text.size()) arg += operand.text[++i];
             }
         }
         if (!operand.text.empty()) args.push_back(arg);
@@ -625,7 +631,8 @@ private:
             std::size_t from = 0;
             for (;;) {
                 std::size_t comma = from;
-                while (comma < operand.text.size() && operand.text[comma] != ',') comma += operand.text[comma] == '\'' ? 2 : 1;
+                while (comma < operand.text.size() && operand.text[comma] != ',')
+                    comma = operand.text[comma] == '\'' ? character_constant_end(operand.text, comma) : comma + 1;
                 comma = std::min(comma, operand.text.size());
                 if (comma == from) {
                     error(operand.col(from), "missing value in " + name);
@@ -860,9 +867,13 @@ private:
     // The comma of ",X" or "N,Y" at the operand's end, or nothing.
     static std::optional<std::size_t> index_comma(const std::string& t) {
         std::optional<std::size_t> found;
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            if (t[i] == '\'') ++i;
-            else if (t[i] == ',') found = i;
+        for (std::size_t i = 0; i < t.size();) {
+            if (t[i] == '\'') {
+                i = character_constant_end(t, i);
+                continue;
+            }
+            if (t[i] == ',') found = i;
+            ++i;
         }
         return found;
     }
@@ -886,17 +897,19 @@ private:
         const bool branches = e.type == bit_branch;
         // At most address, register, mask and target; what follows them is a comment.
         const std::size_t most = branches ? 4 : 3;
+        while (i < line.size() && blank(line[i])) ++i;
+        if (i < line.size() && line[i] == ',') {  // ",X": offset 0
+            Field zero;
+            zero.add('0', int(i));
+            tokens.push_back(std::move(zero));
+        }
         while (i < line.size() && tokens.size() < most) {
             while (i < line.size() && (blank(line[i]) || line[i] == ',')) ++i;
             if (i >= line.size() || line[i] == ';') break;
             Field t;
             while (i < line.size() && !blank(line[i]) && line[i] != ',' && line[i] != ';') {
-                if (line[i] == '\'' && i + 1 < line.size()) {
-                    t.add(line[i], int(i));
-                    ++i;
-                }
-                t.add(line[i], int(i));
-                ++i;
+                const std::size_t end = line[i] == '\'' ? character_constant_end(line, i) : i + 1;
+                for (; i < end; ++i) t.add(line[i], int(i));
             }
             tokens.push_back(std::move(t));
         }

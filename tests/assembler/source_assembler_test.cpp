@@ -92,6 +92,8 @@ const Form kForms[] = {
     {" BCLR 5,Y #1", 0, {0x18, 0x1D, 0x05, 0x01}},
     {"PORTA EQU $00\nLOOP BRSET PORTA $80 LOOP", 0, {0x12, 0x00, 0x80, 0xFC}},
     {" BRCLR 2,X,#$01,*", 0, {0x1F, 0x02, 0x01, 0xFC}},
+    {" BRCLR ,X,#$01,*", 0, {0x1F, 0x00, 0x01, 0xFC}},
+    {" BSET ,Y $01", 0, {0x18, 0x1C, 0x00, 0x01}},
     {" BRSET 2,Y $01 * wait", 0, {0x18, 0x1E, 0x02, 0x01, 0xFB}},
     // Expressions: left to right with no precedence; unary - and ~; groups.
     {" FCB 2+3*4", 0, {20}},
@@ -101,6 +103,9 @@ const Form kForms[] = {
     {" FCB 10/3,7%3,$F0&$3C,$F0^$FF,@17,%1010", 0, {3, 1, 0x30, 0x0F, 15, 10}},
     {" FCB 'A,'B\n FCB 'C'", 0, {0x41, 0x42, 0x43}},
     {" FCB ' ,'A", 0, {0x20, 0x41}},
+    {" LDAA #'a'-'A' to upper case", 0, {0x86, 0x20}},
+    {" FCB 'A','B',','", 0, {0x41, 0x42, 0x2C}},
+    {"TWO MACRO\n FCB \\1\n FCB \\2\n ENDM\n TWO ',','A'", 0, {0x2C, 0x41}},
     {"B EQU $1000\n LDX #B+#4", 0, {0xCE, 0x10, 0x04}},
     {" ORG $C000\n FDB *,*+2", 0xC000, {0xC0, 0x00, 0xC0, 0x02}},
     // Directives.
@@ -246,6 +251,10 @@ const Fault kFaults[] = {
     {"GNU syntax", " .byte 1", 1, 2, "'.byte' is a directive of the GNU assembler's syntax, not Motorola's"},
     {"segment directive", " #ROM", 1, 2, "'#ROM' (a segment directive of another assembler dialect) is not taken by korvu-as"},
     {"at-sign macro call", " @cmd x", 1, 2, "'@cmd': macro calls with '@' are of another assembler dialect, not taken by korvu-as"},
+    {"local label", "Loop@@ NOP", 1, 1, "'Loop@@': local labels with '@' are of another assembler dialect, not taken by korvu-as"},
+    {"local label used", " BRA Loop@@", 1, 6, "'Loop@@': local labels with '@' are of another assembler dialect, not taken by korvu-as"},
+    {"return label", " BNE :AnRTS", 1, 6, "':AnRTS': a label with ':' in front is of another assembler dialect, not taken by korvu-as"},
+    {"procedure", "NAME PROC", 1, 6, "'PROC' (a procedure directive of another assembler dialect) is not taken by korvu-as"},
     {"repeat count", " INX:2", 1, 2, "'INX:2': a repeat count after the mnemonic is of another assembler dialect, not taken by korvu-as"},
 };
 

@@ -20,7 +20,6 @@ namespace {
 namespace as = korvu::assembler;
 
 constexpr int exit_ok = 0, exit_errors = 1, exit_usage = 2;
-constexpr int shown_errors = 100;
 
 constexpr const char* usage_text =
     "usage: korvu-as [-o FILE.s19] [-l] [--listing=FILE] [-s] [-D NAME[=VALUE]]... [-I DIR]... FILE.asm\n"
@@ -113,15 +112,7 @@ bool write(const std::string& path, std::string_view text) {
 
 int assemble(const Options& o) {
     const as::SourceResult r = as::assemble_file(o.source, o.assembler);
-    int errors_shown = 0;
-    for (const as::Diagnostic& d : r.diagnostics) {
-        if (!d.warning && ++errors_shown > shown_errors) break;
-        std::fprintf(stderr, "%s\n", d.format().c_str());
-    }
-    if (r.errors > shown_errors)
-        std::fprintf(stderr, "korvu-as: %d errors (the first %d shown)\n", r.errors, shown_errors);
-    else if (r.errors > 0)
-        std::fprintf(stderr, "korvu-as: %d error%s\n", r.errors, r.errors == 1 ? "" : "s");
+    std::fputs(as::diagnostics_text(r).c_str(), stderr);
     if (!r.ok()) return exit_errors;
 
     const std::string base = korvu::base_name(o.source);

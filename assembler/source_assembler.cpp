@@ -273,6 +273,7 @@ private:
         const SourceFile& f = *files_[std::size_t(file)];
         for (std::size_t i = 0; i < f.lines.size() && !ended_; ++i) {
             loc_ = {file, int(i + 1)};
+            if (depth == 0) main_line_ = int(i + 1);
             process_line(f.lines[i], depth, 0);
         }
         include_stack_.pop_back();
@@ -1042,7 +1043,7 @@ private:
     }
 
     void list_source(std::string_view line) {
-        if (pass_ == 2) listing_.line(std::nullopt, {}, line);
+        if (pass_ == 2) listing_.line(main_line_, std::nullopt, {}, line);
     }
 
     void list_line() {
@@ -1050,7 +1051,7 @@ private:
         std::optional<uint16_t> shown;
         if (shown_value_) shown = shown_value_;
         else if (!line_bytes_.empty() || show_address_) shown = uint16_t(line_start_);
-        listing_.line(shown, line_bytes_, line_text_);
+        listing_.line(main_line_, shown, line_bytes_, line_text_);
         line_bytes_.clear();
     }
 
@@ -1068,6 +1069,7 @@ private:
     std::vector<bool> choices_;
     std::size_t ordinal_ = 0;
     std::size_t lines_ = 0;
+    int main_line_ = 0;  // the line of the main file being assembled, or that includes or calls
     int pass_ = 1;
     uint32_t pc_ = 0;
     uint32_t line_start_ = 0;
@@ -1083,6 +1085,11 @@ private:
 };
 
 }  // namespace
+
+bool is_source_file(std::string_view path) {
+    if (path.size() < 4) return false;
+    return lower(path.substr(path.size() - 4)) == ".asm";
+}
 
 SourceResult assemble_file(const std::string& path, const SourceOptions& options) {
     return Assembler(options).run(path, std::nullopt);

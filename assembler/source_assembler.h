@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,9 @@ struct SourceResult {
     std::vector<AsmSymbol> symbols; // sorted by name
     bool ok() const { return errors == 0; }
 };
+
+// True for a name korvu-as takes as a source: ".asm" in any case.
+bool is_source_file(std::string_view path);
 
 // Assembles the source file `path`.
 SourceResult assemble_file(const std::string& path, const SourceOptions& options = {});

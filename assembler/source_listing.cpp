@@ -19,10 +19,10 @@ void hex(std::string& out, uint32_t v, int digits, const char* set = lower_digit
 
 }  // namespace
 
-void ListingWriter::line(std::optional<uint16_t> address, const std::vector<uint8_t>& bytes, std::string_view source) {
+void ListingWriter::line(int number, std::optional<uint16_t> address, const std::vector<uint8_t>& bytes, std::string_view source) {
     const std::size_t start = text_.size();
     // Past 9999 lines the number wraps, so that the columns stay where the index reads them.
-    text_ += std::to_string(10000 + ++number_ % 10000).substr(1);
+    text_ += std::to_string(10000 + number % 10000).substr(1);
     text_ += ' ';
     if (address) hex(text_, *address, 4);
     std::size_t i = 0;
@@ -45,6 +45,20 @@ void ListingWriter::line(std::optional<uint16_t> address, const std::vector<uint
         }
         text_ += '\n';
     }
+}
+
+std::string diagnostics_text(const SourceResult& r, int errors) {
+    std::string out;
+    int shown = 0;
+    for (const Diagnostic& d : r.diagnostics) {
+        if (!d.warning && ++shown > errors) break;
+        out += d.format() + "\n";
+    }
+    if (r.errors > errors)
+        out += "korvu-as: " + std::to_string(r.errors) + " errors (the first " + std::to_string(errors) + " shown)\n";
+    else if (r.errors > 0)
+        out += "korvu-as: " + std::to_string(r.errors) + (r.errors == 1 ? " error\n" : " errors\n");
+    return out;
 }
 
 std::string symbol_table(const std::vector<AsmSymbol>& symbols) {

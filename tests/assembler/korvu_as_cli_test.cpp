@@ -96,5 +96,26 @@ TEST_F(AsCli, ExitStatuses) {
     }
 }
 
+// korvu-run takes a source as its program: assembled in memory, its labels at hand for --until.
+TEST_F(AsCli, KorvuRunAssemblesASourceFirst) {
+    const std::string src = file("count.asm",
+                                 "        ORG     $C000\n"
+                                 "START   LDAA    #3\n"
+                                 "LOOP    DECA\n"
+                                 "        BNE     LOOP\n"
+                                 "DONE    STAA    $10\n"
+                                 "        BRA     DONE\n"
+                                 "        ORG     $FFFE\n"
+                                 "        FDB     START\n");
+    Outcome r = run({src, "--until", "DONE", "--expect", "a=00", "--expect", "pc=C005"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(file("count.s19")));  // nothing written beside it
+
+    const std::string bad = file("bad.asm", " ORG $C000\n LDAA #NOWHERE\n");
+    r = run({bad, "--until", "C000"});
+    EXPECT_EQ(r.code, 6);
+    EXPECT_EQ(r.err, bad + ":2:8: error: undefined symbol 'NOWHERE'\nkorvu-as: 1 error\n");
+}
+
 }  // namespace
 }  // namespace korvu::test

@@ -157,6 +157,22 @@ TEST(SourceAssembler, IncludesAreFoundBesideTheIncludingFile) {
     EXPECT_EQ(bytes_at(r, 0), (Bytes{7, 8}));
 }
 
+TEST(SourceAssembler, ListingLinesOfIncludesAndMacrosCarryTheirCallersNumber) {
+    SourceOptions o = in_memory({{"defs.inc", "ONE EQU 1\nTWO EQU 2"}});
+    const SourceResult r = assembler::assemble_text("main.asm", "PUT MACRO\n FCB \\1\n ENDM\n INCLUDE defs.inc\n PUT TWO\n NOP", o);
+    ASSERT_TRUE(r.ok()) << all_diagnostics(r);
+    EXPECT_EQ(r.listing,
+              "0001                         PUT MACRO\n"
+              "0002                          FCB \\1\n"
+              "0003                          ENDM\n"
+              "0004                          INCLUDE defs.inc\n"
+              "0004 0001                    ONE EQU 1\n"
+              "0004 0002                    TWO EQU 2\n"
+              "0005                          PUT TWO\n"
+              "0005 0000 02                  FCB TWO\n"
+              "0006 0001 01                  NOP\n");
+}
+
 TEST(SourceAssembler, EndGivesTheStartAddressAndTheSRecords) {
     const SourceResult r = assemble(" ORG $C000\nGO LDAA #1\n END GO");
     ASSERT_TRUE(r.ok());

@@ -67,8 +67,10 @@ CmdLine parse_cmd_line(int argc, const char* const* argv) {
     if (argc < 2) return c;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i] ? argv[i] : "";
-        if (arg == "-?" || arg == "--help" || (!arg.empty() && arg[0] == '?'))
+        if (arg == "-?" || arg == "--help" || (!arg.empty() && arg[0] == '?')) {
+            c.help = true;
             return stop(c, status_usage, display_usage());
+        }
         if (arg == "--version") return stop(c, status_usage, std::string("korvu ") + KORVU_VERSION + "\n");
         if (arg.empty() || arg[0] != '-') continue;
 

@@ -29,6 +29,7 @@ struct CmdLine {
     // What start-up does next: go on, or print `output` and end with `exit_status`
     // (0 after the usage text, 2 after a command-line error, which goes to standard error).
     bool exit = false;
+    bool help = false;  // `output` is the usage text
     int exit_status = 0;
     bool error = false;
     std::string output;

@@ -2,28 +2,18 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "app/cmdline.h"
 #include "app/graphic_logo.h"
 #include "app/startup.h"
+#include "platform/data_folders.h"
 #include "platform/platform.h"
 #include "platform/standard_output.h"
 #include "platform/tty.h"
 
 using namespace korvu;
-
-namespace {
-
-std::string executable_dir() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // korvu --logo-png FILE: the logo as a picture, no terminal needed.
@@ -38,7 +28,8 @@ int main(int argc, char** argv) {
     }
     const CmdLine cmd = parse_cmd_line(argc, argv);
     if (cmd.exit) {
-        if (!cmd.error) return platform::print_text("KORVU", cmd.output);
+        if (!cmd.error)
+            return platform::print_text("KORVU", cmd.help ? cmd.output + found_files_text(platform::data_folders()) : cmd.output);
         std::fputs(cmd.output.c_str(), stderr);
         return cmd.exit_status;
     }
@@ -52,7 +43,7 @@ int main(int argc, char** argv) {
         const bool display_adapter_ok = !cmd.disable_graphics && check_monitor_type();
         platform::TtyBackend tty;
         platform::Platform plat(tty);
-        Korvu korvu(plat, cmd, executable_dir());
+        Korvu korvu(plat, cmd, platform::data_folders());
         korvu.display_adapter_ok = display_adapter_ok;
         korvu.graphic_logo = [&plat, display_adapter_ok] {
             return display_adapter_ok ? show_graphic_logo(plat) : LogoShown::unavailable;

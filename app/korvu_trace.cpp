@@ -10,7 +10,7 @@
 //
 // Exit status: 0 the run reached its stop, 1 the program file could not be read or standard
 // output not written, 2 bad options, 3 the machine raised a fatal error or (classic mode) met an
-// unknown opcode, which it names.
+// unknown opcode, which it names, 5 the step limit came before the --until address.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -31,20 +31,24 @@ namespace {
 using korvu::Machine;
 using korvu::PanelKind;
 
-// Without --until or --steps a run stops after this many steps, so that a program that never
-// reaches a stop cannot run (and print) forever.
+// Without --steps a run stops after this many steps, so that a program that never reaches its
+// stop (or an --until address it never reaches) cannot run, and print, for ever. Without the
+// trace lines a step costs little, so --quiet allows many more.
 constexpr uint64_t default_step_limit = 1'000'000;
+constexpr uint64_t default_quiet_until_limit = 1'000'000'000;
 
-constexpr int exit_stopped = 0, exit_unreadable = 1, exit_usage = 2, exit_fatal = 3;
+constexpr int exit_stopped = 0, exit_unreadable = 1, exit_usage = 2, exit_fatal = 3, exit_limit = 5;
 
 constexpr const char* usage_text =
     "usage: korvu-trace [--set REG=HEX]... [--fill HEX] [--config HEX] [--clock MHZ]\n"
     "                   [--until HEX] [--steps N] [--dump A-B] [--quiet] [--exact] FILE.s19\n"
     "  --set REG=HEX  initial pc, a, b, x, y, sp or cc (default: power-on state, pc FFFE)\n"
     "  --fill HEX     byte held by every address the program does not load (default 41)\n"
-    "  --config HEX   CONFIG value placing the EEPROM: 0C, 0D, 0F or FF (default 0F)\n"
+    "  --config HEX   CONFIG value placing the EEPROM: 0C, 0D, 0F or FF (default 0F); with\n"
+    "                 --exact also 0B, 09 (EEPROM as 0F) and 08 (none): the COP watchdog on\n"
     "  --clock MHZ    E-clock frequency, above 0 and at most 1000 (default 2.0)\n"
-    "  --until HEX    stop when pc reaches this address, before executing it\n"
+    "  --until HEX    stop when pc reaches this address, before executing it; not reached\n"
+    "                 within 1000000 steps (1000000000 with --quiet): exit status 5\n"
     "  --steps N      stop after N steps (default without --until: 1000000)\n"
     "  --dump A-B     after the stop print memory A..B as '# mem' lines\n"
     "  --quiet        no per-step lines, only the dump and the summary\n"
@@ -290,6 +294,10 @@ int main(int argc, char** argv) {
         std::fputs("Config register invalid or uninitialized, please reset\n", stderr);
         return exit_usage;
     }
+    if (std::string why = korvu::config_refusal(o.config, o.exact); !why.empty()) {
+        std::fprintf(stderr, "korvu-trace: %s: add --exact\n", why.c_str());
+        return exit_usage;
+    }
     m.config_register = o.config;
     m.clock_freq = o.clock;
     m.pwr_reset();
@@ -302,7 +310,10 @@ int main(int argc, char** argv) {
     }
     for (const Options::Set& s : o.sets) korvu::cli::set_register(m, s);
 
-    uint64_t limit = o.has_steps ? o.steps : o.until < 0 ? default_step_limit : UINT64_MAX;
+    const bool default_limit = !o.has_steps;
+    uint64_t limit = o.has_steps                  ? o.steps
+                     : o.until >= 0 && o.quiet    ? default_quiet_until_limit
+                                                  : default_step_limit;
     const int until = o.until;
     uint64_t n = 0;
     // In classic mode an unknown opcode runs as a free no-op: the trace stops there and names it.
@@ -323,10 +334,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvu-trace: %s\n", korvu::cli::unknown_opcode_message(m).c_str());
         return ended(err, exit_fatal);
     }
-    if (!o.has_steps && o.until < 0 && n == limit)
+    const bool limit_reached = default_limit && n == limit && m.pc != until;
+    if (limit_reached && o.until < 0)
         std::fprintf(stderr, "korvu-trace: stopped after %llu steps (no --until or --steps given)\n",
                      static_cast<unsigned long long>(limit));
+    else if (limit_reached)
+        std::fprintf(stderr, "korvu-trace: stopped after %llu steps, pc never reached $%04X (--steps sets the limit)\n",
+                     static_cast<unsigned long long>(limit), unsigned(until));
     if (o.dump) out.dump(m, o.dump_from, o.dump_to);
     out.summary(n, m.cycles);
-    return ended(out.finish(), exit_stopped);
+    return ended(out.finish(), limit_reached && o.until >= 0 ? exit_limit : exit_stopped);
 }

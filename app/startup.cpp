@@ -30,7 +30,7 @@ void show_two_lines(ui::Console& con, const std::array<std::string_view, 2>& lin
 
 }  // namespace
 
-Korvu::Korvu(platform::Platform& p, const CmdLine& c, const std::string& exe_dir)
+Korvu::Korvu(platform::Platform& p, const CmdLine& c, const std::vector<std::string>& data_dirs)
     : plat(p),
       cmd(c),
       start_dir(absolute_current_dir()),
@@ -41,15 +41,15 @@ Korvu::Korvu(platform::Platform& p, const CmdLine& c, const std::string& exe_dir
       config_menu(screen, config, colors),
       main_menu(screen, session, config_menu) {
     // Saving writes where the next start in this folder reads first: the start folder's own
-    // file. The default beside the executable, shared by every folder, is only read.
+    // file. The default among KORVU's data, shared by every folder, is only read.
     const std::filesystem::path own = std::filesystem::path(start_dir) / std::string(config_file_name);
-    const auto found = find_config(start_dir, exe_dir);
+    const auto found = find_config(start_dir, data_dirs);
     config_path = found ? std::filesystem::absolute(*found).string() : own.string();
     const bool found_here = found && std::filesystem::path(config_path).parent_path() == std::filesystem::path(start_dir);
     config_menu.path = found_here ? config_path : own.string();
     // Help from the first screen on (the configuration menu of -c included); without a
     // readable help file every topic says there is none.
-    if (const auto hlp = ui::HelpPanel::find(start_dir, exe_dir)) screen.help_panel.log_help_file(*hlp);
+    if (const auto hlp = ui::HelpPanel::find(start_dir, data_dirs)) screen.help_panel.log_help_file(*hlp);
     config_menu.logging_dialog = [this] {
         session.session_log();
         return session.logs.printer;
@@ -57,6 +57,14 @@ Korvu::Korvu(platform::Platform& p, const CmdLine& c, const std::string& exe_dir
     config_menu.command_line = {cmd.quiet_mode,      !cmd.disable_graphics, !cmd.disable_mouse,
                                 cmd.run_assembler,   cmd.load_S19_file ? cmd.S19_filename : "",
                                 cmd.load_SAV_file ? cmd.restore_filename : ""};
+}
+
+std::string found_files_text(const std::vector<std::string>& data_dirs) {
+    const std::string here = absolute_current_dir();
+    const auto hlp = ui::HelpPanel::find(here, data_dirs);
+    const auto cfg = find_config(here, data_dirs);
+    return "\nhelp file:\t" + hlp.value_or("none found") + "\nconfiguration:\t" +
+           cfg.value_or("none found (korvu offers to create " + std::string(config_file_name) + " here)") + "\n";
 }
 
 bool Korvu::take_config(Result& failed) {

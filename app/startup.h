@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/cmdline.h"
 #include "app/graphic_logo.h"
@@ -19,8 +20,9 @@ namespace korvu {
 
 class Korvu {
 public:
-    // `exe_dir` is the folder of the executable, where the default configuration lies.
-    Korvu(platform::Platform& plat, const CmdLine& cmd, const std::string& exe_dir);
+    // `data_dirs` are KORVU's data folders, where the default configuration and the help file
+    // lie (platform::data_folders()).
+    Korvu(platform::Platform& plat, const CmdLine& cmd, const std::vector<std::string>& data_dirs);
 
     platform::Platform& plat;
     const CmdLine cmd;
@@ -51,5 +53,9 @@ private:
     // The configuration to run on; false when there is none (the message says why).
     bool take_config(Result& failed);
 };
+
+// The lines korvu --help ends with: which help file and configuration a start in the current
+// folder would read, among the user's folder and `data_dirs`.
+std::string found_files_text(const std::vector<std::string>& data_dirs);
 
 }  // namespace korvu

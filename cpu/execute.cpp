@@ -48,6 +48,8 @@ std::string insn_string(const InsnText& text) {
         case InsnText::entry:
             return format("%s interrupt, vector to $%04X", Machine::interrupt_name(text.entered), text.vector_target);
         case InsnText::waiting: return "WAI: waiting for an interrupt";
+        case InsnText::reset:
+            return format("%s reset, vector to $%04X", Machine::interrupt_name(text.entered), text.vector_target);
         case InsnText::op: break;
     }
     const Op& row = *text.row;

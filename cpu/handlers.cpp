@@ -233,7 +233,9 @@ const Decoded* swi(Machine& m, const Decoded& d) {
 // Exact mode: with S clear the clocks halt until reset, XIRQ or an unmasked IRQ.
 const Decoded* stop(Machine& m, const Decoded& d) {
     m.text.kind = (m.cc & S) ? InsnText::stop_disabled : InsnText::stop;
-    if (m.exact() && !(m.cc & S)) {
+    if (m.exact() && !(m.cc & S) && m.clock_monitor_trips()) {
+        m.request_reset(ResetCause::clock_monitor, -1);
+    } else if (m.exact() && !(m.cc & S)) {
         m.stopped = true;
         m.want_attention();
         m.host.stat_write("KORVU: STOP, the clocks are halted until reset, XIRQ or IRQ");

@@ -10,6 +10,10 @@
 
 namespace korvu {
 
+// Why the chip reset itself (chip-exact mode): its watchdog timed out, or the clock monitor saw
+// the clock stop.
+enum class ResetCause : uint8_t { none, cop, clock_monitor };
+
 // Kinds of the error panel (the machine uses the warning and the fatal kind).
 enum class PanelKind : int {
     warning = 0,  // "Ok to proceed (Y/N)": the user may go on or end the program
@@ -69,6 +73,12 @@ public:
     virtual bool sci_receive(uint8_t& byte) {
         (void)byte;
         return false;
+    }
+
+    // The chip reset itself at E-cycle `cycle` (its reset vector is about to run).
+    virtual void chip_reset(ResetCause cause, int64_t cycle) {
+        (void)cause;
+        (void)cycle;
     }
 };
 

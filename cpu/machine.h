@@ -18,6 +18,7 @@
 #include "cpu/state_buffers.h"
 #include "memory/pins.h"
 #include "memory/sci.h"
+#include "memory/wiring.h"
 
 namespace korvu {
 
@@ -35,7 +36,7 @@ constexpr uint16_t CFORC = 0x0B, OC1M = 0x0C, OC1D = 0x0D, TCNT = 0x0E,
                    TCTL2 = 0x21, TMSK1 = 0x22, TFLG1 = 0x23, TMSK2 = 0x24, TFLG2 = 0x25,
                    PACTL = 0x26, PACNT = 0x27, SPCR = 0x28, SPSR = 0x29, BAUD = 0x2B, SCCR1 = 0x2C,
                    SCCR2 = 0x2D, SCSR = 0x2E, SCDR = 0x2F, BPROT = 0x35, OPTION = 0x39, PPROG = 0x3B,
-                   HPRIO = 0x3C, INIT = 0x3D, CONFIG = 0x3F;
+                   COPRST = 0x3A, HPRIO = 0x3C, INIT = 0x3D, TEST1 = 0x3E, CONFIG = 0x3F;
 }
 
 // The time-protected registers, as bits of Machine::protect_written.
@@ -97,7 +98,8 @@ extern const std::array<RegisterName, 49> register_names;
 struct InsnText {
     // kept: the instruction leaves the previous text standing (never stored as the text itself).
     // entry, waiting: the chip-exact mode's interrupt entry and a step spent waiting after WAI.
-    enum Kind : uint8_t { none, op, test, stop_disabled, stop, unknown, bad_y, vector, kept, entry, waiting };
+    // reset: the chip reset itself (entered: the vector it went through).
+    enum Kind : uint8_t { none, op, test, stop_disabled, stop, unknown, bad_y, vector, kept, entry, waiting, reset };
     const Op* row = nullptr;     // for kind op
     uint16_t vector_target = 0;  // for kinds vector and entry
     uint16_t entered = 0;        // for kind entry: the vector address
@@ -130,6 +132,10 @@ struct alignas(32) Decoded {  // two to a cache line
 // chip as its reference manual describes it (flags and pins as levels, the I and X masks, SWI
 // and illegal opcodes vectoring, WAI and STOP waiting with the clocks as the chip's).
 enum class ExecMode : uint8_t { classic, exact };
+
+// Why a CONFIG value does not serve in a mode, empty when it does: NOCOP clear ($0B, $09, $08)
+// turns the COP watchdog on, which only the chip-exact mode has.
+std::string config_refusal(uint8_t config, bool exact);
 
 // The pending EEPROM write latch.
 struct EepromLatch {
@@ -404,6 +410,7 @@ public:
     void set_cycles(int64_t value) {
         sync_timer();
         for (int64_t* from : {&irq_seen_from, &xirq_seen_from}) *from = value + std::max<int64_t>(0, *from - cycles);
+        cop_start += value - cycles;  // the watchdog's divider keeps its phase
         cycles = value;
         timer_changed();
     }
@@ -510,6 +517,28 @@ public:
         timer_changed();
     }
 
+    // --- COP watchdog and clock monitor (memory/cop.cpp) ----------------------------------
+    // Exact mode, CONFIG's NOCOP clear: the watchdog counts the ticks of an E/2^15 divider that
+    // each reset starts again and times out after 1, 4, 16 or 64 of them (OPTION's CR1:CR0),
+    // resetting the chip through $FFFA. $55 then $AA written to COPRST clears the count, which
+    // starts again from the divider's next tick: a clear gives the full time-out and up to one
+    // tick more, as the manual's tolerance (-0, +1 tick) says.
+    bool cop_enabled() const { return exact() && !(config_register & 0x04) && !resets_disabled(); }
+    // The cycle the watchdog times out at, INT64_MAX while it is off. The count passes it: reset.
+    int64_t cop_timeout() const;
+    int64_t cop_start = 0;         // cycle at which the divider started (the last reset)
+    int64_t cop_count_from = 0;    // the divider's tick (from cop_start) the count starts at
+    bool cop_armed = false;        // $55 written to COPRST, $AA not yet
+    // A reset the chip takes at the next instruction boundary, and the cycle it came at (-1:
+    // the cycle it is taken at).
+    ResetCause reset_pending = ResetCause::none;
+    int64_t reset_pending_at = 0;
+    void request_reset(ResetCause cause, int64_t at);
+    // STOP with OPTION's CME set: the clock monitor sees the clock halt.
+    bool clock_monitor_trips() const;
+    // TEST1's DISR (set out of reset in the special modes) keeps both from resetting the chip.
+    bool resets_disabled() const;
+
     // --- Reset ---------------------------------------------------------------------------
     void pwr_reset();
     // Exact mode: a register of the block after reset, by its offset.
@@ -539,9 +568,21 @@ public:
     // A debugger's record of the calls and interrupts entered; nullptr: none is kept.
     Attached<CallChain> calls;
 
+    // --- Parts wired to the chip (memory/wiring.h) ------------------------------------------
+    // `wiring` (declared last, out of the way of the members a run touches) is set by the
+    // Wiring itself; nullptr: no part is connected and none is told anything.
+    // The wiring or its connections changed: the pages a part claims leave the fast path, and
+    // the parts' due times are looked at again.
+    void wiring_changed() {
+        update_fast_pages();
+        timer_changed();
+    }
+
 private:
     int read_slow(uint16_t loc);
     void write_slow(uint16_t loc, uint8_t v);
+    void write_wired(uint16_t loc, uint8_t v);
+    void write_rules(uint16_t loc, uint8_t v);
     void store(uint16_t loc, uint8_t v);
     void update_fast_pages();
     bool protected_write(uint16_t offset, uint8_t& value);
@@ -550,7 +591,9 @@ private:
     void move_blocks(uint8_t init_value);
     void cycle_compute_slow(int n);
     // The one place where the peripherals report the first cycle they must see one by one.
-    void plan_events() { event_due_ = std::min({timer_due(), sci_due(), stimulus_due()}); }
+    void plan_events() {
+        event_due_ = std::min({timer_due(), sci_due(), stimulus_due(), parts_due(), cop_timeout()});
+    }
     int64_t timer_due();
     int64_t sci_due() const;
     void sci_advance();
@@ -571,6 +614,12 @@ private:
     bool pacc_gate_open() const;
     void apply_stimulus();
     int64_t stimulus_due() const;
+    int64_t parts_due() const { return wiring ? wiring->due() - 1 : INT64_MAX; }
+    // Tells the parts that pins may have moved (nothing without a wiring).
+    void pins_moved(int64_t at) {
+        if (wiring) [[unlikely]]
+            wiring->pins_moved(at);
+    }
     void advance_cycles(int n);
     void fetch_uncached(uint8_t opcode);
     void drop_decoded(uint16_t loc);
@@ -583,6 +632,9 @@ private:
     bool irq_requested(int64_t seen_from) const;
     bool xirq_low() const;
     void finish_int();
+    void chip_reset();
+    void cop_write(uint8_t value);
+    void cop_check();
     int allocate();
     void release();
     void fatal(const std::string& message);
@@ -602,6 +654,9 @@ private:
     int64_t event_due_ = INT64_MIN;  // up to this cycle only the count moves (plan_events)
     int64_t unsynced_ = 0;           // cycles counted since TCNT was last brought up to date
     unsigned prescale_shift_ = 0;
+
+public:
+    Attached<Wiring> wiring;
 };
 
 }  // namespace korvu

@@ -44,6 +44,10 @@ bool launch(Debugger& d, const LaunchSettings& s, std::string& error) {
         error = format("CONFIG %02X places no EEPROM this chip knows", s.config);
         return false;
     }
+    if (std::string why = config_refusal(uint8_t(s.config), s.exact); !why.empty()) {
+        error = why;
+        return false;
+    }
     m.clock_freq = s.clock;
     m.set_cycles(0);
     m.sp = 0;

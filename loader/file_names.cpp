@@ -49,7 +49,7 @@ std::optional<std::string> find_case_insensitive(const std::string& path) {
     return dir + matches.front();
 }
 
-std::optional<std::string> find_in_folders(std::initializer_list<std::string> folders,
+std::optional<std::string> find_in_folders(const std::vector<std::string>& folders,
                                            std::string_view name) {
     for (const std::string& dir : folders) {
         if (dir.empty()) continue;
@@ -57,6 +57,13 @@ std::optional<std::string> find_in_folders(std::initializer_list<std::string> fo
             return found;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> find_in_folders(const std::string& first, const std::vector<std::string>& then,
+                                           std::string_view name) {
+    std::vector<std::string> folders{first};
+    folders.insert(folders.end(), then.begin(), then.end());
+    return find_in_folders(folders, name);
 }
 
 std::string listing_name(std::string_view s19_name) {

@@ -2,10 +2,10 @@
 // session file) and the case-insensitive look-up that finds them on a case-sensitive file system.
 #pragma once
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvu {
 
@@ -16,7 +16,10 @@ std::optional<std::string> find_case_insensitive(const std::string& path);
 
 // `name` (any case, as find_case_insensitive) in the first of `folders` that holds it; empty
 // folder names are skipped.
-std::optional<std::string> find_in_folders(std::initializer_list<std::string> folders,
+std::optional<std::string> find_in_folders(const std::vector<std::string>& folders,
+                                           std::string_view name);
+// `name` in `first`, else in the first of `then` that holds it (a user's folder before KORVU's own).
+std::optional<std::string> find_in_folders(const std::string& first, const std::vector<std::string>& then,
                                            std::string_view name);
 
 // The listing beside an S-record file: a four-character extension ("prog.s19") is replaced by

@@ -70,12 +70,14 @@ void Machine::set_irq_pin(bool high) {
     }
     irq_pin = high;
     if (exact()) want_attention();
+    pins_moved(cycles);
 }
 
 void Machine::set_xirq_pin(bool high) {
     if (xirq_pin && !high) xirq_seen_from = cycles;
     xirq_pin = high;
     if (exact()) want_attention();
+    pins_moved(cycles);
 }
 
 bool Machine::pin_low(bool pin, bool held, int64_t seen_from) const {
@@ -120,7 +122,7 @@ uint16_t Machine::pending_vector() const {
 // No E-cycle passes while STOP halts the clocks, so a pin change planned for a later cycle (a
 // stimulus, korvu-run's pulls) never comes: only a pin low already ends the halt.
 bool Machine::cannot_wake() const {
-    if (waiting) return (cc & ccr::I) && (cc & ccr::X);
+    if (waiting) return (cc & ccr::I) && (cc & ccr::X) && !cop_enabled();  // the watchdog ends it
     if (!stopped) return false;
     bool irq = irq_requested(INT64_MIN) && !(cc & ccr::I);
     return !irq && !pin_low(xirq_pin, xirq_held, INT64_MIN);
@@ -166,11 +168,15 @@ void Machine::illegal_trap() {
 
 // After the timer's slow path: the next step looks at the sources only if one will be taken.
 void Machine::exact_levels_changed() {
-    attention_ = waiting || stopped || pending_vector() != 0 || cycles < std::max(irq_seen_from, xirq_seen_from);
+    attention_ = waiting || stopped || reset_pending != ResetCause::none || pending_vector() != 0 || cycles < std::max(irq_seen_from, xirq_seen_from);
 }
 
 // The step at an instruction boundary while attention_ is set.
 bool Machine::exact_service() {
+    if (reset_pending != ResetCause::none) {
+        chip_reset();
+        return true;
+    }
     if (stopped) {
         bool xirq = pin_low(xirq_pin, xirq_held, INT64_MIN) || xirq_low();
         bool irq = irq_requested(INT64_MIN) && !(cc & ccr::I);
@@ -218,7 +224,7 @@ void Machine::wait_step() {
         // Up to the planned event (INT64_MIN: the next cycle is one to step alone).
         int64_t n = event_due_ > cycles ? std::min(event_due_ - cycles, end - cycles) : 1;
         cycle_compute(int(n));
-        if (pending_vector()) break;
+        if (pending_vector() || reset_pending != ResetCause::none) break;
     }
 }
 

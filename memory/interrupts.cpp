@@ -100,6 +100,10 @@ void Machine::force_interrupt(uint16_t vector_pc) {
         want_attention();
         return;
     }
+    if (exact() && (vector_pc == 0xFFFA || vector_pc == 0xFFFC)) {  // the chip resets
+        request_reset(vector_pc == 0xFFFA ? ResetCause::cop : ResetCause::clock_monitor, -1);
+        return;
+    }
     const uint16_t back_to = pc;
     push_frame();
     if (calls) calls->enter(back_to, vector_pc, sp, true);

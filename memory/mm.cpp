@@ -59,8 +59,12 @@ int Machine::mm(uint16_t loc, uint8_t value, int action) {
 
 int Machine::read_slow(uint16_t loc) {
     if (!init || !mem_) {
-        fatal("Memory initilization failure (READ)");
+        fatal("Memory initialization failure (READ)");
         return 0;
+    }
+    if (wiring && !supervisor) [[unlikely]] {
+        uint8_t answer = 0;
+        if (wiring->claims_page(loc >> 8) && !in_regs(loc) && wiring->bus_read(loc, answer, cycles)) return answer;
     }
     if (in_regs(loc)) sync_timer();
     if (in_eeprom(loc) && (mem_[uint16_t(reg_base + reg::PPROG)] & 0x02) && !supervisor) {
@@ -105,6 +109,20 @@ uint8_t Machine::tcnt_read(uint16_t offset) {
 }
 
 void Machine::write_slow(uint16_t loc, uint8_t value) {
+    if (wiring) [[unlikely]]
+        return write_wired(loc, value);
+    write_rules(loc, value);
+}
+
+// A write with parts connected: a part in whose range it falls takes a program's write in
+// place of memory; a register write may move pins.
+void Machine::write_wired(uint16_t loc, uint8_t value) {
+    if (!supervisor && wiring->claims_page(loc >> 8) && !in_regs(loc) && wiring->bus_write(loc, value, cycles)) return;
+    write_rules(loc, value);
+    if (in_regs(loc)) pins_moved(cycles);
+}
+
+void Machine::write_rules(uint16_t loc, uint8_t value) {
     if (!mem_) return;
     if (in_regs(loc)) sync_timer();
     if (!restore && !supervisor) {
@@ -163,6 +181,9 @@ void Machine::write_slow(uint16_t loc, uint8_t value) {
                 }
                 value &= 0x0F;
                 high_priority_interrupt = vector_list[value];
+                break;
+            case reg::COPRST:
+                if (exact()) cop_write(value);
                 break;
             case reg::CFORC:
                 foc_pending |= value & 0xF8;  // each write forces one compare per FOC bit
@@ -228,7 +249,7 @@ void Machine::update_fast_pages() {
     for (unsigned page = 0; page < 256; ++page) {
         bool regs = page == unsigned(reg_base >> 8);
         bool eeprom_page = eep_present && page >= unsigned(eep_base >> 8) && page <= unsigned(eep_top >> 8);
-        fast_page_[page] = init && mem_ && !regs && !eeprom_page;
+        fast_page_[page] = init && mem_ && !regs && !eeprom_page && !(wiring && wiring->claims_page(page));
     }
 }
 
@@ -307,6 +328,9 @@ void Machine::set_bases(uint16_t reg, uint16_t ram) {
 bool Machine::place_eeprom(uint8_t config_value) {
     switch (config_value) {
         case 0x0C: eep_present = false, eep_base = eep_top = 0; break;
+        case 0x08: eep_present = false, eep_base = eep_top = 0; break;  // EEON clear, as $0C
+        case 0x09:  // EEON set, as $0D and $0F; these three clear NOCOP (the watchdog runs)
+        case 0x0B:
         case 0x0D:
         case 0x0F: eep_present = true, eep_base = 0xB600, eep_top = 0xB7FF; break;
         case 0xFF: eep_present = true, eep_base = 0xF800, eep_top = 0xFFFF; break;

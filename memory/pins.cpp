@@ -106,6 +106,7 @@ void Machine::set_port_pins(Port p, uint8_t mask, uint8_t levels) {
     uint8_t was_driven = pp.driven;  // a pin's first level is no edge
     pp.level = uint8_t((pp.level & ~mask) | (levels & mask));
     pp.driven |= mask;
+    pins_moved(cycles);
     if (p != Port::A || !mem_) return;
     uint8_t after = port_levels(p);
     uint8_t changed = uint8_t((before ^ after) & port_inputs(p) & was_driven);

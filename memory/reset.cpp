@@ -49,6 +49,10 @@ void Machine::pwr_reset() {
     waiting = stopped = mask_delay = false;
     irq_held = xirq_held = irq_latch = false;
     protect_written = 0;
+    cop_start = cycles;  // the watchdog's divider starts with the reset
+    cop_count_from = 0;
+    cop_armed = false;
+    reset_pending = ResetCause::none;
     illegal_seen = false;
     attention_ = exact();
 
@@ -77,12 +81,14 @@ void Machine::pwr_reset() {
     RTI_first_pass = true;
     timer_changed();
     supervisor = was;
+    pins_moved(cycles);
 }
 
 void Machine::reset(uint16_t start) {
     set_cycles(0);
     pc = qq = start;
     clear_eeprom_times();
+    if (wiring) wiring->reset();  // before the reset's pin levels, which the parts then hear
     pwr_reset();
     analog_log.restart(io.volts);
     rewind_stimulus();  // played against the cycle count, which starts again

@@ -75,14 +75,21 @@ void Machine::set_prescaler(uint16_t rate) {
 }
 
 // A change of the stimulus falls at its own cycle, also inside an instruction's cycles.
+// Up to each change of the stimulus and each time a part acts, at its own cycle.
 void Machine::cycle_compute_slow(int n) {
-    while (stimulus.next < stimulus.changes.size()) {
-        int64_t at = stimulus.changes[stimulus.next].cycle;
+    for (;;) {
+        const int64_t change = stimulus.next < stimulus.changes.size() ? stimulus.changes[stimulus.next].cycle : INT64_MAX;
+        const int64_t part = wiring ? wiring->due() : INT64_MAX;
+        const int64_t at = std::min(change, part);
         if (at > cycles + n) break;
         int k = int(std::max<int64_t>(0, at - cycles));
         if (k) advance_cycles(k);
         n -= k;
         apply_stimulus();
+        if (part == at) {
+            wiring->act(cycles);
+            if (wiring->due() <= cycles) break;  // a part that does not move on acts again next time
+        }
     }
     advance_cycles(n);
 }
@@ -139,10 +146,7 @@ void Machine::advance_cycles(int n) {
                 if (!match && !(forced & bit)) continue;
                 if (tmsk1 & bit) interrupt_scheduler(oc_vector[k]);
                 if (match) tflg1 |= bit;
-                if (exact())
-                    compare_pins(k, oc1m, oc1d);
-                else if (k == 0)
-                    write_slow(uint16_t(reg_base + reg::PORTA), uint8_t(oc1m & oc1d));
+                compare_pins(k, oc1m, oc1d);
             }
         }
 
@@ -186,13 +190,14 @@ void Machine::advance_cycles(int n) {
     R(reg::TFLG2) = tflg2;
     R(reg::OC1M) = oc1m;
     sci_advance();
+    if (exact()) cop_check();
     plan_events();
     if (exact() && !attention_) exact_levels_changed();  // a flag, a mask or the count moved
 }
 
-// Exact mode: what an output compare does to its pin. OC1 drives the pins OC1M selects to OC1D's
-// levels; OC2-OC5 act on PA6-PA3 as TCTL1 says (toggle, clear or set). On the EVB, PA3 falling
-// pulls XIRQ low; like a level on the pin itself, it counts from the cycle after the next.
+// What an output compare does to its pin. OC1 drives the pins OC1M selects to OC1D's levels and
+// leaves the others; OC2-OC5 act on PA6-PA3 as TCTL1 says (toggle, clear or set). On the EVB, PA3
+// falling pulls XIRQ low; like a level on the pin itself, it counts from the cycle after the next.
 void Machine::compare_pins(int k, uint8_t oc1m, uint8_t oc1d) {
     uint8_t& porta = mem_[uint16_t(reg_base + reg::PORTA)];
     const uint8_t before = porta;
@@ -208,6 +213,7 @@ void Machine::compare_pins(int k, uint8_t oc1m, uint8_t oc1d) {
         }
     }
     if (board_evb && (before & 0x08) && !(porta & 0x08)) xirq_seen_from = cycles + 2;
+    if (porta != before) pins_moved(cycles);
 }
 
 void Machine::pacnt_down() {

@@ -40,7 +40,11 @@ std::string report_json(const Report& r) {
         j += std::string(i ? "," : "") + "{\"what\":" + json_string(c.what) + ",\"expected\":" +
              json_string(c.expected) + ",\"found\":" + json_string(c.found) + ",\"ok\":" + (c.ok ? "true" : "false") + "}";
     }
-    j += "]";
+    j += "],\"resets\":[";
+    for (std::size_t i = 0; i < r.resets.size(); ++i)
+        j += std::string(i ? "," : "") + "{\"cycle\":" + std::to_string(r.resets[i].cycle) + ",\"cause\":\"" +
+             (r.resets[i].cause == ResetCause::cop ? "cop" : "clock monitor") + "\"}";
+    j += "],\"reset_count\":" + std::to_string(r.reset_count);
     if (r.script_line) j += ",\"script_line\":" + std::to_string(r.script_line);
     j += ",\"messages\":[";
     if (r.messages) {

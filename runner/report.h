@@ -30,6 +30,14 @@ struct Report {
     uint64_t sci_bytes = 0;       // all the bytes sent
     std::vector<Check> checks;
     int script_line = 0;          // the script's line that ended the run; 0 without a script
+    // The chip's own resets (exact mode): the first ones kept, each cycle and cause, and all counted.
+    struct ChipReset {
+        int64_t cycle;
+        ResetCause cause;
+    };
+    static constexpr std::size_t resets_kept = 100;
+    std::vector<ChipReset> resets;
+    uint64_t reset_count = 0;
     const MessageLog* messages = nullptr;
 };
 

@@ -52,7 +52,14 @@ public:
     bool script_ends_run = false;
     int64_t script_due = INT64_MAX;  // when time alone moves the script on
 
+    std::vector<Report::ChipReset> resets;  // the first Report::resets_kept
+    uint64_t reset_count = 0;
+
     void stat_write(std::string_view text) override { note(text, true); }
+    void chip_reset(ResetCause cause, int64_t cycle) override {
+        if (resets.size() < Report::resets_kept) resets.push_back({cycle, cause});
+        ++reset_count;
+    }
     bool error_panel(std::string_view message, PanelKind kind) override {
         note(message, false);
         if (kind == PanelKind::fatal) fatal = true;
@@ -219,6 +226,7 @@ int run(const Options& o) {
     if (o.fill >= 0)
         for (uint32_t a = 0; a <= 0xFFFF; ++a) m.poke(uint16_t(a), uint8_t(o.fill));
     if (!m.place_eeprom(o.config)) return fail(usage, format("CONFIG %02X places no EEPROM this chip knows", o.config));
+    if (std::string why = config_refusal(o.config, o.exact); !why.empty()) return fail(usage, why + ": add --exact");
     m.config_register = o.config;
     m.clock_freq = o.clock;
     m.pwr_reset();
@@ -469,6 +477,8 @@ int run(const Options& o) {
         r.sci = host.sci_kept_bytes;
         r.sci_bytes = host.sci_bytes;
         r.script_line = script && script->line() ? script->line()->number : 0;
+        r.resets = host.resets;
+        r.reset_count = host.reset_count;
         r.messages = &host.messages;
         std::string j = report_json(r);
         if (o.json == "-") {

@@ -33,6 +33,9 @@ SessionChip chip_state(const Machine& m) {
     if (m.cycles < 64) c.protect_written = m.protect_written;
     if (m.irq_seen_from > m.cycles) c.irq_seen_from = m.irq_seen_from;
     if (m.xirq_seen_from > m.cycles) c.xirq_seen_from = m.xirq_seen_from;
+    c.cop_armed = m.cop_armed;
+    c.cop_start = std::max<int64_t>(0, m.cop_start);  // before 0 only when the count was set back
+    c.cop_count_from = m.cop_count_from;
     return c;
 }
 
@@ -42,6 +45,7 @@ void restore_chip(Machine& m, const SessionChip& c) {
     m.irq_pin = !c.irq_low, m.xirq_pin = !c.xirq_low, m.irq_latch = c.irq_latch;
     m.protect_written = c.protect_written;
     m.irq_seen_from = c.irq_seen_from, m.xirq_seen_from = c.xirq_seen_from;
+    m.cop_armed = c.cop_armed, m.cop_start = c.cop_start, m.cop_count_from = c.cop_count_from;
     if (m.exact()) m.want_attention();
 }
 

@@ -163,6 +163,7 @@ constexpr ChipFlag chip_flags[] = {
     {"delay", &SessionChip::mask_delay}, {"irq-held", &SessionChip::irq_held},
     {"xirq-held", &SessionChip::xirq_held}, {"irq-low", &SessionChip::irq_low},
     {"xirq-low", &SessionChip::xirq_low},  {"irq-edge", &SessionChip::irq_latch},
+    {"cop-armed", &SessionChip::cop_armed},
 };
 struct ChipCycle {
     const char* word;
@@ -171,6 +172,8 @@ struct ChipCycle {
 constexpr ChipCycle chip_cycles[] = {
     {"irq-from", &SessionChip::irq_seen_from},
     {"xirq-from", &SessionChip::xirq_seen_from},
+    {"cop-start", &SessionChip::cop_start},
+    {"cop-from", &SessionChip::cop_count_from},
 };
 
 std::string chip_line(const SessionChip& c) {

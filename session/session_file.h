@@ -77,6 +77,8 @@ struct SessionChip {
     bool irq_latch = false;  // a fall of IRQ latched in its edge-sensitive mode, not yet taken
     uint8_t protect_written = 0;
     int64_t irq_seen_from = 0, xirq_seen_from = 0;  // 0: the fall counts already
+    bool cop_armed = false;                      // the watchdog: $55 written, $AA not yet
+    int64_t cop_start = 0, cop_count_from = 0;   // its divider's start, the tick its count starts at
     bool operator==(const SessionChip&) const = default;
     bool given() const { return *this != SessionChip{}; }
 };

@@ -187,6 +187,8 @@ TEST_F(MemoryRules, ConfigPlacesTheEeprom) {
     const Case accepted[] = {
         {0x0C, false, 0, 0}, {0x0D, true, 0xB600, 0xB7FF},
         {0x0F, true, 0xB600, 0xB7FF}, {0xFF, true, 0xF800, 0xFFFF},
+        // NOCOP clear (the watchdog on): EEON places the EEPROM as for $0F and $0D.
+        {0x08, false, 0, 0}, {0x09, true, 0xB600, 0xB7FF}, {0x0B, true, 0xB600, 0xB7FF},
     };
     for (const Case& c : accepted) {
         SCOPED_TRACE(int(c.config));
@@ -211,7 +213,7 @@ TEST_F(MemoryRules, ConfigPlacesTheEeprom) {
             EXPECT_EQ(m.eeprom_info.occupied, eeprom) << std::hex << probe;
         }
     }
-    for (uint8_t bad : {0x00, 0x0B, 0x0E, 0x10, 0x1F, 0xF0, 0xFE})
+    for (uint8_t bad : {0x00, 0x0A, 0x0E, 0x10, 0x1F, 0xF0, 0xFE})
         EXPECT_FALSE(m.place_eeprom(bad)) << int(bad);
 }
 
@@ -351,7 +353,7 @@ TEST_F(MemoryRules, FatalErrors) {
     RecordingHost h;
     Machine fresh(h);
     fresh.mm(0x1234, 0, 0);
-    EXPECT_EQ(h.panels(PanelKind::fatal), Messages{"Memory initilization failure (READ)"});
+    EXPECT_EQ(h.panels(PanelKind::fatal), Messages{"Memory initialization failure (READ)"});
 }
 
 TEST_F(MemoryRules, WatchedWritesRedrawOnlyWhileTheWindowIsOpen) {

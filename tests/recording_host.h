@@ -47,6 +47,14 @@ public:
     }
     void memory_released() override { events.push_back({Call::memory_released, {}}); }
     void sci_transmit(uint8_t byte) override { sci_out.push_back(char(byte)); }
+    // The chip's own resets, in order: the cause and the cycle.
+    struct Reset {
+        ResetCause cause;
+        int64_t cycle;
+        bool operator==(const Reset&) const = default;
+    };
+    std::vector<Reset> resets;
+    void chip_reset(ResetCause cause, int64_t cycle) override { resets.push_back({cause, cycle}); }
     bool sci_receive(uint8_t& byte) override {
         ++sci_polls;
         if (sci_in.empty()) return false;

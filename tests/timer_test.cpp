@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "cpu/machine.h"
@@ -152,6 +153,37 @@ TEST_F(Timer, OutputCompareMatch) {
     EXPECT_FALSE(queued(0xFFE8));  // OC1I clear
 }
 
+// OC2-OC5 act on their pins PA6-PA3 at every compare, as TCTL1 selects; the other bits of port A
+// stay as they were, also through the OC1 compare at $FFFF between them (OC1M selects no pin).
+TEST_F(Timer, Tctl1ActionsDriveThePinsAtEveryCompare) {
+    struct Case {
+        const char* what;
+        uint16_t toc;  // the compare register
+        uint8_t tctl1, pin, porta;
+        std::array<bool, 3> after;  // the pin after the first, second and third compare
+    };
+    const Case cases[] = {
+        {"OC2 toggles PA6", 0x18, 0x40, 0x40, 0x00, {true, false, true}},
+        {"OC3 clears PA5", 0x1A, 0x20, 0x20, 0xFF, {false, false, false}},
+        {"OC4 sets PA4", 0x1C, 0x0C, 0x10, 0x00, {true, true, true}},
+        {"OC5 toggles PA3", 0x1E, 0x01, 0x08, 0x08, {false, true, false}},
+        {"OC2 disconnected", 0x18, 0x00, 0x40, 0x00, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.reset(0xE000);
+        set(reg::TCTL1, c.tctl1);
+        set(reg::OC1M, 0x00);
+        set(reg::PORTA, c.porta);
+        set16(c.toc, 100);
+        for (int k = 0; k < 3; ++k) {
+            run_to(100 + k * 0x10000 + 1);
+            EXPECT_EQ(bool(get(reg::PORTA) & c.pin), c.after[k]) << "compare " << k + 1;
+            EXPECT_EQ(get(reg::PORTA) & ~c.pin, c.porta & ~c.pin);
+        }
+    }
+}
+
 // A FOC bit forces one compare per CFORC write, without the flag.
 TEST_F(Timer, ForcedCompareHappensOncePerWrite) {
     write(reg::TMSK1, 0x20);  // OC3I
@@ -171,12 +203,13 @@ TEST_F(Timer, ForcedCompareHappensOncePerWrite) {
     m.cycle_compute(2);
     EXPECT_TRUE(queued(0xFFE4));
 
-    // FOC1 sets port A like a match, again without OC1F.
+    // FOC1 sets port A like a match, again without OC1F; PA2-PA0 are not OC1's.
     write(reg::OC1M, 0xF8);
     write(reg::OC1D, 0x58);
+    set(reg::PORTA, 0x07);
     write(reg::CFORC, 0x80);
     m.cycle_compute(2);
-    EXPECT_EQ(get(reg::PORTA), 0x58);
+    EXPECT_EQ(get(reg::PORTA), 0x5F);
     EXPECT_EQ(get(reg::TFLG1) & 0x80, 0);
 }
 

@@ -178,6 +178,27 @@ TEST_F(TraceCli, SetFillAndStopRules) {
     EXPECT_NE(r.err.find("1000000"), std::string::npos);
 }
 
+// An --until address the program never reaches ends the run at the default step limit with a
+// status of its own; --steps replaces the limit, and reaching it is then the stop.
+TEST_F(TraceCli, AnUntilAddressNeverReachedMeetsTheStepLimit) {
+    std::string p = program("spin.s19", s1(0x0100, {0x01, 0x20, 0xFE}));  // NOP; BRA *
+    Outcome r = run({"--set", "pc=0100", "--until", "0200", p});
+    EXPECT_EQ(r.code, 5);
+    EXPECT_EQ(lines_of(r.out).size(), 1u + 1u + 1000000u + 1u);  // header, start, steps, summary
+    EXPECT_EQ(lines_of(r.out).back(), "# instructions 1000000 cycles 2999999");
+    EXPECT_EQ(r.err, "korvu-trace: stopped after 1000000 steps, pc never reached $0200 (--steps sets the limit)\n");
+
+    r = run({"--set", "pc=0100", "--until", "0200", "--steps", "10", "--quiet", p});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "# instructions 10 cycles 29\n");
+    EXPECT_EQ(r.err, "");
+
+    // An address reached is the stop, as before.
+    r = run({"--set", "pc=0100", "--until", "0101", "--quiet", p});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "# instructions 1 cycles 2\n");
+}
+
 TEST_F(TraceCli, MachineMessagesGoToStandardErrorOneALine) {
     // At $0100: LDAA #$12; STAA TCNT; LDAA #$02; STAA PPROG; LDAA $B600 (refused: 9); NOP.
     // At $0200: a 96-cycle DEX loop, then LDAA #$23; STAA INIT; NOP.

@@ -113,8 +113,8 @@ bool write_config(const std::string& path, const Config& config, std::string* er
     return write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(r.data()), r.size()), error);
 }
 
-std::optional<std::string> find_config(const std::string& work_dir, const std::string& exe_dir) {
-    return find_in_folders({work_dir, exe_dir}, config_file_name);
+std::optional<std::string> find_config(const std::string& work_dir, const std::vector<std::string>& data_dirs) {
+    return find_in_folders(work_dir, data_dirs, config_file_name);
 }
 
 ui::Colors colors_of(const Config& c) {

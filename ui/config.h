@@ -78,9 +78,9 @@ ConfigRead read_config(const std::string& path);
 // could not be written (the old file is then untouched), with the system's reason in `error`.
 bool write_config(const std::string& path, const Config& config, std::string* error = nullptr);
 
-// The configuration file to read: "KORVU.CFG" (any case) in `work_dir`, else beside the
-// executable in `exe_dir`.
-std::optional<std::string> find_config(const std::string& work_dir, const std::string& exe_dir);
+// The configuration file to read: "KORVU.CFG" (any case) in `work_dir`, else the default one
+// in the first of KORVU's data folders `data_dirs` that has one.
+std::optional<std::string> find_config(const std::string& work_dir, const std::vector<std::string>& data_dirs);
 
 // The six colours of the record, as the screens are drawn in them.
 ui::Colors colors_of(const Config& config);

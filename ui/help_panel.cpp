@@ -17,8 +17,8 @@ HelpPanel::HelpPanel(platform::Platform& p, const Colors& colors) : plat_(p), co
     template_panel();
 }
 
-std::optional<std::string> HelpPanel::find(const std::string& work_dir, const std::string& exe_dir) {
-    return find_in_folders({work_dir, exe_dir}, kHelpFileName);
+std::optional<std::string> HelpPanel::find(const std::string& work_dir, const std::vector<std::string>& data_dirs) {
+    return find_in_folders(work_dir, data_dirs, kHelpFileName);
 }
 
 bool HelpPanel::log_help_file(const std::string& path) {

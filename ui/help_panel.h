@@ -30,8 +30,9 @@ public:
     bool log_help_file(const std::string& path);
     // Indexes help file contents already read.
     void index(std::string contents);
-    // "korvu.hlp" (any case) in the working directory, else beside the executable.
-    static std::optional<std::string> find(const std::string& work_dir, const std::string& exe_dir);
+    // "korvu.hlp" (any case) in the working directory, else in the first of KORVU's data
+    // folders `data_dirs` that has it.
+    static std::optional<std::string> find(const std::string& work_dir, const std::vector<std::string>& data_dirs);
 
     // Shows topic `help_id` and waits: PgDn turns the page where there is more, any other key
     // closes the panel.

@@ -40,7 +40,7 @@ void SimScreen::reg_map() {
     const uint16_t saved_attr = con.attr;
     con.attr = colors.window_frame;
     const int w = wm.open_window(3, 10, 18, 50, true);
-    if (w < 0) fatal("Insufficeint memory to open I/O window");
+    if (w < 0) fatal("Insufficient memory to open I/O window");
     con.locate(18, 14);
     con.qprintf("<Press a key for the next screen>");
     wm.color_window(w, colors.window_character_colors);

@@ -298,7 +298,7 @@ void SimScreen::display_clock() {
         wm.color_window(clock_panel, colors.window_character_colors);
         wm.locate_window(clock_panel, 1, 14);
         wm.print_window(clock_panel, "ms");
-        last_shown = -1;
+        last_shown = 0;  // so a time of zero leaves "ms" alone until there is one to show
     }
     clock_display_on = true;
     // A frequency from a damaged configuration must not show inf or nan.

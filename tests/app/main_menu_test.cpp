@@ -47,7 +47,7 @@ struct StartupTest : ::testing::Test {
     void write_cfg(const Config& c) { ASSERT_TRUE(write_config((dir / "KORVU.CFG").string(), c)); }
     // korvu started in `dir` with the command line `cmd`, run to its end.
     Korvu::Result run(std::unique_ptr<Korvu>* keep = nullptr) {
-        auto k = std::make_unique<Korvu>(plat, cmd, (dir / "exe").string());
+        auto k = std::make_unique<Korvu>(plat, cmd, std::vector<std::string>{(dir / "exe").string()});
         k->display_adapter_ok = display_adapter_ok;
         k->screen.end.exit = [](int status) { throw ui::ProgramEnded{status}; };
         k->screen.observe = [this](std::string_view t, int) {

@@ -59,6 +59,7 @@ TEST(CmdLine, UsageEndsWithStatus0) {
         EXPECT_FALSE(c.error);
         EXPECT_EQ(c.exit_status, 0);
         EXPECT_EQ(c.output, display_usage());
+        EXPECT_TRUE(c.help);  // korvu adds where its files are found
     }
     std::string usage = display_usage();
     EXPECT_EQ(usage.substr(0, 32), "\n\nKORVU command line options:\n\n\t");
@@ -76,6 +77,7 @@ TEST(CmdLine, VersionEndsWithStatus0) {
     EXPECT_FALSE(c.error);
     EXPECT_EQ(c.exit_status, 0);
     EXPECT_EQ(c.output, std::string("korvu ") + KORVU_VERSION + "\n");
+    EXPECT_FALSE(c.help);
 }
 
 // -x selects the chip-exact mode; -e the EVB board, which is a chip: exact mode too.

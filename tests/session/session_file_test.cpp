@@ -147,6 +147,10 @@ TEST(SessionFile, TheChipLineHoldsWhatIsSetAndNothingElse) {
          "Chip=delay irq-held xirq-held"},
         {with([](SessionChip& c) { c.irq_low = true, c.protect_written = 0x06, c.xirq_seen_from = 5000000002; }),
          "Chip=irq-low protected=06 xirq-from=5000000002"},
+        // The watchdog: armed by $55, its divider started by a reset at cycle 131072, its count
+        // from the divider's fifth tick.
+        {with([](SessionChip& c) { c.cop_armed = true, c.cop_start = 131072, c.cop_count_from = 5; }),
+         "Chip=cop-armed cop-start=131072 cop-from=5"},
     };
     for (const auto& [chip, line] : cases) {
         SCOPED_TRACE(line);

@@ -96,11 +96,11 @@ TEST_F(ConfigDir, WriteReadAndFind) {
     EXPECT_EQ(r.config, c);
     EXPECT_TRUE(r.warnings.empty());
 
-    EXPECT_EQ(find_config(dir.string(), (dir / "exe").string()), exe_cfg);  // beside the executable
+    EXPECT_EQ(find_config(dir.string(), {(dir / "exe").string()}), exe_cfg);  // beside the executable
     std::string own = (dir / "korvu.cfg").string();
     ASSERT_TRUE(write_config(own, default_config()));
-    EXPECT_EQ(find_config(dir.string(), (dir / "exe").string()), own);  // the working directory first
-    EXPECT_FALSE(find_config((dir / "none").string(), (dir / "none").string()));
+    EXPECT_EQ(find_config(dir.string(), {(dir / "exe").string()}), own);  // the working directory first
+    EXPECT_FALSE(find_config((dir / "none").string(), {(dir / "none").string()}));
 }
 
 TEST_F(ConfigDir, MissingShortAndBadFiles) {

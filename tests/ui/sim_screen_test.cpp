@@ -149,6 +149,19 @@ TEST_F(SimScreenTest, TheClockSitsOnTheGlobalDataWindowsBorderWhileItIsOpen) {
     EXPECT_EQ(row_text(23).substr(71, 1), " ");
 }
 
+// A panel opened before any time has passed shows its unit alone; the first time replaces it.
+TEST_F(SimScreenTest, ClockPanelShowsOnlyItsUnitUntilTimePasses) {
+    ui.mwindow();
+    m.clock_freq = 2.0f;
+    ui.clock_enabled = true;
+    ui.display_clock();
+    EXPECT_EQ(row_text(23).substr(60, 17), "             ms  ");
+    ui.start_stop_clock();
+    m.cycles = 2000;
+    ui.display_clock();
+    EXPECT_EQ(row_text(23).substr(60, 17), "        1.00 ms \x0f");
+}
+
 TEST_F(SimScreenTest, ClockPanelWithoutAUsableFrequencyShowsNoTime) {
     ui.clock_enabled = true;
     ui.start_stop_clock();

@@ -1,0 +1,133 @@
+// The wiring of parts to a machine: who hears which pins, the SPI bus and the bus ranges.
+#include "memory/wiring.h"
+
+#include <algorithm>
+
+#include "cpu/machine.h"
+
+namespace korvu {
+
+Wiring::Wiring(Machine& m) : m_(m) {
+    m_.wiring = this;
+    told_ = levels_now();
+    m_.wiring_changed();
+}
+
+Wiring::~Wiring() {
+    m_.wiring = nullptr;
+    m_.wiring_changed();
+}
+
+void Wiring::add(Part& part) {
+    if (std::find(parts_.begin(), parts_.end(), &part) == parts_.end()) parts_.push_back(&part);
+    m_.wiring_changed();  // its due time counts from now on
+}
+
+void Wiring::connect_pins(Part& part, Port port, uint8_t mask) {
+    add(part);
+    pin_listeners_.push_back({&part, PinId::bit, port, mask});
+}
+
+void Wiring::connect_interrupt_pin(Part& part, PinId::Kind pin) {
+    add(part);
+    pin_listeners_.push_back({&part, pin, Port::A, 0});
+}
+
+void Wiring::connect_spi(Part& part) {
+    add(part);
+    spi_parts_.push_back(&part);
+}
+
+void Wiring::connect_bus(Part& part, uint16_t first, uint16_t last) {
+    bus_ranges_.push_back({&part, first, last});
+    for (unsigned page = first >> 8; page <= unsigned(last >> 8); ++page) bus_pages_[page] = true;
+    add(part);  // leaves the claimed pages off the fast path
+}
+
+void Wiring::connect_clock(Part& part) { add(part); }
+
+Part* Wiring::find(const std::string& name) const {
+    for (Part* p : parts_)
+        if (p->name() == name) return p;
+    return nullptr;
+}
+
+void Wiring::drive(const PinId& pin, bool level) { m_.set_pin(pin, level ? 1.0 : 0.0); }
+
+Wiring::Levels Wiring::levels_now() const {
+    Levels l;
+    for (int p = 0; p < port_count; ++p) l.port[p] = m_.port_levels(Port(p));
+    l.irq = m_.irq_pin;
+    l.xirq = m_.xirq_pin;
+    return l;
+}
+
+void Wiring::pins_moved(int64_t cycle) {
+    if (pin_listeners_.empty()) return;
+    const Levels now = levels_now();
+    const Levels before = told_;
+    told_ = now;  // first, so that a listener driving a pin in turn is told against these
+    for (const PinListener& l : pin_listeners_) {
+        if (l.kind == PinId::bit) {
+            const uint8_t changed = uint8_t((before.port[int(l.port)] ^ now.port[int(l.port)]) & l.mask);
+            for (uint8_t bit = 0; bit < 8; ++bit)
+                if (changed >> bit & 1)
+                    l.part->pin_changed(PinId{PinId::bit, l.port, bit}, now.port[int(l.port)] >> bit & 1, cycle);
+        } else {
+            const bool was = l.kind == PinId::irq ? before.irq : before.xirq;
+            const bool is = l.kind == PinId::irq ? now.irq : now.xirq;
+            if (was != is) l.part->pin_changed(PinId{l.kind, Port::A, 0}, is, cycle);
+        }
+    }
+}
+
+void Wiring::wave(const PinWave& w) {
+    for (const PinListener& l : pin_listeners_)
+        if (l.kind == PinId::bit && l.port == w.pin.port && (l.mask >> w.pin.n & 1)) l.part->pin_wave(w);
+}
+
+void Wiring::spi(SpiFrame& frame) {
+    uint8_t miso = 0xFF;
+    for (Part* p : spi_parts_) {
+        uint8_t answer = 0xFF;
+        if (p->spi_transfer(frame, answer)) miso &= answer;
+    }
+    frame.miso = miso;
+}
+
+bool Wiring::bus_read(uint16_t loc, uint8_t& value, int64_t cycle) {
+    for (const BusRange& r : bus_ranges_)
+        if (loc >= r.first && loc <= r.last && r.part->bus_read(loc, value, cycle)) return true;
+    return false;
+}
+
+bool Wiring::bus_write(uint16_t loc, uint8_t value, int64_t cycle) {
+    bool any = false;
+    for (const BusRange& r : bus_ranges_)
+        if (loc >= r.first && loc <= r.last) {
+            r.part->bus_write(loc, value, cycle);
+            any = true;
+        }
+    return any;
+}
+
+int64_t Wiring::due() const {
+    int64_t due = INT64_MAX;
+    for (const Part* p : parts_) due = std::min(due, p->due());
+    return due;
+}
+
+void Wiring::act(int64_t cycle) {
+    if (acting_) return;
+    acting_ = true;
+    for (Part* p : parts_)
+        if (p->due() <= cycle) p->act(*this, cycle);
+    acting_ = false;
+}
+
+void Wiring::reset() {
+    for (Part* p : parts_) p->reset();
+    m_.wiring_changed();
+}
+
+}  // namespace korvu

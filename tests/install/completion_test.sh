@@ -1,0 +1,68 @@
+#!/bin/bash
+# bash completion of KORVU's programs as bash-completion runs it: the options of each program's
+# --help, and for an option's value the files of its kind, a folder, a word or nothing.
+#   completion_test.sh BIN_DIR SOURCE_DIR
+set -u
+bin_dir=$(cd "$1" && pwd) source_dir=$(cd "$2" && pwd)
+. /usr/share/bash-completion/bash_completion
+. "$source_dir/completion/korvu.bash"
+export PATH="$bin_dir:$PATH"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp"
+touch prog.s19 LOUD.S19 prog.elf prog.asm prog.lst korvu.sav pins.stim io.def md.chat notes.txt help.hlp KORVU.CFG out.png
+mkdir folder
+
+# The completions of a command line whose last word is being typed, sorted, on one line.
+complete_words() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1))
+    COMP_LINE="$*"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    _korvu_complete "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}" 2>/dev/null
+    printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+status=0
+check() {  # expected, then the command line
+    local expected=$1
+    shift
+    local got
+    got=$(complete_words "$@")
+    if [ "$got" != "$expected" ]; then
+        echo "FAIL: '$*' completes to '$got', not '$expected'"
+        status=1
+    fi
+}
+
+# Program files by kind, folders to go into beside them.
+check "LOUD.S19 folder prog.s19" korvu -s ''
+check "folder korvu.sav" korvu -r ''
+check "LOUD.S19 folder prog.asm prog.elf prog.s19" korvu-run ''
+check "LOUD.S19 folder prog.asm prog.elf prog.s19" korvu-trace --quiet ''
+check "folder pins.stim" korvu-run --stimulus ''
+check "folder md.chat" korvu-run --sci-script ''
+check "folder io.def" korvu-run --io-screen ''
+check "folder out.png" korvu-run --io-screen io.def --io-png ''
+check "folder" addemo --png ''
+check "folder notes.txt" korvu-mkhlp ''
+check "folder help.hlp" korvu-mkhlp notes.txt ''
+check "KORVU.CFG folder" korvu-mkcfg ''
+# Values that are no file: a word, or nothing for an address, a number, REG=HEX.
+check "evb" korvu-run --board ''
+check "" korvu-run --start ''
+check "" korvu-run --set ''
+check "" korvu-trace --steps ''
+check "" korvu -b ''
+check "" korvu-dap --port ''
+# Options, from each program's own --help.
+check "--start --steps --stimulus" korvu-run --st
+check "--sci-in --sci-out --sci-script" korvu-run --sci
+check "--dump" korvu-trace --du
+check "--help --port --stdio --version" korvu-dap -
+check "--fast --help --png --version" iodemo ''
+check "--help --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -a -
+check "--version" korvu --v
+[ $status = 0 ] && echo "completion: ok"
+exit $status

@@ -1,5 +1,6 @@
 // korvu-run: runs a program headless to its stop, with the serial line connected to files, checks
 // what it left and reports (see runner/run_options.cpp for the options, README for an example).
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
         return usage;
     }
     if (o.help) return korvu::platform::print_text("korvu-run", usage_text);
+    std::signal(SIGPIPE, SIG_IGN);  // a reader gone away is a failed write, reported as one
     return run(o);
 }

@@ -13,6 +13,7 @@
 // unknown opcode, which it names, 5 the step limit came before the --until address.
 #include <cerrno>
 #include <cstdint>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -278,6 +279,7 @@ int main(int argc, char** argv) {
         return exit_usage;
     }
     if (help) return korvu::platform::print_text("korvu-trace", usage_text);
+    std::signal(SIGPIPE, SIG_IGN);  // a reader gone away is a failed write, reported as one
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
 

@@ -18,22 +18,27 @@ _korvu_takes_value()
 _korvu_complete()
 {
     local cur prev words cword
-    _init_completion || return
+    _init_completion -s || return  # -s: --opt=VALUE is taken apart
     local program=${words[0]##*/}
 
-    # The value of the option before: its kind by the option.
-    case $prev in
-        -s) _filedir s19; return ;;
-        -r) _filedir sav; return ;;
-        --logo-png | --plot-png | --io-png) _filedir png; return ;;
-        --json) _filedir json; return ;;
-        --vcd) _filedir vcd; return ;;
-        --stimulus) _filedir stim; return ;;
-        --sci-script) _filedir chat; return ;;
-        --io-screen) _filedir def; return ;;
-        --png) _filedir -d; return ;;
-        --board) COMPREPLY=($(compgen -W 'evb' -- "$cur")); return ;;
-        --trace | --sci-in | --sci-out | --map | --coverage | --profile | --device) _filedir; return ;;
+    # The value of the option before: its kind by the program and the option.
+    case $program:$prev in
+        korvu:-s) _filedir s19; return ;;
+        korvu:-r) _filedir sav; return ;;
+        korvu-as:-o) _filedir s19; return ;;
+        korvu-as:--listing) _filedir lst; return ;;
+        korvu-as:-I | *:--png) _filedir -d; return ;;
+        *:--logo-png | *:--plot-png | *:--io-png) _filedir png; return ;;
+        *:--json) _filedir json; return ;;
+        *:--vcd) _filedir vcd; return ;;
+        *:--stimulus) _filedir stim; return ;;
+        *:--sci-script) _filedir chat; return ;;
+        *:--io-screen) _filedir def; return ;;
+        *:--board) COMPREPLY=($(compgen -W 'evb' -- "$cur")); return ;;
+        *:--trace | *:--sci-in | *:--sci-out | *:--map | *:--coverage | *:--profile | *:--device)
+            _filedir
+            return
+            ;;
     esac
     if [[ $prev == -* ]] && _korvu_takes_value "${words[0]}" "$prev"; then
         return  # an address, a number, REG=HEX ...: nothing to offer

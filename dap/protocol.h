@@ -3,7 +3,8 @@
 //
 // The reader takes bytes as they come (a message may arrive in pieces, several in one read) and
 // gives back each whole message, or an error for one that cannot be read: a header without a
-// usable length, a length beyond what is accepted, a body that is no JSON object.
+// usable length, a length beyond what is accepted, a body that is no JSON object or is nested
+// too deep. After a header it cannot read it reads on from the next "Content-Length:".
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,7 @@ class Reader {
 public:
     static constexpr std::size_t most_header = 8192;       // bytes of the header block
     static constexpr std::size_t most_body = 16 << 20;     // bytes of one message
+    static constexpr int most_depth = 256;                  // arrays and objects within each other
 
     void feed(std::string_view bytes) { buffer_.append(bytes); }
     // The next whole message, or nothing until more bytes come.
@@ -32,7 +34,6 @@ public:
 
 private:
     std::string buffer_;
-    std::size_t skip_ = 0;  // bytes of an oversized body still to drop
     bool in_garbage_ = false;  // skipping bytes that are no header, already reported
 };
 

@@ -1,11 +1,9 @@
 #include "dap/server.h"
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "cpu/format.h"
+#include "platform/whole_file.h"
 
 namespace korvu::dap {
 
@@ -279,19 +277,11 @@ bool Server::launch_from(const json& a, std::string& error) {
     const std::string sci_in = text(a, "sciIn");
     std::string input;
     if (!sci_in.empty()) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(sci_in, ec)) {  // a device would never end
-            error = "cannot read the serial input file " + sci_in;
+        std::string why;  // a device would never end
+        if (platform::read_bounded(sci_in, input, why) != platform::WholeRead::ok) {
+            error = "cannot read the serial input file " + sci_in + ": " + why;
             return false;
         }
-        std::ifstream f(sci_in, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << f.rdbuf();
-        if (!f) {
-            error = "cannot read the serial input file " + sci_in;
-            return false;
-        }
-        input = bytes.str();
     }
     std::vector<uint16_t> watch;
     if (const auto w = a.find("args"); w != a.end() && !w->is_null() && !(w->is_array() && w->empty()))

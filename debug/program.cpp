@@ -1,24 +1,20 @@
 #include "debug/program.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "assembler/source_listing.h"
 #include "loader/file_names.h"
 #include "loader/srecord.h"
+#include "platform/whole_file.h"
 
 namespace korvu::debug {
 
 namespace {
 
 std::optional<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return s.str();
+    std::string text, why;
+    if (platform::read_bounded(path, text, why) != platform::WholeRead::ok) return std::nullopt;
+    return text;
 }
 
 std::vector<std::size_t> line_starts(std::string_view text) {

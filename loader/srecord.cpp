@@ -119,11 +119,17 @@ private:
     bool saved_;
 };
 
-// A directory opens like a file on Linux and then reads as empty: refuse it here.
+// A directory opens like a file on Linux and then reads as empty, /dev/zero is one endless
+// line and a FIFO may wait for ever: refuse each here.
 bool open_program(std::ifstream& in, const std::string& path, std::string* reason = nullptr) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::directory) {
         if (reason) *reason = std::strerror(EISDIR);
+        return false;
+    }
+    if (!ec && type != std::filesystem::file_type::regular) {
+        if (reason) *reason = "not a regular file";
         return false;
     }
     errno = 0;

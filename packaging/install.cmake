@@ -94,13 +94,27 @@ include(CPack)
 # package (slower: cpack and lintian) has a label of its own, and is made from the normal build
 # only, since a sanitizer build is no build to ship.
 set(KORVU_INSTALL_TESTS ${CMAKE_SOURCE_DIR}/tests/install)
+# Every executable of the build is a program installed above or one of the build's own tools.
+set(KORVU_BUILD_TOOLS korvu_fontgen screen_probe korvu_tests korvu_bench)
+get_property(korvu_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+set(korvu_uninstalled)
+foreach(target IN LISTS korvu_targets)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE" AND NOT target IN_LIST KORVU_PROGRAMS AND NOT target IN_LIST KORVU_BUILD_TOOLS)
+    list(APPEND korvu_uninstalled ${target})
+  endif()
+endforeach()
+list(JOIN korvu_uninstalled " " korvu_uninstalled)
+add_test(NAME install.every_program COMMAND sh -c
+         "[ -z \"$1\" ] || { echo \"built, not installed: $1 (KORVU_PROGRAMS, or KORVU_BUILD_TOOLS for a tool of the build, in packaging/install.cmake)\"; exit 1; }"
+         _ "${korvu_uninstalled}")
 add_test(NAME install.tree COMMAND sh ${KORVU_INSTALL_TESTS}/install_test.sh ${CMAKE_BINARY_DIR}
          ${CMAKE_COMMAND} ${KORVU_VERSION} ${KORVU_PROGRAMS})
 add_test(NAME install.man_options COMMAND bash ${KORVU_INSTALL_TESTS}/man_options_test.sh ${CMAKE_BINARY_DIR}
          ${CMAKE_SOURCE_DIR} ${KORVU_PROGRAMS})
 add_test(NAME install.completion COMMAND bash ${KORVU_INSTALL_TESTS}/completion_test.sh ${CMAKE_BINARY_DIR}
          ${CMAKE_SOURCE_DIR})
-set_tests_properties(install.tree install.man_options install.completion PROPERTIES LABELS install)
+set_tests_properties(install.every_program install.tree install.man_options install.completion PROPERTIES LABELS install)
 if(NOT KORVU_SANITIZE AND NOT KORVU_FUZZ)
   add_test(NAME install.package COMMAND sh ${KORVU_INSTALL_TESTS}/package_test.sh ${CMAKE_BINARY_DIR}
            ${CMAKE_CPACK_COMMAND} ${KORVU_VERSION} ${KORVU_PROGRAMS})

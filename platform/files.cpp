@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/whole_file.h"
 
 #include <sys/stat.h>
 
@@ -48,24 +49,7 @@ std::string current_directory() {
 }
 
 bool read_whole_file(const std::string& path, std::string& text, std::string& reason) {
-    text.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    char buf[1 << 14];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    // A directory opens, and fails at its first read.
-    const int err = std::ferror(f) ? errno : 0;
-    std::fclose(f);
-    if (err != 0) {
-        reason = std::strerror(err);
-        text.clear();
-        return false;
-    }
-    return true;
+    return read_bounded(path, text, reason) == WholeRead::ok;
 }
 
 std::string file_error(std::string_view path, std::string_view reason) {

@@ -22,8 +22,9 @@ std::vector<DirEntry> find_files(std::string_view extension, const std::string& 
 // The working directory, "" when it cannot be named.
 std::string current_directory();
 
-// Reads the whole file into `text`; false, with the system's reason ("No such file or
-// directory", "Is a directory", "Permission denied"), when it cannot be opened or read.
+// Reads the whole of a regular file, up to 16 MiB, into `text`; false, with the reason ("No such
+// file or directory", "Is a directory", "not a regular file", "larger than 16 MiB"), when it
+// cannot be opened or read or is no regular file.
 bool read_whole_file(const std::string& path, std::string& text, std::string& reason);
 
 // How a file error is told: the file's name and the system's reason ("'x.sav': Permission denied").

@@ -5,15 +5,18 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/whole_file.h"
+
 namespace korvu::run {
 
 // Files read whole are refused above this size (an expectation of /dev/zero never ends).
-inline constexpr std::size_t input_file_limit = std::size_t(16) << 20;
+inline constexpr std::size_t input_file_limit = platform::whole_file_limit;
 
 enum class ReadResult { ok, unreadable, too_big };
 
 // Reads `path` into `out` up to `limit` bytes. A folder, or anything else that is not a
-// readable file or pipe, is unreadable; `error` then says why ("cannot read PATH: reason").
+// readable file, pipe or device, is unreadable, and so is a pipe whose writer stays silent;
+// `error` then says why ("cannot read PATH: reason").
 ReadResult read_input(const std::string& path, std::string& out, std::string& error,
                       std::size_t limit = input_file_limit);
 

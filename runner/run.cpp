@@ -25,6 +25,7 @@
 #include "runner/report.h"
 #include "runner/sci_script.h"
 #include "runner/serial_input.h"
+#include "runner/stop_signals.h"
 
 namespace korvu::run {
 
@@ -240,10 +241,12 @@ int run(const Options& o) {
         if (!r.ok()) return assembly_failed;
         load_srecord_text(m, assembler::srecords(r.image, r.start.value_or(0)), true);
         assembled_listing = r.listing;
-    } else if (!load_srecord_file(m, o.program, true)) {
-        std::string reason;  // asked again only for the message
-        srec_count_lines(o.program, &reason);
-        return fail(unreadable, "cannot read " + o.program + ": " + reason);
+    } else {
+        // Bounded as every input: a program of /dev/zero would be read for ever.
+        std::string text, error;
+        if (ReadResult r = read_input(o.program, text, error); r != ReadResult::ok)
+            return fail(r == ReadResult::too_big ? usage : unreadable, error);
+        load_srecord_text(m, text, true);
     }
     if (host.fatal) return fatal;
 
@@ -342,12 +345,22 @@ int run(const Options& o) {
     auto script_time = [&] {
         if (m.cycles >= host.script_due) host.script_time();
     };
+    // From here a stop signal ends the run with its report; a second one ends at once.
+    StopSignals signals;
+    // The goal in slices, a stop signal looked for between them (Stop::none when one came).
+    auto run_goal = [&](debug::Goal goal) {
+        d.start(goal);
+        debug::Stop r;
+        while ((r = d.advance(uint64_t(1) << 20)) == debug::Stop::none && !StopSignals::caught()) {
+        }
+        return r;
+    };
     if (!d.breakpoint_at(m.pc) && !host.end_now) {
         if (!trace.is_open()) {
             for (;;) {
                 d.cycle_limit = std::min({cycle_limit, std::max(host.script_due, m.cycles + 1),
                                           std::max(m.input_due, m.cycles + 1)});
-                const debug::Stop r = d.finish(debug::Goal::run);
+                const debug::Stop r = run_goal(debug::Goal::run);
                 wai = r == debug::Stop::wai;
                 script_time();
                 drive_pins();
@@ -356,7 +369,7 @@ int run(const Options& o) {
         } else {
             d.cycle_limit = cycle_limit;
             while (d.steps() < step_limit) {
-                const debug::Stop r = d.finish(debug::Goal::instruction);
+                const debug::Stop r = run_goal(debug::Goal::instruction);
                 trace.write(format(R"({"addr":"%04X","text":%s,"registers":%s,"cycles":%lld})" "\n", m.qq,
                                    json_string(m.string()).c_str(), registers_json(m).c_str(),
                                    static_cast<long long>(m.cycles)));
@@ -364,25 +377,28 @@ int run(const Options& o) {
                 script_time();
                 drive_pins();
                 wai = r == debug::Stop::wai;
-                if (r != debug::Stop::step || d.breakpoint_at(m.pc) || m.cycles >= cycle_limit || host.end_now) break;
+                if (r != debug::Stop::step || d.breakpoint_at(m.pc) || m.cycles >= cycle_limit || host.end_now ||
+                    StopSignals::caught())
+                    break;
             }
         }
     }
     const uint64_t steps = d.steps();
     const bool unknown = !m.exact() && m.illegal_seen, halted = m.cannot_wake();
     if (unknown) {
-        std::string why = cli::unknown_opcode_message(m);
-        std::fprintf(stderr, "korvu-run: %s\n", why.c_str());
-        host.messages.add(why);
+        // Once: the message log shows it on standard error as it takes it.
+        host.messages.add(cli::unknown_opcode_message(m));
     }
 
     // The stop and what it means.
     const bool output_failed = out.failed() || trace.failed();
+    const int signal = StopSignals::caught();
     const bool script_failed = script && script->state() == SciScript::State::timed_out;
     const bool script_done = script && script->state() == SciScript::State::done;
     const char* reason = host.fatal              ? "fatal"
                          : unknown               ? "unknown opcode"
                          : output_failed         ? "output"
+                         : signal != 0           ? "signal"
                          : d.breakpoint_at(m.pc)           ? "until"
                          : wai                   ? "wai"
                          : script_failed || (script_done && o.script_ends_run()) ? "script"
@@ -395,6 +411,9 @@ int run(const Options& o) {
         status = fatal;
     } else if (output_failed) {
         status = unreadable;
+    } else if (signal != 0) {
+        status = 128 + signal;
+        std::fprintf(stderr, "korvu-run: stopped by %s\n", signal_name(signal));
     } else if (script_failed) {
         status = failed;
         const ScriptLine* l = script->line();

@@ -31,7 +31,9 @@ bool SerialInput::open(const std::string& path, std::string& error) {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return fail(errno);
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    // A named device is taken when it is a terminal; standard input is taken as it comes.
+    const bool terminal = S_ISCHR(st.st_mode) && (stdin_ || ::isatty(fd_));
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode) && !terminal) {
         fail(0);
         error = "cannot read " + path + ": not a file or a pipe";
         return false;

@@ -2,6 +2,8 @@
 // error responses, by running the built binary on the test and example programs.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -111,6 +113,62 @@ TEST(Dap, MalformedMessagesGetErrorResponsesAndTheServerGoesOn) {
     r = c.request("variables", {{"variablesReference", "one"}});
     EXPECT_FALSE(r["success"].get<bool>());
     EXPECT_TRUE(c.request("threads")["success"].get<bool>());  // still there
+}
+
+// Each fault of the framing is answered once, and every well-formed request after it is
+// answered too: the reader picks up again at the next "Content-Length:" wherever it stands.
+TEST(Dap, AFramingFaultCostsNoWellFormedRequestItsAnswer) {
+    DapClient c;
+    auto body_of = [](const json& m) { return m.dump(); };
+    const std::string deep = "{\"seq\":1,\"type\":\"request\",\"command\":\"threads\",\"arguments\":{\"a\":" +
+                             std::string(100000, '[') + std::string(100000, ']') + "}}";
+    struct Case {
+        std::string name;
+        std::function<std::string(const std::string& next)> bytes;  // the fault, then `next`
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a header without its blank line",
+         [&](const std::string& next) {
+             const std::string b = body_of(c.request_message("threads"));
+             return "Content-Length: " + std::to_string(b.size()) + "\r\n" + b + next;
+         },
+         "not ended by a blank line"},
+        {"junk before the header on its line",
+         [](const std::string& next) { return "junk" + next; }, "a header without Content-Length"},
+        {"junk with a colon before the header", [](const std::string& next) { return "x: y z" + next; },
+         "a header without Content-Length"},
+        {"a length of eleven digits",
+         [](const std::string& next) { return "Content-Length: 99999999999\r\n\r\n{}" + next; }, "too large"},
+        {"a length over the limit", [](const std::string& next) { return "Content-Length: 2000000000\r\n\r\n{}" + next; },
+         "too large"},
+        // Nested 100,000 deep, on standard input (the port takes the same reader).
+        {"arrays nested 100,000 deep",
+         [&](const std::string& next) { return "Content-Length: " + std::to_string(deep.size()) + "\r\n\r\n" + deep + next; },
+         "nested deeper than 256 levels"},
+        {"objects nested 100,000 deep",
+         [&](const std::string& next) {
+             std::string d = "{\"seq\":1,\"type\":\"request\",\"command\":\"threads\",\"arguments\":";
+             for (int i = 0; i < 100000; ++i) d += "{\"a\":";
+             d += "1" + std::string(100001, '}');
+             return "Content-Length: " + std::to_string(d.size()) + "\r\n\r\n" + d + next;
+         },
+         "nested deeper than 256 levels"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const json next = c.request_message("threads");
+        c.write_raw(k.bytes(DapClient::frame(next)));
+        json error = c.response_to(0);
+        EXPECT_FALSE(error["success"].get<bool>());
+        EXPECT_NE(error["message"].get<std::string>().find(k.says), std::string::npos) << error.dump();
+        EXPECT_TRUE(c.response_to(next["seq"])["success"].get<bool>());
+    }
+    // Nesting the protocol has use for is read.
+    json r = c.request("evaluate", {{"expression", "x"}, {"deep", json::parse(std::string(200, '[') + std::string(200, ']'))}});
+    EXPECT_NE(r.value("message", ""), "") << "answered on its own merits";
+    EXPECT_EQ(r["message"].get<std::string>().find("nested"), std::string::npos) << r.dump();
+    EXPECT_EQ(c.close_and_wait(), 0);
 }
 
 TEST(Dap, ASessionThroughBreakpointsStepsAndTheStoppedMachine) {

@@ -149,6 +149,11 @@ TEST_F(RunCli, ClassicStopsAtAnUnknownOpcode) {
     EXPECT_EQ(j["stop"], "unknown opcode");
     EXPECT_EQ(j["registers"]["pc"], "0103");
     EXPECT_EQ(j["messages"].back(), "unknown opcode $41 at $0102");
+    // Said once on standard error.
+    Outcome r = run({hello, "--start", "0100", "--poke", "0100=01,01", "--until", "0200"});
+    std::size_t said = 0;
+    for (std::size_t at = 0; (at = r.err.find("unknown opcode $41 at $0102", at)) != std::string::npos; ++at) ++said;
+    EXPECT_EQ(said, 1u) << r.err;
     // TEST and the holes of the prebyte pages stop it as well, where they are.
     for (auto [poke, named] : {std::pair{"0100=01,00", "unknown opcode $00 at $0101"},
                                {"0100=01,18,00", "unknown opcode $18 $00 at $0101"},

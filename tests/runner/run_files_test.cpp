@@ -106,6 +106,10 @@ TEST_F(RunCli, InputsThatAreNoFilesAreUnreadable) {
         {{hello, "--until", "done", "--expect-sci", "@/dev/zero"}, 2, "/dev/zero is larger than 16 MiB"},
         {{hello, "--until", "done", "--expect-sci", "@" + file("big", std::string((16 << 20) + 1, 'x'))}, 2,
          "is larger than 16 MiB"},
+        // The program too, and the serial input is a file, a pipe or a terminal, never another device.
+        {{"/dev/zero", "--until", "done"}, 2, "/dev/zero is larger than 16 MiB"},
+        {{folder, "--until", "done"}, 1, "cannot read " + folder + ": Is a directory"},
+        {{hello, "--until", "done", "--sci-in", "/dev/zero"}, 1, "cannot read /dev/zero: not a file or a pipe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -138,6 +142,31 @@ TEST_F(RunCli, SerialInputFromAQuietFifoDoesNotBlockTheRun) {
     EXPECT_EQ(talking.code, 0) << talking.err;
     EXPECT_EQ(talking.out, "hi\r\n");
     ::close(writer);
+}
+
+// A file read whole from a FIFO waits for its writer's end, not for ever: a writer that holds it
+// open and says nothing ends the run before it starts.
+TEST_F(RunCli, AWholeFileFromASilentFifoIsUnreadable) {
+    const std::string fifo = (dir_ / "pins.stim").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int writer = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    Outcome silent = run({hello, "--until", "done", "--stimulus", fifo});
+    EXPECT_EQ(silent.code, 1) << silent.err;
+    EXPECT_NE(silent.err.find("cannot read " + fifo + ": nothing came from it for 5 s"), std::string::npos) << silent.err;
+    // What a writer sends before it closes is the file.
+    ::close(writer);
+    std::thread feed([&] {
+        int fd = ::open(fifo.c_str(), O_WRONLY);  // once the run has opened it
+        if (fd < 0) return;
+        (void)!::write(fd, "1000 PA0 1\n", 11);
+        ::close(fd);
+    });
+    Outcome r = run({hello, "--until", "done", "--stimulus", fifo, "--json", file("report.json")});
+    int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a writer still waiting to open
+    feed.join();
+    if (release >= 0) ::close(release);
+    EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(RunCli, TwoOptionsNamingOneFileAreRefused) {

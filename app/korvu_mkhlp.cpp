@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     }
     const auto src = korvu::ui::help_file::parse_source(text);
     for (const std::string& e : src.errors) std::fprintf(stderr, "%s:%s\n", argv[1], e.c_str() + 5);
-    if (!src.errors.empty()) return 1;
+    for (const std::string& e : src.spills) std::fprintf(stderr, "%s:%s\n", argv[1], e.c_str() + 5);
+    if (!src.errors.empty() || !src.spills.empty()) return 1;
     std::string error;
     // A device or a pipe named as the output (/dev/stdout) is written into, never replaced.
     if (!korvu::write_file_atomically(argv[2], korvu::ui::help_file::build(src.topics), &error,

@@ -12,7 +12,8 @@ _korvu_options()
 # Whether `$1 --help` shows option $2 followed by a value (a capital word, or <word>).
 _korvu_takes_value()
 {
-    "$1" --help 2>/dev/null | grep -qE "(^|[][[:space:],|(])$2[ =]+(<|[A-Z])"
+    local option=${2//\?/\\?}  # -? is an option, not a pattern
+    "$1" --help 2>/dev/null | grep -qE "(^|[][[:space:],|(])$option[ =]+(<|[A-Z])"
 }
 
 _korvu_complete()

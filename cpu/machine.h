@@ -18,6 +18,7 @@
 #include "cpu/state_buffers.h"
 #include "memory/pins.h"
 #include "memory/sci.h"
+#include "memory/spi.h"
 #include "memory/wiring.h"
 
 namespace korvu {
@@ -34,7 +35,7 @@ constexpr uint16_t PORTA = 0x00, PORTC = 0x03, PORTB = 0x04, DDRC = 0x07, PORTD 
 constexpr uint16_t CFORC = 0x0B, OC1M = 0x0C, OC1D = 0x0D, TCNT = 0x0E,
                    TIC1 = 0x10, TIC2 = 0x12, TIC3 = 0x14, TOC1 = 0x16, TCTL1 = 0x20,
                    TCTL2 = 0x21, TMSK1 = 0x22, TFLG1 = 0x23, TMSK2 = 0x24, TFLG2 = 0x25,
-                   PACTL = 0x26, PACNT = 0x27, SPCR = 0x28, SPSR = 0x29, BAUD = 0x2B, SCCR1 = 0x2C,
+                   PACTL = 0x26, PACNT = 0x27, SPCR = 0x28, SPSR = 0x29, SPDR = 0x2A, BAUD = 0x2B, SCCR1 = 0x2C,
                    SCCR2 = 0x2D, SCSR = 0x2E, SCDR = 0x2F, BPROT = 0x35, OPTION = 0x39, PPROG = 0x3B,
                    COPRST = 0x3A, HPRIO = 0x3C, INIT = 0x3D, TEST1 = 0x3E, CONFIG = 0x3F;
 }
@@ -436,6 +437,15 @@ public:
     // headless run; returns the E-cycles that took. The cycle count does not move.
     int64_t sci_drain_output();
 
+    // --- Serial peripheral interface (memory/spi.cpp; the chip-exact mode) -----------------
+    SpiState spi;
+    // An outside master clocks `mosi` into the chip at `bit_cycles` E-cycles a bit: taken when
+    // the SPI is an enabled slave with SS low and idle, SPIF then set eight bit times on.
+    // Returns what the chip shifts out; $FF (MISO not driven) when it does not take it.
+    uint8_t spi_slave_transfer(uint8_t mosi, int64_t bit_cycles);
+    // The SPI's interrupt condition: SPIE with SPIF or MODF.
+    bool spi_requested() const;
+
     // --- Pins and the A/D converter (memory/pins.cpp, memory/analog.cpp) ------------------
     PinState io;         // what the world drives on the input pins and analog inputs
     AdcState adc;        // the running conversion sequence
@@ -592,7 +602,7 @@ private:
     void cycle_compute_slow(int n);
     // The one place where the peripherals report the first cycle they must see one by one.
     void plan_events() {
-        event_due_ = std::min({timer_due(), sci_due(), stimulus_due(), parts_due(), cop_timeout()});
+        event_due_ = std::min({timer_due(), sci_due(), spi_due(), stimulus_due(), parts_due(), cop_timeout()});
     }
     int64_t timer_due();
     int64_t sci_due() const;
@@ -603,7 +613,31 @@ private:
     void sci_control(uint8_t old_sccr2);
     void sci_start_tx(int64_t at);
     void sci_poll_line(int64_t at);
+    void sci_wave(uint8_t pin, int64_t at, uint8_t byte, bool ninth);
     uint8_t& sci_reg(uint16_t offset) { return mem_[uint16_t(reg_base + offset)]; }
+    void spi_reset();
+    int64_t spi_due() const;
+    void spi_advance();
+    void spi_read(uint16_t offset);
+    void spi_write(uint16_t offset, uint8_t value);
+    void spi_clear_seen(uint8_t flags);
+    void spi_check_ss();
+    bool spi_master() const;
+    bool spi_ss_low() const;
+    void spi_waves(const SpiFrame& frame);
+    uint8_t spi_reg(uint16_t offset) const { return mem_[uint16_t(reg_base + offset)]; }
+    uint8_t& spi_reg(uint16_t offset) { return mem_[uint16_t(reg_base + offset)]; }
+    int64_t insn_end() const;
+    // Who drives the pins of port D (chip-exact mode): DDRD's outputs, taken over by the SCI
+    // and the SPI while they are on.
+    struct PortDrive {
+        uint8_t outputs = 0;   // pins the chip drives
+        uint8_t forced = 0;    // of those, the ones a peripheral drives, at `levels`
+        uint8_t levels = 0;
+        bool open_drain = false;  // DWOM: an output at 1 lets go of its pin
+    };
+    PortDrive port_d_drive() const;
+    uint8_t port_d_levels() const;
     void adc_sync();
     void adc_write(uint16_t offset, uint8_t value);
     uint8_t port_inputs(Port p) const;

@@ -146,9 +146,9 @@ private:
 
     // One device up to and with its ";".
     std::optional<Fault> device(IoDevice& d) {
-        bool seen[9] = {};
-        static constexpr const char* names[9] = {"DEVICE", "POSITION", "PORT", "BIT", "DIGITS",
-                                                 "MIN", "MAX", "TITLE", "PIN"};
+        bool seen[10] = {};
+        static constexpr const char* names[10] = {"DEVICE", "POSITION", "PORT", "BIT", "DIGITS",
+                                                  "MIN", "MAX", "TITLE", "PIN", "PART"};
         bool has_kind = false;
         for (;;) {
             in_.skip();
@@ -157,7 +157,7 @@ private:
             std::string name = upper_text(in_.word());
             if (name.empty()) return fault(format("expected a field name, found \"%c\"", in_.peek()));
             int index = -1;
-            for (int i = 0; i < 9; ++i)
+            for (int i = 0; i < 10; ++i)
                 if (name == names[i]) index = i;
             if (index < 0) return fault_at(line, column, "unknown field \"" + name.substr(0, 20) + "\"");
             if (seen[index]) return fault_at(line, column, "field " + name + " given twice");
@@ -186,7 +186,9 @@ private:
         };
         if (!has_kind) return missing("device= field");
         if (!seen[1]) return missing("position");
-        const bool needs_port = d.kind != IoDevice::slider;
+        const bool needs_port = d.kind != IoDevice::slider && !seen[9];
+        if (seen[9] && d.kind != IoDevice::led) return fault_at(d.line, d.column, "only an LED takes part=");
+        if (seen[9] && seen[2]) return fault_at(d.line, d.column, "an LED shows a port or a part, not both");
         if (needs_port && !seen[2]) return missing("port");
         if (d.kind == IoDevice::slider && !seen[8]) return missing("pin");
         if (!needs_port && seen[2]) return fault_at(d.line, d.column, "a SLIDER drives a pin, not a port");
@@ -287,6 +289,12 @@ private:
                 for (char c : title)
                     if (uint8_t(c) < 0x20) return bad("a title holds printable characters only");
                 d.title = title;
+                return std::nullopt;
+            }
+            case 9: {  // part
+                const std::string_view name = in_.word();
+                if (name.empty() || name.size() > 20) return bad("part is the name of a part, such as hc595");
+                d.part = std::string(name);
                 return std::nullopt;
             }
             default: {  // pin

@@ -6,7 +6,10 @@
 //   device=GAUGE,position=(100,300),port=$103e,title="Strain",min=0,max=10;
 //   device=SWITCH,position=(300,100),port=$1003,bit=2,title="Door";
 //   device=SLIDER,position=(300,200),pin=PE1,min=0,max=5,title="Level";
+//   device=LED,position=(100,400),part=hc595,bit=7,title="QH";
 //
+// An LED may show an output of a part wired to the chip (part=NAME, the part's name, in place
+// of port=): the part's output pin `bit`.
 // Fields are NAME=VALUE separated by commas, a device ends with ";", blanks and line breaks
 // may stand between them, and "#" starts a comment that runs to the end of its line.
 #pragma once
@@ -30,6 +33,7 @@ struct IoDevice {
     double min = 0, max = 10;  // GAUGE (the byte's 0 to 255 spread over them) and SLIDER (volts)
     std::string title;
     PinId pin;             // SLIDER
+    std::string part;      // LED: the part whose output it shows (port= not given)
     int line = 0, column = 0;  // where the device begins in the file
 };
 

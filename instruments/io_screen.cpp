@@ -54,6 +54,13 @@ void IoScreen::nudge(Machine& m, int direction) const {
     m.set_pin(d.pin, std::clamp(m.pin_value(d.pin) + direction * step, d.min, d.max));
 }
 
+// An LED on a port's bit, or on a part's output (dark while no such part is wired).
+bool IoScreen::led_on(const IoDevice& d, const Machine& m, uint8_t byte) {
+    if (d.part.empty()) return byte >> d.bit & 1;
+    const Part* part = m.wiring ? m.wiring->find(d.part) : nullptr;
+    return part && (part->outputs() >> d.bit & 1);
+}
+
 void IoScreen::draw(Graphics& g, Machine& m) const {
     g.set_bk_color(dark_grey);
     g.set_fill_style(interleave_fill, light_blue);
@@ -66,7 +73,7 @@ void IoScreen::draw(Graphics& g, Machine& m) const {
         const IoDevice& d = devices_[i];
         const uint8_t byte = m.peek(d.port);
         switch (d.kind) {
-            case IoDevice::led: draw_led(g, Led{d.x, d.y, d.title, bool(byte >> d.bit & 1)}); break;
+            case IoDevice::led: draw_led(g, Led{d.x, d.y, d.title, led_on(d, m, byte)}); break;
             case IoDevice::sseg: {
                 const long value = d.digits <= 2 ? byte : long(byte) << 8 | m.peek(uint16_t(d.port + 1));
                 seven_segment(g, d.x, d.y, d.digits, value, d.title);

@@ -30,6 +30,7 @@ public:
     const std::vector<IoDevice>& devices() const { return devices_; }
 
 private:
+    static bool led_on(const IoDevice& d, const Machine& m, uint8_t byte);
     std::vector<IoDevice> devices_;
     int selected_ = -1;
 };

@@ -27,7 +27,8 @@ struct Source {
     uint8_t flags, enables, bit;
 };
 
-// The manual's fixed priority order, highest first (SCI's condition lives in SciState).
+// The manual's fixed priority order, highest first; below them the SPI (SPIF or MODF with
+// SPIE) and the SCI (its condition lives in SciState).
 constexpr Source sources[] = {
     {0xFFF0, reg::TFLG2, reg::TMSK2, 0x40},  // real-time interrupt
     {0xFFEE, reg::TFLG1, reg::TMSK1, 0x04},  // input captures 1-3
@@ -41,7 +42,6 @@ constexpr Source sources[] = {
     {0xFFDE, reg::TFLG2, reg::TMSK2, 0x80},  // timer overflow
     {0xFFDC, reg::TFLG2, reg::TMSK2, 0x20},  // pulse accumulator overflow
     {0xFFDA, reg::TFLG2, reg::TMSK2, 0x10},  // pulse accumulator input edge
-    {0xFFD8, reg::SPSR, reg::SPCR, 0x80},     // SPI: SPIF in SPSR, SPIE in SPCR
 };
 
 // HPRIO's PSEL3-0 to the promoted source. The manual calls PSEL 5 reserved and defaulting to
@@ -107,6 +107,7 @@ uint16_t Machine::pending_vector() const {
     auto level = [&](uint16_t vector) {
         if (vector == IRQ) return irq_requested(irq_seen_from);
         if (vector == sci::vector) return sci.requested;
+        if (vector == spi::vector) return spi_requested();
         for (const Source& s : sources)
             if (s.vector == vector) return (R(s.flags) & R(s.enables) & s.bit) != 0;
         return false;
@@ -116,6 +117,7 @@ uint16_t Machine::pending_vector() const {
     if (level(IRQ)) return IRQ;
     for (const Source& s : sources)
         if (R(s.flags) & R(s.enables) & s.bit) return s.vector;
+    if (spi_requested()) return spi::vector;
     return sci.requested ? sci::vector : 0;
 }
 

@@ -78,10 +78,12 @@ int Machine::read_slow(uint16_t loc) {
     if (offset == reg::TMSK2) v &= 0xF3;  // these masks hold for the simulator's reads too
     if (offset == reg::TFLG2) v &= 0xF0;
     if (offset == reg::CFORC && !supervisor) {
-        host.stat_write("CFORC is a write only register, reads not allowed");
+        // The chip reads it as $00; only the classic model calls the read a fault.
+        if (!exact()) host.stat_write("CFORC is a write only register, reads not allowed");
         return 0;
     }
     if ((offset == reg::SCSR || offset == reg::SCDR) && !supervisor) sci_read(offset);
+    if ((offset == reg::SPSR || offset == reg::SPDR) && exact() && !supervisor) spi_read(offset);
     if ((offset == reg::TCNT || offset == reg::TCNT + 1) && exact() && !supervisor) return tcnt_read(offset);
     return v;
 }
@@ -166,7 +168,8 @@ void Machine::write_rules(uint16_t loc, uint8_t value) {
                 break;
             case reg::TCNT:
             case reg::TCNT + 1:
-                host.stat_write("TCNT is a R/O register, write ignored");
+                // Read-only on the chip too, which ignores the write without a word.
+                if (!exact()) host.stat_write("TCNT is a R/O register, write ignored");
                 return;
             case reg::HPRIO:
                 if (exact()) {
@@ -199,6 +202,17 @@ void Machine::write_rules(uint16_t loc, uint8_t value) {
             }
             case reg::SCSR:
                 return;  // read only
+            case reg::SPCR:
+            case reg::SPSR:
+            case reg::SPDR:
+                if (!exact()) break;
+                spi_write(offset, value);
+                if (watch_window_open) store(loc, mem_[loc]);  // a watch on it is told
+                return;
+            case reg::DDRD:
+                store(loc, value);
+                spi_check_ss();
+                return;
             case reg::ADCTL:
                 adc_write(offset, value);  // starts a sequence; CCF is the converter's
                 value &= 0x3F;
@@ -208,7 +222,7 @@ void Machine::write_rules(uint16_t loc, uint8_t value) {
                 return;
             default:
                 if (offset >= reg::TIC1 && offset <= reg::TIC3 + 1) {
-                    host.stat_write("Input capture registers are R/O, write ignored");
+                    if (!exact()) host.stat_write("Input capture registers are R/O, write ignored");
                     return;
                 }
                 if (offset > reg::ADCTL && offset <= reg::ADR4) return;  // results: read only

@@ -32,6 +32,7 @@ uint8_t Machine::port_inputs(Port p) const {
 
 uint8_t Machine::port_levels(Port p) const {
     if (!mem_) return 0;
+    if (p == Port::D && exact()) return port_d_levels();
     uint8_t stored = mem_[uint16_t(reg_base + port_register[int(p)])];
     uint8_t in = port_inputs(p);
     uint8_t v = uint8_t((stored & ~in) | (io.ports[int(p)].level & in));
@@ -40,6 +41,7 @@ uint8_t Machine::port_levels(Port p) const {
 
 // The byte a read of a port register gives; `stored` is what the register holds.
 uint8_t Machine::port_read(uint16_t offset, uint8_t stored) const {
+    if (offset == reg::PORTD && exact()) return port_d_levels();  // as the pins show
     for (int p = 0; p < port_count; ++p)
         if (port_register[p] == offset) {
             uint8_t in = port_inputs(Port(p));
@@ -106,6 +108,7 @@ void Machine::set_port_pins(Port p, uint8_t mask, uint8_t levels) {
     uint8_t was_driven = pp.driven;  // a pin's first level is no edge
     pp.level = uint8_t((pp.level & ~mask) | (levels & mask));
     pp.driven |= mask;
+    if (p == Port::D) spi_check_ss();
     pins_moved(cycles);
     if (p != Port::A || !mem_) return;
     uint8_t after = port_levels(p);

@@ -73,6 +73,7 @@ void Machine::pwr_reset() {
         set(reg::CONFIG, config_register);
     }
     sci_reset();
+    spi_reset();
     adc = AdcState{};  // the converter stops; the pins keep what the world gives them
     clear_eeprom_times();
     RTI_constant = determine_RTI_rates();

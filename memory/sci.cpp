@@ -109,6 +109,7 @@ void Machine::sci_start_tx(int64_t at) {
         sci.tx = SciState::data;
         sci.tx_byte = sci.tdr;
         sci_reg(reg::SCSR) |= sci::TDRE;
+        if (wiring) sci_wave(1, at, sci.tx_byte, sci_reg(reg::SCCR1) & sci::T8);
     } else if (c2 & sci::SBK) {
         sci.tx = SciState::brk;
     } else {
@@ -138,11 +139,23 @@ void Machine::sci_poll_line(int64_t at) {
         sci.rx_busy = true;
         sci.rx_byte = byte;
         sci.rx_end = at + frame;
+        if (wiring) sci_wave(0, at, byte, true);
         sci.idle_since = -1;
     } else {
         if (sci.idle_since < 0) sci.idle_since = at;
         sci.rx_poll = at + frame;
     }
+}
+
+// A frame on TxD (PD1) or RxD (PD0), for the parts listening: the start bit, the data bits from
+// the least significant, the ninth bit with SCCR1's M, the stop bit.
+void Machine::sci_wave(uint8_t pin, int64_t at, uint8_t byte, bool ninth) {
+    const bool nine = sci_reg(reg::SCCR1) & sci::M;
+    const int count = nine ? 11 : 10;
+    uint32_t levels = uint32_t(byte) << 1;
+    if (nine && ninth) levels |= 1u << 9;
+    levels |= 1u << (count - 1);
+    wiring->wave(PinWave{PinId{PinId::bit, Port::D, pin}, at, sci_frame_cycles() / count, levels, uint8_t(count)});
 }
 
 int64_t Machine::sci_drain_output() {

@@ -190,6 +190,7 @@ void Machine::advance_cycles(int n) {
     R(reg::TFLG2) = tflg2;
     R(reg::OC1M) = oc1m;
     sci_advance();
+    spi_advance();
     if (exact()) cop_check();
     plan_events();
     if (exact() && !attention_) exact_levels_changed();  // a flag, a mask or the count moved

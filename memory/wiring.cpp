@@ -93,7 +93,14 @@ void Wiring::spi(SpiFrame& frame) {
         if (p->spi_transfer(frame, answer)) miso &= answer;
     }
     frame.miso = miso;
+    spi_ended(frame);
 }
+
+void Wiring::spi_ended(const SpiFrame& frame) {
+    for (Part* p : spi_parts_) p->spi_ended(frame);
+}
+
+uint8_t Wiring::master_transfer(uint8_t mosi, int64_t bit_cycles) { return m_.spi_slave_transfer(mosi, bit_cycles); }
 
 bool Wiring::bus_read(uint16_t loc, uint8_t& value, int64_t cycle) {
     for (const BusRange& r : bus_ranges_)

@@ -13,7 +13,8 @@
 //     MISO during a transfer, the SCI's TxD during a frame) is told as one PinWave, so that a
 //     listener sees every level without the machine stepping cycle by cycle.
 //   - The SPI: each part on the bus sees every byte the bus carries (SpiFrame), and a part that
-//     drives MISO answers with its byte.
+//     drives MISO answers with its byte; an outside master clocks the chip (as a slave) with
+//     master_transfer().
 //   - The bus: a part connected to an address range answers the reads there and sees the
 //     writes; those pages leave the fast path of memory while it is connected.
 //   - Time: a part that acts by itself (a scripted input, an outside master) says when with
@@ -78,6 +79,8 @@ public:
         (void)frame, (void)miso;
         return false;
     }
+    // Every part on the bus hears each frame once it has ended, with the MISO byte it gave.
+    virtual void spi_ended(const SpiFrame& frame) { (void)frame; }
     // A read in its address range: true with `value` when the part answers it.
     virtual bool bus_read(uint16_t loc, uint8_t& value, int64_t cycle) {
         (void)loc, (void)value, (void)cycle;
@@ -89,6 +92,9 @@ public:
     virtual int64_t due() const { return INT64_MAX; }
     // The cycle count has reached due(): the part acts through the wiring.
     virtual void act(Wiring& wiring, int64_t cycle) { (void)wiring, (void)cycle; }
+    // The levels of the part's own output pins (a latch's, a driver's), bit n for pin n; a
+    // part without any has none set. What an I/O screen shows of it.
+    virtual uint32_t outputs() const { return 0; }
     // The chip was reset (the cycle count starts again at 0).
     virtual void reset() {}
 };
@@ -127,6 +133,9 @@ public:
     // --- What parts do --------------------------------------------------------------------
     // Gives an input pin (or IRQ, XIRQ) a level, as the world outside does.
     void drive(const PinId& pin, bool level);
+    // An outside master clocks a byte into the chip, which must be an enabled SPI slave whose
+    // SS is low; returns what the chip shifts back ($FF when it does not listen).
+    uint8_t master_transfer(uint8_t mosi, int64_t bit_cycles = 2);
     Machine& machine() const { return m_; }
 
     // --- The machine's side ---------------------------------------------------------------
@@ -134,8 +143,11 @@ public:
     // the listeners of each pin whose level differs from the last one told.
     void pins_moved(int64_t cycle);
     void wave(const PinWave& wave);
-    // Carries `frame` over the bus; fills in frame.miso from the parts that drive it.
+    // Carries `frame` of the chip as master over the bus: fills in frame.miso from the parts
+    // that drive it, then tells every part the frame ended.
     void spi(SpiFrame& frame);
+    // Tells every part on the bus that `frame` ended (the chip was the slave).
+    void spi_ended(const SpiFrame& frame);
     // Whether a part answers in the page (the 256 bytes from page << 8).
     bool claims_page(unsigned page) const { return bus_pages_[page]; }
     bool bus_read(uint16_t loc, uint8_t& value, int64_t cycle);

@@ -24,6 +24,7 @@ struct Report {
     std::string registers;        // registers_json of the machine at the stop
     int64_t cycles = 0;           // at the stop
     std::string pins;             // pins_json of the machine at the stop
+    std::string devices;          // devices_json: the SPI's frames and the devices (exact mode)
     int64_t drain_cycles = 0;     // after it, for the transmitter to send what it held
     uint64_t instructions = 0;
     std::string sci;              // the serial output (its first bytes when it was very long)

@@ -21,6 +21,7 @@
 #include "runner/input_files.h"
 #include "runner/messages.h"
 #include "runner/output_file.h"
+#include "runner/device_report.h"
 #include "runner/pin_report.h"
 #include "runner/report.h"
 #include "runner/sci_script.h"
@@ -268,6 +269,8 @@ int run(const Options& o) {
     for (const cli::RegValue& s : o.sets) cli::set_register(m, s);
     if (o.start) m.pc = *o.start;
     m.qq = m.pc;
+    DeviceSetup devices;
+    if (std::string why; !attach_devices(m, o, devices, why)) return fail(why.find("cannot read") != std::string::npos ? unreadable : usage, why);
     PinSetup pin_setup;
     if (std::string why; !apply_pins(m, o, pin_setup, why)) return fail(why.rfind("cannot read", 0) == 0 ? unreadable : usage, why);
 
@@ -490,6 +493,7 @@ int run(const Options& o) {
         r.status = status;
         r.registers = registers_json(m);
         r.pins = pins_json(m);
+        r.devices = devices_json(devices);
         r.cycles = stopped_at;
         r.drain_cycles = drain;
         r.instructions = steps;

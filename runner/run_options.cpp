@@ -40,6 +40,8 @@ const char* const usage_text =
     "                      with --exact also IRQ and XIRQ, 0 or 1\n"
     "  --plot-png FILE     the A/D channel plot at the stop, as a PNG\n"
     "  --io-screen FILE --io-png OUT  a user I/O screen from its definition, at the stop\n"
+    "  --device NAME@spi[:KEY=VALUE,...]  with --exact, a device on the SPI bus (repeatable):\n"
+    "      loopback@spi, hc595@spi:latch=PIN, script@spi:file=FILE\n"
     "exit status: 0 stop reached and every expectation holds, 1 a file could not be read or\n"
     "  an output written, 2 bad options, 3 fatal machine error or (classic) unknown opcode,\n"
     "  4 an expectation or the script failed, 5 a limit came first (or the CPU halted where\n"
@@ -102,7 +104,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
         "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
         "--irq-at", "--xirq-at", "--board",
-        "--analog", "--pin", "--stimulus", "--plot-png", "--io-screen", "--io-png"};
+        "--analog", "--pin", "--stimulus", "--plot-png", "--io-screen", "--io-png", "--device"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -213,6 +215,9 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
                 return false;
             }
             o.pins.push_back(c);
+        } else if (name == "--device") {
+            ok = value.find('@') != std::string::npos;
+            o.devices.push_back(value);
         } else if (name == "--stimulus" || name == "--plot-png" || name == "--io-screen" || name == "--io-png") {
             ok = !value.empty() && value != "-";
             (name == "--stimulus" ? o.stimulus : name == "--plot-png" ? o.plot_png
@@ -240,6 +245,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
             error = "--pin " + pin_name(p.pin) + " needs --exact: the pin exists in exact mode";
             return false;
         }
+    if (!o.exact && !o.devices.empty()) {
+        error = "--device needs --exact: the SPI exists in exact mode";
+        return false;
+    }
     if (o.io_screen.empty() != o.io_png.empty()) {
         error = "--io-screen and --io-png go together";
         return false;

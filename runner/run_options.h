@@ -45,6 +45,7 @@ struct Options {
     std::string stimulus;            // --stimulus FILE
     std::string plot_png;            // --plot-png FILE: the A/D channel plot at the stop
     std::string io_screen, io_png;   // --io-screen FILE --io-png OUT: a user I/O screen at the stop
+    std::vector<std::string> devices;  // --device NAME@BUS[:KEY=VALUE,...], in order
     bool help = false;
 
     // A stop was asked for (an address, a label or WAI): steps and cycles are then limits.

@@ -85,7 +85,7 @@ void Session::draw_step(uint16_t qq, int branch_code, bool vector_fetch, bool as
     const auto parsed = parse(listing.line(std::size_t(n)), listing.layout(), string_text);
     fields = parsed ? *parsed : SourceFields{};
     source_fields_ = true;
-    if (parsed) print_bottom(code_line(qq, fields), shown ? branch_code : 0);
+    if (parsed && shown) print_bottom(code_line(qq, fields), branch_code);
 }
 
 // A message left up over the code window would scroll with it.

@@ -383,6 +383,7 @@ bool Session::run_command(ui::Command c) {
     case C::beep: con.bloop(); break;
     }
     history.settle(m);  // what the command changed, as the state of the present step
+    note_clock_start();
     draw_source_view();  // it follows wherever the command left pc
     return true;
 }

@@ -68,14 +68,18 @@ void Session::run(std::optional<uint16_t> until) {
     scr.help.set_help_id(48);
     // Over the code window; above the serial window while that has the focus, so the text the
     // program sends and the keys typed to it stay in view.
-    const int box_top = serial.open() && serial.focused ? 3 : 10;
-    const int w = scr.dialog(box_top, 28, box_top + 3, 50, false, "Insufficient memory to open run window");
-    wm.cls_window(w);
-    wm.locate_window(w, 1, 2);
-    wm.print_window(w, "Program running...");
-    wm.locate_window(w, 2, 2);
-    wm.print_window(w, "Press a key to stop");
-    con.platform.refresh();
+    int w = -1;
+    auto open_panel = [&] {
+        const int box_top = serial.open() && serial.focused ? 3 : 10;
+        w = scr.dialog(box_top, 28, box_top + 3, 50, false, "Insufficient memory to open run window");
+        wm.cls_window(w);
+        wm.locate_window(w, 1, 2);
+        wm.print_window(w, "Program running...");
+        wm.locate_window(w, 2, 2);
+        wm.print_window(w, "Press a key to stop");
+        con.platform.refresh();
+    };
+    open_panel();
     show_instructions = false;
     run_mode = true;
     scr.messages_wait = false;
@@ -131,7 +135,20 @@ void Session::run(std::optional<uint16_t> until) {
         con.platform.refresh_if_due();
         if (!stopped && con.peek_key() != 0) {
             // The key that stops a run has no other meaning, unless the serial window takes it.
-            if (!serial_key(con.read_key())) stopped = true;
+            // Alt-S and Alt-Z are that window's own, for a running program: they lay the
+            // screen out again under the panel, and the run goes on.
+            const uint16_t k = con.read_key();
+            if (k == key::alt('S') || (k == key::alt('Z') && serial.open())) {
+                scr.expire_message(true);
+                wm.close_window(w);
+                if (k == key::alt('S'))
+                    serial_window();
+                else
+                    serial_key(k);
+                open_panel();
+            } else if (!serial_key(k)) {
+                stopped = true;
+            }
         }
     }
     debugger.set_breakpoints(debug::by_owner, {});
@@ -261,6 +278,9 @@ void Session::reset() {
     }
     uint8_t ch = 0;
     while ((ch = key::chr(con.read_key())) != 13 && ch != 27) con.bloop();
+    // Closed first: closing puts back what the dialog covered, which must not be the old trace
+    // over the freshly cleared code window.
+    wm.close_window(w);
     if (ch == 13) {
         m.reset(convert(start_add_text));  // cycles 0, pc and qq, EEPROM times, power-on state
         clear_timing_marks();              // timing cannot start before cycle 0
@@ -269,7 +289,6 @@ void Session::reset() {
         watch_upd();  // watched registers show their reset values
         scr.global_block_refresh();
     }
-    wm.close_window(w);
     scr.help.reset_help_id();
 }
 

@@ -26,7 +26,7 @@ void Session::serial_window() {
 
 bool Session::serial_key(uint16_t k) {
     if (!serial.open()) return false;
-    if (k == key::alt('Z') && !run_mode) {
+    if (k == key::alt('Z')) {
         // Larger over the code window, or back below it.
         serial.large = !serial.large;
         adjust_code_window(3);
@@ -39,12 +39,8 @@ bool Session::serial_key(uint16_t k) {
     }
     const uint8_t ch = platform::key::chr(k);
     if (ch == 0) return false;
-    // A message box is up (a warning the program raised): the key that closes it is spent
-    // there, never passed to the receiver as well.
-    if (scr.message_ms_left() > 0) {
-        scr.expire_message(true);
-        return true;
-    }
+    // A message box left up (a warning the program raised) stays for its time: the keys are
+    // the serial line's, none is spent closing it.
     if (ch == 27) {
         serial.focused = false;
         serial.show(serial_top(), serial_bottom(), wm.right_margin);

@@ -158,6 +158,9 @@ public:
     void run_back();   // Shift-F7: back to the previous breakpoint, or the start of the history
     // Starts the history afresh at the machine as it stands (a new program, a restored session).
     void start_history();
+    // After a command: a clock start that changed (Ctrl-E, the menu's reset, F3) is kept with
+    // the step it was made at, so that stepping back puts it back with the machine.
+    void note_clock_start();
 
     // --- break and watch points (break_watch.cpp) ----------------------------------------
     BreakWatchPoints points;
@@ -254,6 +257,12 @@ private:
     // The code window's line(s) for one step; `ask` raises the question on leaving the listing.
     void draw_step(uint16_t qq, int branch_code, bool vector_fetch, bool ask);
     void go_back_to(uint64_t step);  // the machine and the code window as they were after it
+    struct ClockStart {
+        uint64_t step;        // the history's step the start was made at
+        int64_t cycle_start;  // the clock panel's start then
+        bool set;
+    };
+    std::vector<ClockStart> clock_starts_;  // oldest first; the last is the start in force
     bool source_fields_ = false;    // this step's line came from the listing
     bool outside_program_ = false;  // execution left the listing and the user went on
     void scroll_code();     // the code window up one line

@@ -13,6 +13,24 @@ constexpr std::size_t kTrailSteps = 20;  // as many as the code window shows
 
 void Session::start_history() {
     if (m.allocated()) history.start(m);
+    clock_starts_.assign(1, {history.now(), scr.cycle_start, scr.cycle_start_set});
+}
+
+void Session::note_clock_start() {
+    const ClockStart now{history.now(), scr.cycle_start, scr.cycle_start_set};
+    if (clock_starts_.empty()) {
+        clock_starts_.push_back(now);
+        return;
+    }
+    const ClockStart& last = clock_starts_.back();
+    if (last.cycle_start == now.cycle_start && last.set == now.set) return;
+    if (last.step == now.step)
+        clock_starts_.back() = now;
+    else
+        clock_starts_.push_back(now);
+    // Starts older than the history's oldest step can no longer be gone back to.
+    while (clock_starts_.size() > 1 && clock_starts_[1].step <= history.oldest())
+        clock_starts_.erase(clock_starts_.begin());
 }
 
 void Session::go_back_to(uint64_t target) {
@@ -21,6 +39,18 @@ void Session::go_back_to(uint64_t target) {
     std::vector<debug::StepSeen> trail;
     if (!history.go_to(m, target, &trail, kTrailSteps)) return;
     m.disable_interrupt_screens = interrupt_screens_off;
+    // The clock's start as it was at that step. Timing switched on since, with no start then,
+    // starts here: the panel never counts from a start the machine has not reached.
+    while (clock_starts_.size() > 1 && clock_starts_.back().step > target) clock_starts_.pop_back();
+    if (!clock_starts_.empty()) {
+        scr.cycle_start = clock_starts_.back().cycle_start;
+        scr.cycle_start_set = clock_starts_.back().set;
+    }
+    if (!scr.halt_clock_flag && (!scr.cycle_start_set || scr.cycle_start > m.cycles)) {
+        scr.cycle_start = m.cycles;
+        scr.cycle_start_set = true;
+    }
+    scr.last_shown = -1;
     sync_watchpoints();
     if (wm.is_open(wm.code)) {
         clear_code_window();

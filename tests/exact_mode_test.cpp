@@ -427,6 +427,41 @@ TEST_F(Exact, TimeProtectedBitsOnly) {
     EXPECT_EQ(host.messages(), Messages{});
 }
 
+// The classic mode's register rules are its own: the chip reads CFORC as $00 and ignores writes
+// to TCNT and the input captures, without a word. In both modes the register keeps its value;
+// only the classic mode says so.
+TEST_F(Exact, TheClassicRegisterRulesAreNotReported) {
+    struct Case {
+        uint16_t offset;
+        bool write;
+        const char* classic_says;
+    };
+    const Case cases[] = {
+        {reg::CFORC, false, "CFORC is a write only register, reads not allowed"},
+        {reg::TCNT, true, "TCNT is a R/O register, write ignored"},
+        {reg::TCNT + 1, true, "TCNT is a R/O register, write ignored"},
+        {reg::TIC1, true, "Input capture registers are R/O, write ignored"},
+        {reg::TIC3 + 1, true, "Input capture registers are R/O, write ignored"},
+    };
+    for (const ExecMode mode : {ExecMode::exact, ExecMode::classic}) {
+        m.set_mode(mode);
+        m.pwr_reset();
+        m.set_cycles(100);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.offset << (mode == ExecMode::exact ? " exact" : " classic"));
+            host.clear();
+            const uint8_t before = m.peek(r(c.offset));
+            if (c.write) {
+                m.mm(r(c.offset), uint8_t(before ^ 0x5A), 1);
+                EXPECT_EQ(m.peek(r(c.offset)), before);
+            } else {
+                EXPECT_EQ(m.mm(r(c.offset), 0, 0), 0);
+            }
+            EXPECT_EQ(host.messages(), mode == ExecMode::exact ? Messages{} : Messages{c.classic_says});
+        }
+    }
+}
+
 // The register block after reset against the manual's register table (single-chip mode,
 // MC68HC11E9; input pins low, undefined bits 0).
 TEST_F(Exact, ResetValuesOfTheRegisterBlock) {

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -66,6 +68,22 @@ public:
     // Polls the pane until `text` appears (at most about 10 seconds).
     bool wait_for(const std::string& text) { return wait([&] { return pane().find(text) != std::string::npos; }); }
     bool wait_gone(const std::string& text) { return wait([&] { return pane().find(text) == std::string::npos; }); }
+    // Polls until `done()` holds (as long as wait_for): a run is waited for by what it reached,
+    // never by a time, so a slow or loaded machine only takes longer.
+    template <typename F>
+    bool wait_until(F done) {
+        return wait(done);
+    }
+    // The cycle count of korvu's register window: nine digits, or millions or billions with one
+    // decimal ("1070.0M") once the count passes 999,999,999, as a fast machine reaches in
+    // seconds. -1 when the pane shows neither.
+    long long register_cycles() {
+        std::smatch mt;
+        const std::string p = pane();
+        if (std::regex_search(p, mt, std::regex("([0-9]{9,}) *║"))) return std::stoll(mt[1]);
+        if (!std::regex_search(p, mt, std::regex("([0-9]+\\.[0-9])([MG]) *║"))) return -1;
+        return std::llround(std::stod(mt[1]) * (mt[2] == "M" ? 1e6 : 1e9));
+    }
     // The process `name` started by the pane's shell, 0 when there is none.
     pid_t child(const std::string& name) {
         std::string pids = command("list-panes -t " + session_ + " -F '#{pane_pid}'");

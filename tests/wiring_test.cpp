@@ -27,6 +27,7 @@ struct Probe : Part {
     void pin_changed(const PinId& pin, bool level, int64_t cycle) override {
         heard.push_back({pin_name(pin), level, cycle});
     }
+    void pin_wave(const PinWave& w) override { waves.push_back(w); }
     bool bus_read(uint16_t loc, uint8_t& value, int64_t) override {
         if (loc == 0xB00F) return false;  // a hole: memory answers
         value = uint8_t(0xA0 | (loc & 0x0F));
@@ -48,6 +49,7 @@ struct Probe : Part {
         bool operator==(const Write&) const = default;
     };
     std::vector<Heard> heard;
+    std::vector<PinWave> waves;
     std::vector<Write> writes;
     std::vector<int64_t> acted;
     int64_t next_act = INT64_MAX;
@@ -202,6 +204,30 @@ TEST_F(WiringTest, AResetTellsThePartsAndThePinLevelsItGives) {
     EXPECT_EQ(probe.resets, 1);
     const std::vector<Probe::Heard> want = {{"PB0", false, 0}, {"PB7", false, 0}};
     EXPECT_EQ(probe.heard, want);
+}
+
+// The SCI's pins are a source too: each frame is one wave on TxD (start bit, data from the least
+// significant bit, stop bit), from the cycle its shift register takes it.
+TEST_F(WiringTest, AFrameTheSciSendsIsAWaveOnTxd) {
+    exact();
+    Wiring w(m);
+    w.connect_pins(probe, Port::D, 0x02);
+    m.write(r(reg::BAUD), 0x00);   // 16 E-cycles a bit
+    m.write(r(reg::SCCR2), 0x08);  // TE: an idle frame goes out first
+    const int64_t enabled = m.cycles;
+    m.write(r(reg::SCDR), 0x41);
+    nops(400);
+    m.pc = 0xE000;
+    m.run(200, [](uint16_t) { return false; });
+    ASSERT_EQ(probe.waves.size(), 1u);
+    const PinWave& wave = probe.waves[0];
+    EXPECT_EQ(pin_name(wave.pin), "PD1");
+    EXPECT_EQ(wave.start, enabled + 160);  // after the idle frame
+    EXPECT_EQ(wave.period, 16);
+    std::string bits;
+    for (int i = 0; i < wave.count; ++i) bits += char('0' + wave.level_at(i));
+    EXPECT_EQ(bits, "0100000101");
+    EXPECT_EQ(host.sci_out, "A");
 }
 
 TEST_F(WiringTest, SeveralPartsOnTheSpiBusDriveMisoTogether) {

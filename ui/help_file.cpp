@@ -122,6 +122,10 @@ Source parse_source(std::string_view text) {
                 std::size_t n = std::min(kPageLines, block.size() - at);
                 if (last && block.size() - at == kPageLines + 1) n = kPageLines + 1;
                 std::vector<std::string> part(block.begin() + long(at), block.begin() + long(at + n));
+                // A line left alone on a page of its own reads as a fault of the text.
+                if (n == 1 && at > 0)
+                    src.spills.push_back(format("line %d: page %zu of the topic leaves its last line alone on a page",
+                                                topic_line, b + 1));
                 at += n;
                 trim_blank_ends(part);
                 if (!part.empty()) topic->pages.push_back(std::move(part));

@@ -43,6 +43,10 @@ struct Topic {
 struct Source {
     std::vector<Topic> topics;        // by number; missing numbers are empty
     std::vector<std::string> errors;  // "line N: what is wrong"
+    // "line N: ..." of a topic one of whose pages (up to "---", or the end) is longer than the
+    // panel's page by one line, which would stand alone on a page of its own. The text can be
+    // shown; korvu-mkhlp refuses it all the same.
+    std::vector<std::string> spills;
 };
 Source parse_source(std::string_view text);
 

@@ -43,7 +43,7 @@ TEST_F(HelpE2e, F1AtAPromptOnTheScreenDuringARunAndAtTheMainMenu) {
     ASSERT_TRUE(tmux.wait_for("The simulator screen")) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("PgDn for more...")) << tmux.pane();
     tmux.keys("PageDown");
-    EXPECT_TRUE(tmux.wait_for("list breakpoints")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("R registers (PC: the next instruction)")) << tmux.pane();
     EXPECT_NE(tmux.pane().find("The simulator screen"), std::string::npos) << "the title on every page";
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_gone("KORVU: Help Screen")) << tmux.pane();

@@ -1,8 +1,8 @@
 // The menus, the data dialogs and a long run of the example, typed and clicked at in a real
 // terminal as a person would.
-#include <cmath>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "../tmux_harness.h"
 
@@ -34,15 +34,7 @@ struct MenusE2e : ::testing::Test {
         const std::string at = std::to_string(col) + ";" + std::to_string(row);
         tmux.keys("-l \"$(printf '\\033[<0;" + at + "M\\033[<0;" + at + "m')\"");
     }
-    // The cycle count of the register window: nine digits, or millions or billions with one
-    // decimal ("1070.0M") once the count passes 999,999,999, as a fast machine reaches in seconds.
-    long long cycles() {
-        std::smatch mt;
-        const std::string p = tmux.pane();
-        if (std::regex_search(p, mt, std::regex("([0-9]{9,}) *║"))) return std::stoll(mt[1]);
-        if (!std::regex_search(p, mt, std::regex("([0-9]+\\.[0-9])([MG]) *║"))) return -1;
-        return std::llround(std::stod(mt[1]) * (mt[2] == "M" ? 1e6 : 1e9));
-    }
+    long long cycles() { return tmux.register_cycles(); }
 };
 
 TEST_F(MenusE2e, AMissingProgramEndsWithStatusOne) {
@@ -122,8 +114,9 @@ TEST_F(MenusE2e, TheExampleRunsFastWithItsInterruptMessagesAndStopsAtAKey) {
     tmux.keys("F4");
     // The messages come one after another over the run's panel while the run goes on.
     ASSERT_TRUE(tmux.wait_for("TOC 2 interrupt executing")) << tmux.pane();
-    // Two seconds of the run: the register window is refreshed as it goes.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The register window is refreshed as the run goes: waited for by the cycles it shows, so
+    // a slow or loaded machine only takes longer to get there.
+    EXPECT_TRUE(tmux.wait_until([&] { return cycles() > 2'000'000; })) << tmux.pane();
     tmux.keys("x");
     // Stopped: the cycle count stands still.
     long long before = -1, now = cycles();

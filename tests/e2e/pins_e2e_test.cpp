@@ -33,8 +33,13 @@ TEST(PinsE2e, AStimulusLoadedInTheDialogPlaysWhileTheProgramRuns) {
     EXPECT_TRUE(tmux.wait_for("PE3    analog input   4.800 V")) << tmux.pane();
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_gone("Analog and pins")) << tmux.pane();
+    tmux.keys("r");  // the register window, to see how far the run has come
+    ASSERT_TRUE(tmux.wait_for("PC: ")) << tmux.pane();
     tmux.keys("F4");
     ASSERT_TRUE(tmux.wait_for("Press a key to stop")) << tmux.pane();
+    // Stopped only once the run is past the stimulus's last change (cycle 102,000), however
+    // long the machine takes to get there.
+    EXPECT_TRUE(tmux.wait_until([&] { return tmux.register_cycles() > 102'000; })) << tmux.pane();
     tmux.keys("x");
     ASSERT_TRUE(tmux.wait_gone("Press a key to stop")) << tmux.pane();
     tmux.keys("M-n");

@@ -30,5 +30,57 @@ TEST(SerialE2e, TypedKeysComeBackFromTheEchoProgram) {
     EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
 }
 
+// As the README's BUFFALO example goes: the program run first, then Alt-S for its window. Alt-S
+// and Alt-Z act while it runs; the run goes on and takes the keys typed.
+TEST(SerialE2e, AltSAndAltZDuringARunLeaveItRunning) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane tmux{"korvu_serial_run_e2e"};
+    ExampleFolder folder{"korvu-serial-run-e2e", {"echo.s19", "echo.lst"}};
+    tmux.start("cd " + folder.dir.string() + " && " + KORVU_BIN + " -s echo -i" + TmuxPane::then_report());
+    ASSERT_TRUE(tmux.wait_for("Enter starting address, or press [RETURN] for $FFFE >")) << tmux.pane();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Loading Program")) << tmux.pane();
+    tmux.keys("F4");
+    ASSERT_TRUE(tmux.wait_for("Program running...")) << tmux.pane();
+    tmux.keys("M-s");
+    ASSERT_TRUE(tmux.wait_for("< Serial: keys to the SCI, Esc: commands >")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_for("Program running...")) << tmux.pane();
+    tmux.keys("M-z");
+    tmux.keys("h c 1 1");
+    EXPECT_TRUE(tmux.wait_for("hc11")) << tmux.pane();
+    EXPECT_NE(tmux.pane().find("Program running..."), std::string::npos) << tmux.pane();
+    tmux.keys("F2");  // not the window's: stops the run
+    EXPECT_TRUE(tmux.wait_gone("Program running...")) << tmux.pane();
+    EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
+}
+
+// BUFFALO in the chip-exact mode: what it does to the register block is the chip's own and says
+// nothing, so no box comes up to take a key, and every key typed reaches the monitor.
+TEST(SerialE2e, BuffaloInTheChipExactModeGetsEveryKeyTyped) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane tmux{"korvu_serial_buffalo_e2e"};
+    ExampleFolder folder{"korvu-serial-buffalo-e2e", {}};
+    fs::copy_file(fs::path(KORVU_SHARED_DIR) / "programs/buffalo/buf34.s19", folder.dir / "buf34.s19");
+    tmux.start("cd " + folder.dir.string() + " && " + KORVU_BIN + " -x -l -s buf34" + TmuxPane::then_report());
+    ASSERT_TRUE(tmux.wait_for("Enter starting address, or press [RETURN] for $FFFE >")) << tmux.pane();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Loading Program")) << tmux.pane();
+    tmux.keys("F4");
+    ASSERT_TRUE(tmux.wait_for("Program running...")) << tmux.pane();
+    tmux.keys("M-s");
+    ASSERT_TRUE(tmux.wait_for("< Serial: keys to the SCI, Esc: commands >")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_for("BUFFALO")) << tmux.pane();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("\n░░║>")) << tmux.pane();
+    tmux.keys("'MD E000' Enter");
+    EXPECT_TRUE(tmux.wait_for("║E080 ")) << "the dump's last line: " << tmux.pane();
+    EXPECT_EQ(tmux.pane().find("write only register"), std::string::npos) << tmux.pane();
+    tmux.keys("F2");
+    EXPECT_TRUE(tmux.wait_gone("Program running...")) << tmux.pane();
+    EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
+}
+
 }  // namespace
 }  // namespace korvu::test

@@ -55,6 +55,7 @@ check "" korvu-run --start ''
 check "" korvu-run --set ''
 check "" korvu-trace --steps ''
 check "" korvu -b ''
+check "--help --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -? -
 check "" korvu-dap --port ''
 # Options, from each program's own --help.
 check "--start --steps --stimulus" korvu-run --st

@@ -50,4 +50,29 @@ KORVU_DATA_DIR="$tmp/data" "$moved/bin/korvu" --help | grep -qx "help file:${tab
     fail "KORVU_DATA_DIR not taken"
 KORVU_DATA_DIR="$tmp/elsewhere" "$moved/bin/korvu" --help | grep -qx "help file:${tab}none found" ||
     fail "KORVU_DATA_DIR does not replace the installed folder"
+
+# A configuration saved from the menu goes to the start folder; the installed default stays.
+mkdir "$tmp/fresh"
+cp "$moved/share/korvu/KORVU.CFG" "$tmp/default.cfg"
+# A tmux server of its own, in a terminal as korvu's users have.
+session="install_test_$$"
+t() { tmux -L "korvu_test_$session" "$@"; }
+t -u new-session -d -x 80 -y 25 -s "$session" -e TERM=xterm-256color \
+    "cd '$tmp/fresh' && '$moved/bin/korvu' -l -c; sleep 60"
+trap 't kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
+wait_for() {  # the text on the screen, looked for until it comes (or 30 s pass: a failure)
+    for _ in $(seq 300); do
+        t capture-pane -p -t "$session" | grep -qF "$1" && return 0
+        sleep 0.1
+    done
+    t capture-pane -p -t "$session"
+    fail "korvu never showed '$1'"
+}
+wait_for "Enter 1-E >"
+t send-keys -t "$session" D
+wait_for "Enter 1-6 from the above selections"
+t send-keys -t "$session" 6
+wait_for "Thank you for using the KORVU 68HC11 simulator"
+[ -f "$tmp/fresh/KORVU.CFG" ] || fail "the menu saved no KORVU.CFG in the start folder"
+cmp -s "$moved/share/korvu/KORVU.CFG" "$tmp/default.cfg" || fail "the installed default configuration was changed"
 echo "installed, moved and run: ok"

@@ -39,6 +39,10 @@ TEST(IoDefinition, ReadsTheDevicesOfEveryKind) {
     EXPECT_EQ(d[4].min, 0);
     EXPECT_EQ(d[4].max, 3.3);
     EXPECT_EQ(d[4].x, 639);
+    ASSERT_TRUE(parse_io_definition("device=LED,position=(1,2),part=hc595,bit=7;", d, error)) << error;
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].part, "hc595");
+    EXPECT_EQ(d[0].bit, 7);
 }
 
 TEST(IoDefinition, FaultsSayWhereAndWhy) {
@@ -83,6 +87,10 @@ TEST(IoDefinition, FaultsSayWhereAndWhy) {
         {"device=SWITCH,position=(1,1),port=$1008,bit=6;",
          "line 1, column 1: a SWITCH drives an input pin of PORTA, PORTC, PORTD or PORTE; $1008 bit 6 is none"},
         {"device=LED,position=(1,1),port=$1000;\n;", "line 2, column 1: expected a field name, found \";\""},
+        {"device=SSEG,position=(1,1),part=hc595;", "line 1, column 1: only an LED takes part="},
+        {"device=LED,position=(1,1),part=hc595,port=$1000;", "line 1, column 1: an LED shows a port or a part, not both"},
+        {"device=LED,position=(1,1),part=;", "line 1, column 32: part is the name of a part, such as hc595"},
+        {"device=LED,position=(1,1),bit=2;", "line 1, column 1: the device has no port"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -95,7 +103,7 @@ TEST(IoDefinition, FaultsSayWhereAndWhy) {
 }
 
 TEST(IoDefinition, TheExampleDefinitionsRead) {
-    for (const char* name : {"iodemo.def", "analog.def"}) {
+    for (const char* name : {"iodemo.def", "analog.def", "spi595.def"}) {
         SCOPED_TRACE(name);
         std::ifstream in(std::string(KORVU_SOURCE_DIR) + "/examples/" + name);
         std::stringstream text;

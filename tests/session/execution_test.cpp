@@ -218,6 +218,30 @@ TEST_F(ExecutionTest, ResetClearsCyclesAndTimingAndStartsAgainAtTheStartAddress)
     EXPECT_EQ(m.cc, 0x50);
 }
 
+TEST_F(ExecutionTest, ResetLeavesNoStepOfTheOldTraceWhereItsDialogStood) {
+    for (int i = 0; i < 20; ++i) s->step();  // the code window full of steps
+    be.push_key(key::enter);
+    s->reset();
+    // The code window holds the start's source line on its bottom row and nothing above it,
+    // also where the dialog stood (rows 9 to 14, its shadow included).
+    EXPECT_NE(row_text(21).find("$FFFE"), std::string::npos) << row_text(21);
+    for (int row = 3; row <= 20; ++row)
+        EXPECT_EQ(row_text(row).substr(4, 72).find_first_not_of(" \xb3"), std::string::npos)
+            << row << ": " << row_text(row);
+}
+
+TEST_F(ExecutionTest, ARunWrittenToTheLogShowsItsLastStepOnce) {
+    ASSERT_TRUE(s->open_disk_log());
+    s->points.breakpoints[0] = kJsrDelay;
+    s->run();
+    ASSERT_EQ(m.pc, kJsrDelay);
+    s->close_disk_log();
+    // The last step, main's ldaa, on the bottom row; the row above holds the step before it.
+    EXPECT_NE(row_text(21).find("$E020"), std::string::npos) << row_text(21);
+    EXPECT_EQ(row_text(20).find("$E020"), std::string::npos) << row_text(20);
+    EXPECT_NE(read_file("korvu.log").find("E020"), std::string::npos) << "the log has every step";
+}
+
 TEST_F(ExecutionTest, StackWarningAfter150CyclesWithoutAStackPointer) {
     m.pc = 0xE003;  // past lds
     m.sp = 0;

@@ -75,10 +75,10 @@ TEST_F(SerialWindowTest, KeysReachTheReceiverWhileItHasTheFocus) {
     EXPECT_TRUE(s->serial.focused);
 }
 
-// The key that answers a panel is the panel's. A warning panel during a run reads its own
-// key; a message box the run leaves up (a warning the program raised) is closed by the next
-// key, which goes no further: neither reaches the receiver.
-TEST_F(SerialWindowTest, TheKeyThatAnswersAPanelIsSpent) {
+// The key that answers a panel is the panel's: a warning panel during a run reads its own key,
+// which never reaches the receiver. A message box the run leaves up (a warning the program
+// raised) asks nothing: the keys typed while it stays up are the serial line's.
+TEST_F(SerialWindowTest, TheKeyThatAnswersAPanelIsSpentAMessageBoxTakesNone) {
     // SCI on, a PPROG write without EELAT (a warning panel), then each byte received to $40.
     write_file("warns.s19",
                "S122E0008E00FFCE10008630A72B6F2C860CA72D8601B7103B1F2E20FCA62F974020F655\n"
@@ -107,11 +107,9 @@ TEST_F(SerialWindowTest, TheKeyThatAnswersAPanelIsSpent) {
     ui.stat_write("Possbily unintialised vector @ $FFF4 being executed");
     ui.messages_wait = true;
     ASSERT_GT(ui.message_ms_left(), 0);
+    for (char ch : std::string("MD E000")) EXPECT_TRUE(s->serial_key(key::of_char(ch)));
     EXPECT_TRUE(s->serial_key(key::enter));
-    EXPECT_EQ(ui.message_ms_left(), 0) << "closed";
-    EXPECT_TRUE(ui.sci_keys.empty());
-    EXPECT_TRUE(s->serial_key(key::enter));
-    EXPECT_EQ(std::string(ui.sci_keys.begin(), ui.sci_keys.end()), "\r");
+    EXPECT_EQ(std::string(ui.sci_keys.begin(), ui.sci_keys.end()), "MD E000\r") << "not a key spent on the box";
 }
 
 // Beside the register and watch windows the titles stay inside the frame, and the shorter one
@@ -202,6 +200,40 @@ TEST_F(SerialWindowTest, TheRunBoxStaysOffTheFocusedWindow) {
     be.on_present = nullptr;
     EXPECT_TRUE(box_seen);
     EXPECT_FALSE(box_over);
+}
+
+// Alt-S and Alt-Z are the serial window's keys for a running program: typed during a run they
+// open the window and enlarge it, and the run goes on until a key that is not theirs.
+TEST_F(SerialWindowTest, AltSAndAltZActDuringARunAndTheRunGoesOn) {
+    load_example("echo");
+    bool box_after_layout = false;
+    be.on_present = [&](const platform::Screen& shown) {
+        if (!s->serial.large) return;
+        for (int r = 0; r < platform::kRows; ++r) {
+            std::string line;
+            for (int c = 0; c < platform::kCols; ++c) line += char(shown.at(r, c).ch);
+            box_after_layout |= line.find("Press a key to stop") != std::string::npos;
+        }
+    };
+    be.push_key(key::alt('S'));
+    be.push_key(key::alt('Z'));
+    be.push_key(key::of_char('h'));  // to the program's receiver, the run going on
+    be.push_key(key::f(2));          // not the window's: stops the run
+    s->command(key::f(4));
+    be.on_present = nullptr;
+    EXPECT_TRUE(be.script_empty()) << "the run went on past Alt-S and Alt-Z to F2";
+    EXPECT_TRUE(s->serial.open());
+    EXPECT_TRUE(s->serial.large);
+    EXPECT_EQ(serial_top(), SerialWindow::kLargeTop);
+    EXPECT_TRUE(box_after_layout) << "the run's box over the new layout";
+    EXPECT_EQ(row_text(SerialWindow::kLargeTop + 1).substr(3, 1), "h") << "echoed by the running program";
+    // Without the window Alt-Z is no key of a run's: it stops it.
+    s->command(key::alt('S'));
+    ASSERT_FALSE(s->serial.open());
+    be.push_key(key::alt('Z'));
+    s->command(key::f(4));
+    EXPECT_TRUE(be.script_empty());
+    EXPECT_FALSE(s->serial.open());
 }
 
 TEST_F(SerialWindowTest, TheLogGetsEachLineSent) {

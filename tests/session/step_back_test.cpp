@@ -111,6 +111,45 @@ TEST_F(StepBackTest, ShiftF7GoesBackToTheLastBreakpointThenToTheStart) {
     EXPECT_EQ(m.pc, 0xFFFE);
 }
 
+// The clock's start goes back with the machine: stepped back to before timing began, the panel
+// shows no time yet (never a negative one), and a later start counts from where it was made.
+TEST_F(StepBackTest, TheClockStartGoesBackWithTheMachine) {
+    // The keys: F2 F2 F2, Ctrl-C, Ctrl-E, F2 F2, then F7 four times.
+    for (int i = 0; i < 3; ++i) s->command(key::f(2));
+    s->command(key::ctrl('C'));
+    s->command(key::ctrl('E'));
+    const int64_t started = m.cycles;
+    ASSERT_EQ(ui.cycle_start, started);
+    s->command(key::f(2));
+    s->command(key::f(2));
+    EXPECT_GT(ui.elapsed, 0);
+    for (int i = 0; i < 4; ++i) {
+        s->command(key::f(7));
+        EXPECT_GE(ui.elapsed, 0) << "after F7 number " << i + 1;
+        EXPECT_LE(ui.cycle_start, m.cycles);
+        EXPECT_EQ(row_text(23).substr(59).find('-'), std::string::npos) << "the panel: " << row_text(23);
+    }
+    // Forward again to where timing began and past it: counted from the start kept.
+    s->command(key::f(2));
+    s->command(key::f(2));
+    s->command(key::f(2));
+    s->command(key::f(2));
+    EXPECT_GE(ui.elapsed, 0);
+    EXPECT_LE(ui.cycle_start, m.cycles);
+
+    // Shift-F7 across a timed run: back at the start of the history, before timing began.
+    s->points.breakpoints[0] = 0xE023;
+    s->command(key::f(4));
+    ASSERT_EQ(m.pc, 0xE023);
+    s->points.breakpoints[0] = 0;
+    s->command(key::shift_f(7));
+    EXPECT_EQ(s->history.now(), 0u);
+    EXPECT_GE(ui.elapsed, 0);
+    EXPECT_LE(ui.cycle_start, m.cycles);
+    s->command(key::f(2));  // one step: the panel counts from the start it has
+    EXPECT_GE(ui.elapsed, 0);
+}
+
 TEST_F(StepBackTest, SerialBytesTypedBeforeTheStepStayTyped) {
     // The example does not use the serial port; bytes waiting for it are left alone.
     s->command(key::f(2));

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "platform/keys.h"
 #include "tests/ui/ui_fixture.h"
@@ -85,6 +86,36 @@ TEST(HelpFile, TheBuilderRefusesWhatThePanelCannotShow) {
         }
         ASSERT_EQ(src.errors.size(), 1u) << c.source;
         EXPECT_EQ(src.errors[0], c.error);
+    }
+}
+
+// A page of text one line longer than the panel's page (six lines where more follows, seven at
+// the topic's end) would leave that line alone on a page of its own: korvu-mkhlp refuses it.
+// Longer pages are shown as they wrap, a page after another.
+TEST(HelpFile, ALineLeftAloneOnAPageIsFound) {
+    const std::string wide = "words words words words words words words words words words\n";  // two lines
+    const struct {
+        std::string source;
+        const char* spill;  // nullptr: none
+    } cases[] = {
+        {"=== 0 T\n" + wide + "2\n3\n4\n5\n6\n---\nnext\n",
+         "line 1: page 1 of the topic leaves its last line alone on a page"},
+        {"=== 0 T\nfirst\n---\n" + wide + "2\n3\n4\n5\n6\n", nullptr},  // seven on the last page
+        {"=== 0 T\nfirst\n---\n" + wide + "2\n3\n4\n5\n6\n7\n", nullptr},  // eight at the end: six and two
+        {"=== 0 T\n" + wide + wide + wide + "---\nnext\n", nullptr},       // six: it fits
+        {"=== 0 T\n" + wide + wide + wide + wide + "---\nnext\n", nullptr},  // eight: six and two
+        {"=== 0 T\nfirst\n---\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n---\nlast\n",
+         "line 1: page 2 of the topic leaves its last line alone on a page"},  // six, six, one
+    };
+    for (const auto& c : cases) {
+        const hf::Source src = hf::parse_source(c.source);
+        EXPECT_TRUE(src.errors.empty()) << c.source;
+        if (!c.spill) {
+            EXPECT_TRUE(src.spills.empty()) << c.source << src.spills.front();
+            continue;
+        }
+        ASSERT_EQ(src.spills.size(), 1u) << c.source;
+        EXPECT_EQ(src.spills[0], c.spill);
     }
 }
 
@@ -427,11 +458,54 @@ TEST(HelpTexts, TopicsTellWhatTheirScreensDo) {
         {45, "`=` or `Enter` gives the result"},
         {45, "After a result an operator goes on from it"},
         {58, "options for your editor or assembler"},   // the options prompt of its own
+        {22, "a step over (`F5`) does not stop at one inside the call"},
+        {49, "runs to its own RTS"},                     // not to the first RTS of a nested call
+        {49, "breakpoints inside it are reported and passed"},
+        {26, "PC: the next instruction"},               // the register window's PC
+        {3, "its memory over the program's bytes"},     // a restored session's images win
+        {26, "While a program runs, `Alt-S` and `Alt-Z` act and the run goes on"},
     };
     for (const Case& c : cases)
         EXPECT_NE(topic_source(c.topic).find(c.says), std::string::npos) << "topic " << c.topic << ": " << c.says;
     EXPECT_EQ(topic_source(41).find("16 bytes"), std::string::npos);
+    EXPECT_EQ(topic_source(22).find("step over stops"), std::string::npos);
     EXPECT_EQ(topic_source(31).find("`Enter` on"), std::string::npos);
+}
+
+// Every key of the README's table of session keys has its line on the simulator screen's help
+// pages (a key is highlighted there, alone or in a group such as `Ctrl-F1 Alt-F1`).
+TEST(HelpTexts, EverySessionKeyOfTheReadmeIsOnTheSimulatorScreensPages) {
+    std::ifstream in(std::string(KORVU_SOURCE_DIR) + "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t table = readme.find("Keys in a session:\n");
+    ASSERT_NE(table, std::string::npos);
+    std::set<std::string> readme_keys;
+    std::istringstream rows(readme.substr(table));
+    std::string row;
+    std::getline(rows, row);
+    while (std::getline(rows, row) && (row.empty() || row[0] == '|')) {
+        if (row.empty() || row.starts_with("| key") || row.starts_with("|---")) continue;
+        std::string cell = row.substr(2, row.find(" | ") - 2);
+        for (char& c : cell)
+            if (c == '/' || c == ',') c = ' ';
+        std::istringstream words(cell);
+        for (std::string w; words >> w;)
+            if (w != "or") readme_keys.insert(w);
+    }
+    ASSERT_GT(readme_keys.size(), 40u) << "the table was read";
+
+    const hf::Source src = hf::parse_source(topic_source(26));
+    ASSERT_TRUE(src.errors.empty()) << src.errors.front();
+    std::set<std::string> help_keys;
+    for (const auto& page : src.topics.at(26).pages)
+        for (const std::string& line : page)
+            for (std::size_t at = line.find('`'); at != std::string::npos; at = line.find('`', at + 1)) {
+                const std::size_t end = line.find('`', at + 1);
+                std::istringstream words(line.substr(at + 1, end - at - 1));
+                for (std::string w; words >> w;) help_keys.insert(w);
+                at = end;
+            }
+    for (const std::string& k : readme_keys) EXPECT_TRUE(help_keys.contains(k)) << k << " has no line in help";
 }
 
 TEST(HelpTexts, EveryTopicHasTextAndSoDoesEveryTopicTheCodeSets) {

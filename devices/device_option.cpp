@@ -1,0 +1,117 @@
+#include "devices/device_option.h"
+
+#include <memory>
+
+#include "devices/hc595.h"
+#include "devices/loopback.h"
+#include "devices/scripted.h"
+#include "platform/whole_file.h"
+
+namespace korvu::devices {
+
+const char* const device_list =
+    "    loopback@spi              MOSI wired to MISO\n"
+    "    hc595@spi:latch=PIN       a 74HC595 shift register latched by a port pin\n"
+    "    script@spi:file=FILE      answers from FILE, records what the chip sent\n";
+
+bool parse_device_option(std::string_view text, DeviceOption& out, std::string& error) {
+    out = DeviceOption{};
+    const std::size_t at = text.find('@');
+    if (at == std::string_view::npos || at == 0) {
+        error = "\"" + std::string(text) + "\" is not NAME@BUS[:KEY=VALUE,...]";
+        return false;
+    }
+    out.name = std::string(text.substr(0, at));
+    std::string_view rest = text.substr(at + 1);
+    const std::size_t colon = rest.find(':');
+    out.bus = std::string(rest.substr(0, colon));
+    if (colon == std::string_view::npos) return true;
+    rest = rest.substr(colon + 1);
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        const std::size_t eq = item.find('=');
+        if (eq == std::string_view::npos || eq == 0) {
+            error = "\"" + std::string(item) + "\" is not KEY=VALUE";
+            return false;
+        }
+        out.settings.emplace_back(std::string(item.substr(0, eq)), std::string(item.substr(eq + 1)));
+        if (comma == std::string_view::npos) break;
+        rest = rest.substr(comma + 1);
+    }
+    return true;
+}
+
+namespace {
+
+// The settings of a device: each known key at most once, every key known.
+bool settings_of(const DeviceOption& o, std::initializer_list<const char*> keys, std::vector<std::string>& values,
+                 std::string& error) {
+    values.assign(keys.size(), "");
+    for (const auto& [key, value] : o.settings) {
+        std::size_t i = 0;
+        for (const char* k : keys) {
+            if (key == k) break;
+            ++i;
+        }
+        if (i == keys.size()) {
+            error = o.name + ": no setting \"" + key + "\"";
+            return false;
+        }
+        values[i] = value;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i].empty()) {
+            error = o.name + " needs " + *(keys.begin() + i) + "=";
+            return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+bool attach_device(const DeviceOption& o, Wiring& wiring, std::string& error) {
+    if (o.bus != "spi") {
+        error = o.name + "@" + o.bus + ": the only bus is spi";
+        return false;
+    }
+    std::vector<std::string> v;
+    if (o.name == "loopback") {
+        if (!settings_of(o, {}, v, error)) return false;
+        wiring.connect_spi(wiring.own(std::make_unique<Loopback>()));
+        return true;
+    }
+    if (o.name == "hc595") {
+        if (!settings_of(o, {"latch"}, v, error)) return false;
+        PinId latch;
+        if (!parse_pin_name(v[0], false, latch) || latch.kind != PinId::bit) {
+            error = "hc595: latch=" + v[0] + " is not a port pin";
+            return false;
+        }
+        Hc595& part = wiring.own(std::make_unique<Hc595>(latch));
+        wiring.connect_spi(part);
+        wiring.connect_pins(part, latch.port, uint8_t(1u << latch.n));
+        return true;
+    }
+    if (o.name == "script") {
+        if (!settings_of(o, {"file"}, v, error)) return false;
+        std::string text, why;
+        if (platform::read_bounded(v[0], text, why) != platform::WholeRead::ok) {
+            error = "script: cannot read " + v[0] + ": " + why;
+            return false;
+        }
+        SpiScript script;
+        if (!parse_spi_script(text, script, why)) {
+            error = v[0] + ": " + why;
+            return false;
+        }
+        ScriptedSpi& part = wiring.own(std::make_unique<ScriptedSpi>(std::move(script)));
+        wiring.connect_spi(part);
+        wiring.connect_clock(part);
+        return true;
+    }
+    error = "no device \"" + o.name + "\"";
+    return false;
+}
+
+}  // namespace korvu::devices

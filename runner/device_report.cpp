@@ -1,0 +1,42 @@
+#include "runner/device_report.h"
+
+#include "cpu/format.h"
+#include "devices/device_option.h"
+
+namespace korvu::run {
+
+bool attach_devices(Machine& m, const Options& o, DeviceSetup& setup, std::string& error) {
+    if (!m.exact()) return true;
+    setup.wiring = std::make_unique<Wiring>(m);
+    setup.log = &setup.wiring->own(std::make_unique<SpiLog>());
+    setup.wiring->connect_spi(*setup.log);
+    for (const std::string& text : o.devices) {
+        devices::DeviceOption d;
+        if (!devices::parse_device_option(text, d, error) || !devices::attach_device(d, *setup.wiring, error)) {
+            error = "--device " + text + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string devices_json(const DeviceSetup& setup) {
+    if (!setup.wiring) return "";
+    std::string j = ",\"spi\":[";
+    for (std::size_t i = 0; i < setup.log->frames.size(); ++i) {
+        const SpiFrame& f = setup.log->frames[i];
+        j += format("%s{\"start\":%lld,\"end\":%lld,\"mosi\":\"%02X\",\"miso\":\"%02X\",\"chip\":\"%s\"}", i ? "," : "",
+                    static_cast<long long>(f.start), static_cast<long long>(f.end()), f.mosi, f.miso,
+                    f.chip_master ? "master" : "slave");
+    }
+    j += "],\"spi_frames\":" + std::to_string(setup.log->count) + ",\"devices\":[";
+    bool first = true;
+    for (const Part* p : setup.wiring->parts()) {
+        if (p == setup.log) continue;
+        j += format("%s{\"name\":\"%s\",\"outputs\":\"%02X\"}", first ? "" : ",", p->name().c_str(), p->outputs());
+        first = false;
+    }
+    return j + "]";
+}
+
+}  // namespace korvu::run

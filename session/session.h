@@ -50,6 +50,9 @@ bool listing_matches(const ListingIndex& listing, const LoadedImage& image);
 // A highest clock that can be run at: above zero and a number.
 inline bool usable_clock(float mhz) { return std::isfinite(mhz) && mhz > 0.0f; }
 
+// The source of the program file `s19`: the same name with ".asm", else ".s" (any case).
+std::optional<std::string> program_source(const std::string& s19);
+
 class Session {
 public:
     Session(Machine& m, ui::SimScreen& screen, const Config& config);
@@ -78,6 +81,13 @@ public:
     void load_program(int pos, std::size_t divisor);
     // The "Load a new S19 file" command.
     void reload();
+    // A: assembles the program's source (FILE.asm, else FILE.s) with the configured assembler,
+    // then offers to load what it made, its breakpoints kept (moved with their labels). Without
+    // a program or its source, the assembler starts through its options prompt.
+    void assemble_program_source();
+    // Loads `s19_name` again after it was assembled anew; a breakpoint at a label's address
+    // or past it goes where that label went, one elsewhere stays.
+    void load_assembled();
     // After another program was loaded: cycles and timing from zero, an empty code window
     // showing where the program starts; break and watch points stay for the same program only.
     void start_afresh(bool same_program);

@@ -23,7 +23,7 @@
 
 #include "app/version.h"
 #include "cpu/machine.h"
-#include "loader/srecord.h"
+#include "loader/program_file.h"
 #include "platform/standard_output.h"
 #include "runner/values.h"
 
@@ -304,9 +304,7 @@ int main(int argc, char** argv) {
     m.clock_freq = o.clock;
     m.pwr_reset();
     m.pc = 0xFFFE;
-    if (!korvu::load_srecord_file(m, o.file, true)) {
-        std::string reason;  // asked again only for the message
-        korvu::srec_count_lines(o.file, &reason);
+    if (std::string reason; !korvu::load_program_file(m, o.file, true, {}, &reason)) {
         std::fprintf(stderr, "korvu-trace: cannot read %s: %s\n", o.file.c_str(), reason.c_str());
         return exit_unreadable;
     }
@@ -321,7 +319,7 @@ int main(int argc, char** argv) {
     // In classic mode an unknown opcode runs as a free no-op: the trace stops there and names it.
     auto unknown = [&m] { return !m.exact() && m.illegal_seen; };
     if (o.quiet) {
-        if (m.pc != until) n = m.run(limit, [until, &unknown](uint16_t at) { return at == until || unknown(); });
+        if (m.pc != until) n = m.run(limit, [until](uint16_t at) { return at == until; }, unknown);
     } else {
         out.text("# pc a b x y sp ccr cycles\n");
         out.state(m);

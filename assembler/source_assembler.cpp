@@ -4,14 +4,13 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <unordered_map>
 
 #include "assembler/asm_table.h"
 #include "assembler/expression.h"
 #include "assembler/source_listing.h"
+#include "platform/whole_file.h"
 
 namespace korvu::assembler {
 
@@ -45,15 +44,11 @@ std::string hex4(uint32_t v) {
     return s;
 }
 
+// A source or include from the file system: a regular file of at most 16 MiB.
 std::optional<std::string> read_from_disk(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(s).str();
+    std::string text, reason;
+    if (platform::read_bounded(path, text, reason) != platform::WholeRead::ok) return std::nullopt;
+    return text;
 }
 
 struct SourceFile {

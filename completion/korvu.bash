@@ -9,11 +9,12 @@ _korvu_options()
         sed 's/^[][[:space:],|(]*//' | sort -u
 }
 
-# Whether `$1 --help` shows option $2 followed by a value (a capital word, or <word>).
-_korvu_takes_value()
+# The value --help shows after option $2 (FILE, DIR, ADDR, <addr> ...); empty when it takes none.
+_korvu_value_of()
 {
     local option=${2//\?/\\?}  # -? is an option, not a pattern
-    "$1" --help 2>/dev/null | grep -qE "(^|[][[:space:],|(])$option[ =]+(<|[A-Z])"
+    "$1" --help 2>/dev/null | grep -oE "(^|[][[:space:],|(])$option[ =]+(<[a-z]+>|[A-Z][^][:space:],]*)" |
+        head -n 1 | sed -E "s/.*$option[ =]+//"
 }
 
 _korvu_complete()
@@ -22,27 +23,27 @@ _korvu_complete()
     _init_completion -s || return  # -s: --opt=VALUE is taken apart
     local program=${words[0]##*/}
 
-    # The value of the option before: its kind by the program and the option.
+    # The value of the option before: files of its kind by the program and the option, else
+    # by the value its --help shows: a file, a folder, or nothing for an address, a number ...
     case $program:$prev in
         korvu:-s) _filedir s19; return ;;
         korvu:-r) _filedir sav; return ;;
         korvu-as:-o) _filedir s19; return ;;
         korvu-as:--listing) _filedir lst; return ;;
-        korvu-as:-I | *:--png) _filedir -d; return ;;
         *:--logo-png | *:--plot-png | *:--io-png) _filedir png; return ;;
         *:--json) _filedir json; return ;;
-        *:--vcd) _filedir vcd; return ;;
         *:--stimulus) _filedir stim; return ;;
         *:--sci-script) _filedir chat; return ;;
         *:--io-screen) _filedir def; return ;;
         *:--board) COMPREPLY=($(compgen -W 'evb' -- "$cur")); return ;;
-        *:--trace | *:--sci-in | *:--sci-out | *:--map | *:--coverage | *:--profile | *:--device)
-            _filedir
-            return
-            ;;
     esac
-    if [[ $prev == -* ]] && _korvu_takes_value "${words[0]}" "$prev"; then
-        return  # an address, a number, REG=HEX ...: nothing to offer
+    if [[ $prev == -* ]]; then
+        case $(_korvu_value_of "${words[0]}" "$prev") in
+            "") ;;
+            FILE | OUT | "<file>") _filedir; return ;;
+            DIR) _filedir -d; return ;;
+            *) return ;;
+        esac
     fi
 
     if [[ $cur == -* ]]; then

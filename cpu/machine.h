@@ -197,6 +197,7 @@ public:
     const Decoded* execute(const Decoded& d, const InsnText& t) {
         if (cached || t.kind != InsnText::kept) text = t;
         const Decoded* next = d.exec(*this, d);  // the handler leaves pc there too
+        settle_branch(t);
         if (cached || d.cycles) cycle_compute(d.cycles);
         return next;
     }
@@ -240,18 +241,27 @@ public:
         }
         dinst_finish();
     }
-    // Runs up to `steps` whole steps and stops early after one for which `stop(pc)` holds;
-    // returns the steps run. The loop of every run: a session's, korvu-trace's, the benches'.
+    // Runs up to `steps` whole steps and stops early after one for which `stop(pc)` holds, or
+    // after one that went the slow way and for which `look()` holds; returns the steps run. The
+    // loop of every run: a session's, korvu-trace's, the debugger core's, the benches'.
+    //
+    // The slow way is every step outside the cache of decoded instructions, every interrupt
+    // and every step whose cycles reach the next peripheral event or come after timer_changed().
+    // So `look` may test whatever only such a step can change (a wait, an illegal opcode, a
+    // host's report, a cycle limit planned as stop_cycle) without costing the common step a test.
+    //
     // It goes from one cached instruction to the next by the slot each handler returns. Out of
     // line, so that the loop has the host's registers to itself.
-    template <class Stop>
-    [[gnu::noinline]] uint64_t run(uint64_t steps, Stop&& stop_ref) {
-        const auto stop = stop_ref;  // a copy the handlers cannot reach: kept in registers
+    template <class Stop, class Look>
+    [[gnu::noinline]] uint64_t run(uint64_t steps, Stop&& stop_ref, Look&& look_ref) {
+        const auto stop = stop_ref;  // copies the handlers cannot reach: kept in registers
+        const auto look = look_ref;
         const Decoded* d = route();
         // The cached instruction run last: qq, the text and branch_code are set from it only
         // when the run leaves the cache or stops, since nothing looks at them in between.
         const Decoded* last = nullptr;
-        for (uint64_t left = steps; left != 0;) {
+        uint64_t left = steps;
+        while (left != 0) {
             if (d->exec) [[likely]] {
                 last = d;
                 d = d->exec(*this, *last);
@@ -259,29 +269,33 @@ public:
                 if (cycles + n <= event_due_) [[likely]] {  // cycle_compute
                     cycles += n;
                     unsynced_ += n;
-                } else {
-                    cycle_compute_slow(n);
-                    // WAI and SWI ask for this path (timer_changed) when they set INT, and
-                    // interrupt_scheduler when it queues an interrupt.
-                    if (INT) [[unlikely]] {
-                        last = settle(last);
-                        finish_int();
-                    }
-                    d = route();
+                    --left;
+                    if (stop(pc)) [[unlikely]]  // d is the slot of pc
+                        break;
+                    continue;
+                }
+                cycle_compute_slow(n);
+                // WAI and SWI ask for this path (timer_changed) when they set INT, and
+                // interrupt_scheduler when it queues an interrupt.
+                if (INT) [[unlikely]] {
+                    last = settle(last);
+                    finish_int();
                 }
             } else {
                 last = settle(last);
                 step();
-                d = route();
             }
+            d = route();
             --left;
-            if (stop(pc)) [[unlikely]] {  // d is the slot of pc
-                settle(last);
-                return steps - left;
-            }
+            if (stop(pc) || look()) [[unlikely]]
+                break;
         }
         settle(last);
-        return steps;
+        return steps - left;
+    }
+    template <class Stop>
+    uint64_t run(uint64_t steps, Stop&& stop) {
+        return run(steps, stop, [] { return false; });
     }
     // Where a run goes on: the slot of pc, or through step() while an interrupt is queued (or,
     // in exact mode, while the interrupt sources must be looked at before the next instruction).
@@ -292,9 +306,19 @@ public:
         if (last) {
             qq = slot_address(last);
             text = texts_[qq];
-            if (!sets_branch_code(text.row->mode)) branch_code = 0;
+            branch_code = 0;
+            settle_branch(text);
         }
         return nullptr;
+    }
+    // After a branch executed at qq, with pc where it went: old_pc on its offset byte (BSR: on
+    // its opcode), and branch_code +1 when pc moved forward of it, else -1. BRN, and every
+    // other text, leave both alone. Worked out from the text, so that the branches themselves
+    // do not store them at every step of a run.
+    void settle_branch(const InsnText& t) {
+        if (t.kind != InsnText::op || !sets_branch_code(t.row->mode) || t.row == &page_main[0x21]) return;
+        old_pc = t.row == &page_main[0x8D] ? qq : uint16_t(qq + (t.row->mode == Mode::brbit_idy) + t.n);
+        branch_code = int16_t(pc) > int16_t(old_pc) ? 1 : -1;
     }
     static bool sets_branch_code(Mode mode) {
         return mode == Mode::rel || mode == Mode::brbit_dir || mode == Mode::brbit_idx ||
@@ -500,6 +524,13 @@ public:
     // The cycle at which an input (a pin) next changes from outside, or a run ends: a wait does
     // not pass it.
     int64_t input_due = INT64_MAX;
+    // A run's cycle limit, set by its owner for the run: the step that reaches it goes the slow
+    // way, where the owner looks (run). INT64_MAX outside such a run.
+    int64_t stop_cycle = INT64_MAX;
+    void set_stop_cycle(int64_t at) {
+        stop_cycle = at;
+        timer_changed();
+    }
     bool waiting = false;     // after WAI: the registers stacked, waiting for an interrupt
     bool stopped = false;     // after STOP with S clear: the clocks halted
     bool mask_delay = false;  // CLI or TAP cleared I: one more instruction before a maskable one
@@ -602,7 +633,8 @@ private:
     void cycle_compute_slow(int n);
     // The one place where the peripherals report the first cycle they must see one by one.
     void plan_events() {
-        event_due_ = std::min({timer_due(), sci_due(), spi_due(), stimulus_due(), parts_due(), cop_timeout()});
+        event_due_ = std::min({timer_due(), sci_due(), spi_due(), stimulus_due(), parts_due(), cop_timeout(),
+                               stop_cycle - 1});
     }
     int64_t timer_due();
     int64_t sci_due() const;

@@ -91,9 +91,10 @@ void Labels::add(std::string name, uint16_t address, bool equate) {
 void Labels::build(const ListingIndex& index, std::string_view text) {
     all_.clear();
     if (!index.open()) return;
-    // The places of code and data are the listing's own labels; the values are read here.
+    // The places of code and data are the listing's own labels (with the values an ELF program's
+    // symbol table names); the listing's own values are read here.
     for (const ListingLabel& l : index.labels())
-        if (l.placed) add(l.name, l.address, false);
+        if (l.placed) add(l.name, l.address, l.equate);
     if (index.layout() == ListingLayout::debian)
         read_absolute_symbols(text);
     else

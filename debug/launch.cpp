@@ -63,6 +63,8 @@ bool launch(Debugger& d, const LaunchSettings& s, std::string& error) {
             return false;
         }
         m.pc = *at;
+    } else if (d.program.entry()) {  // an ELF program starts at its entry point
+        m.pc = *d.program.entry();
     } else {
         m.pc = 0xFFFE;
         if (s.through_vector) m.step();  // the vector fetch

@@ -13,7 +13,8 @@ namespace korvu::debug {
 
 struct LaunchSettings {
     ProgramFiles files;
-    std::string start;          // an address or a label; empty: through the reset vector
+    std::string start;          // an address or a label; empty: an ELF program's entry point,
+                                // else through the reset vector
     int fill = -1;              // a byte for all memory before loading; -1: the power-on fill
     uint8_t config = 0x0F;      // CONFIG: where the EEPROM is
     float clock = 2.0f;         // E-clock, MHz

@@ -4,6 +4,8 @@
 
 #include "assembler/source_listing.h"
 #include "loader/file_names.h"
+#include "loader/elf.h"
+#include "loader/program_file.h"
 #include "loader/srecord.h"
 #include "platform/whole_file.h"
 
@@ -81,12 +83,14 @@ bool Program::load(Machine& m, Host& host, const ProgramFiles& files, std::strin
     }
     program_ = *found;
     const bool was = m.restore;
-    const std::optional<SrecResult> loaded = load_srecord_file(m, program_, true);
+    std::string reason;
+    const std::optional<ProgramLoad> loaded = load_program_file(m, program_, true, {}, &reason);
     m.restore = was;
     if (!loaded) {
-        error = "cannot read the program " + program_;
+        error = "cannot read the program " + program_ + ": " + reason;
         return false;
     }
+    entry_ = loaded->entry;
 
     const LoadedImage image = loaded_image(m);
     const ListingLayout layout = files.pe_mode ? ListingLayout::pe : ListingLayout::standard;
@@ -100,7 +104,7 @@ bool Program::load(Machine& m, Host& host, const ProgramFiles& files, std::strin
         map_file(listing_, program_, files.pe_mode, image, host);
     }
     if (!listing_.open()) return true;
-    const std::string listing_text = read_file(listing_.path()).value_or(std::string());
+    const std::string& listing_text = listing_.text();
 
     // The source: as named, else beside the listing by its header's name or the program's.
     std::optional<std::string> source;
@@ -113,6 +117,7 @@ bool Program::load(Machine& m, Host& host, const ProgramFiles& files, std::strin
     } else {
         const std::string folder = folder_of(listing_.path());
         std::vector<std::string> names;
+        if (!listing_.source_name().empty()) names.push_back(listing_.source_name());
         if (std::string h = header_source(listing_text); !h.empty()) names.push_back(folder + h);
         for (const char* ext : {".s", ".asm"}) names.push_back(base_name(program_) + ext);
         for (const std::string& n : names)
@@ -157,7 +162,8 @@ void Program::attach_source(const std::string& listing_text, const std::optional
         source_ = *source;
         source_text_ = std::move(*text);
     } else {  // the listing itself, each code line where it stands
-        source_ = listing_.path();
+        // (a listing made from an ELF program's line table is no file a client could open)
+        if (listing_.source_name().empty() && !is_elf_file(listing_.path())) source_ = listing_.path();
         source_text_ = listing_text;
         source_is_listing_ = true;
         const std::vector<std::size_t> starts = line_starts(source_text_);

@@ -21,7 +21,7 @@ namespace korvu::debug {
 
 // What a launch names; empty paths are looked for beside the program.
 struct ProgramFiles {
-    std::string program;  // the .s19 file, or a source (.asm) that korvu-as's assembler makes one of
+    std::string program;  // the .s19 file, an ELF program, or a source (.asm) that korvu-as's assembler makes one of
     std::string listing;
     std::string source;
     bool pe_mode = false;  // listings in the P&E layout
@@ -38,6 +38,8 @@ public:
     const std::vector<assembler::Diagnostic>& assembly_diagnostics() const { return diagnostics_; }
 
     const std::string& program_path() const { return program_; }
+    // An ELF program's entry point (the start when none is given).
+    std::optional<uint16_t> entry() const { return entry_; }
     const ListingIndex& listing() const { return listing_; }
     bool has_listing() const { return listing_.open(); }
     // The file breakpoints and stack frames name: the source, or the listing without one; empty
@@ -66,6 +68,7 @@ private:
 
     std::string program_, source_, source_text_;
     std::vector<assembler::Diagnostic> diagnostics_;
+    std::optional<uint16_t> entry_;
     bool source_is_listing_ = false;
     ListingIndex listing_;
     Labels labels_;

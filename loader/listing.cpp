@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "cpu/machine.h"
+#include "loader/elf.h"
 #include "loader/file_names.h"
 
 namespace korvu {
@@ -660,6 +661,7 @@ void ListingIndex::release() {
     text_.clear();
     text_.shrink_to_fit();
     path_.clear();
+    source_name_.clear();
     address_ = {};
     offset_ = {};
     first_.clear();
@@ -696,6 +698,10 @@ const ListingLabel* ListingIndex::find_label(std::string_view name) const {
     for (const ListingLabel& l : labels_)
         if (l.name == name) return &l;
     return nullptr;
+}
+
+void ListingIndex::define_label(std::string_view name, uint16_t addr, bool equate) {
+    if (!find_label(name)) labels_.push_back({std::string(name), addr, true, equate});
 }
 
 void ListingIndex::add_label(std::string_view name, uint16_t addr, bool placed) {
@@ -878,7 +884,11 @@ LoadedImage loaded_image(Machine& m) {
 std::size_t map_file(ListingIndex& index, const std::string& s19_path, bool pe_mode,
                      const LoadedImage& image, Host& host, const ListingProgress& progress) {
     index.release();
+    const bool elf = is_elf_file(s19_path);
+    if (elf && map_elf(index, s19_path, true) > 0) return index.size();
     std::optional<std::string> lst = find_case_insensitive(listing_name(s19_path));
+    // An ELF program without a line table or a listing still has its symbols.
+    if (!lst && elf) map_elf(index, s19_path, false);
     if (!lst) return 0;
     if (!index.index(*lst, pe_mode ? ListingLayout::pe : ListingLayout::standard, &image, progress))
         return 0;

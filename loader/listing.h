@@ -55,6 +55,7 @@ struct ListingLabel {
     std::string name;     // without its colon
     uint16_t address = 0;
     bool placed = true;   // false: its section of an m68hc11-as listing fits nowhere in memory
+    bool equate = false;  // a value the program names (an absolute symbol), not a place
 };
 
 // Called while indexing with the number of lines read so far and the lines per progress cell.
@@ -83,6 +84,18 @@ public:
     std::size_t capacity() const { return std::min(address_.capacity(), offset_.capacity()); }
     ListingLayout layout() const { return layout_; }
     const std::string& path() const { return path_; }
+    // The listing's whole text.
+    const std::string& text() const { return text_; }
+    // The source file the listing was made from, when its maker named it (an ELF program's line
+    // table); empty otherwise.
+    const std::string& source_name() const { return source_name_; }
+    // For an index built from text: the file it stands for and the source it was made from.
+    void set_origin(std::string path, std::string source_name) {
+        path_ = std::move(path);
+        source_name_ = std::move(source_name);
+    }
+    // Adds a label the listing's text does not define (the first definition of a name stands).
+    void define_label(std::string_view name, uint16_t addr, bool equate);
 
     // The index of the first listing line for `addr`, or -1. Constant time.
     int search_for(uint16_t addr) const {
@@ -111,6 +124,7 @@ private:
 
     std::string text_;
     std::string path_;
+    std::string source_name_;
     ListingLayout layout_ = ListingLayout::standard;
     bool open_ = false;
     bool in_sync_ = true;
@@ -125,7 +139,7 @@ private:
 };
 
 // Finds and indexes the listing of the S-record file `s19_path` (its name with ".lst", found
-// case-insensitively). For the fixed layouts a listing whose modification time differs from the
+// case-insensitively); for an ELF program with a line table, the listing that table gives. For the fixed layouts a listing whose modification time differs from the
 // program's by a second or more is reported as possibly out of sync; for an m68hc11-as listing,
 // whose sections are matched against memory, a section of code that fits nowhere is. Returns
 // the number of indexed lines, 0 when there is no listing.

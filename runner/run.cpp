@@ -16,7 +16,7 @@
 #include "assembler/source_assembler.h"
 #include "assembler/source_listing.h"
 #include "loader/listing.h"
-#include "loader/srecord.h"
+#include "loader/program_file.h"
 #include "platform/atomic_file.h"
 #include "runner/input_files.h"
 #include "runner/messages.h"
@@ -172,8 +172,7 @@ private:
             return;
         }
         map_file(listing_, program_, false, loaded_image(m_), host_);
-        std::string text, error;
-        if (listing_.open() && read_input(listing_.path(), text, error) == ReadResult::ok) labels_.build(listing_, text);
+        if (listing_.open()) labels_.build(listing_, listing_.text());
     }
     Machine& m_;
     const std::string& program_;
@@ -247,7 +246,9 @@ int run(const Options& o) {
         std::string text, error;
         if (ReadResult r = read_input(o.program, text, error); r != ReadResult::ok)
             return fail(r == ReadResult::too_big ? usage : unreadable, error);
-        load_srecord_text(m, text, true);
+        const std::optional<ProgramLoad> loaded = load_program_bytes(m, text, true, &error);
+        if (!loaded) return fail(unreadable, "cannot read " + o.program + ": " + error);
+        if (loaded->entry) m.pc = *loaded->entry;  // an ELF program starts at its entry point
     }
     if (host.fatal) return fatal;
 

@@ -7,7 +7,8 @@ namespace korvu::run {
 const char* const usage_text =
     "usage: korvu-run [options] PROGRAM.s19|SOURCE.asm  (a source is assembled by korvu-as's\n"
     "                      assembler in memory first, its listing's labels at hand)\n"
-    "  --start ADDR        start address (default: through the reset vector)\n"
+    "  --start ADDR        start address (default: an ELF program's entry point, else through\n"
+    "                      the reset vector)\n"
     "  --set REG=HEX       initial a, b, d, x, y, sp, pc or cc\n"
     "  --poke ADDR=HEX[,HEX...]  bytes written before the start\n"
     "  --fill HEX          byte held by every address the program does not load (default:\n"

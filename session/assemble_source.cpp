@@ -65,24 +65,12 @@ void Session::load_assembled() {
     std::vector<Place> places;
     for (std::size_t i = 0; i < 10; ++i)
         if (points.breakpoints[i] != 0) places.push_back(place_of(listing, points.breakpoints[i]));
-    const uint16_t old_pc = m.pc;
-    const std::string old_start = start_add_text;
-    if (get_load_address() == -1) {
-        m.pc = old_pc;
-        start_add_text = old_start;
-        return;
-    }
-    listing.release();
-    m.clear_eeprom_times();
-    const uint16_t start = m.pc;
-    pwr_reset();
-    m.pc = m.qq = start;
-    load_image(false);
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < 10; ++i)
-        if (points.breakpoints[i] != 0) points.breakpoints[i] = address_of(listing, places[k++]);
-    sync_breakpoints();
-    start_afresh(true);
+    load_with_start(s19_name, [&] {
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < 10; ++i)
+            if (points.breakpoints[i] != 0) points.breakpoints[i] = address_of(listing, places[k++]);
+        sync_breakpoints();
+    });
 }
 
 }  // namespace korvu

@@ -10,11 +10,7 @@
 namespace korvu {
 
 void Session::listing_loaded() {
-    std::string text;
-    if (listing.open()) {
-        std::ifstream in(listing.path(), std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string& text = listing.text();
     source_view.set_listing(listing, text);
     labels.clear();
     if (listing.open()) labels.build(listing, text);

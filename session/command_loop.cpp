@@ -7,7 +7,7 @@
 
 #include "assembler/assemble.h"
 #include "loader/file_names.h"
-#include "loader/srecord.h"
+#include "loader/program_file.h"
 #include "platform/keys.h"
 #include "session/command_keys.h"
 #include "session/session.h"
@@ -154,7 +154,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
 bool Session::open_program(const std::string& name, std::string_view what) {
     const auto found = find_case_insensitive(name);
     std::string reason = std::strerror(ENOENT);
-    if (!found || !srec_count_lines(*found, &reason)) {
+    if (!found || !program_count_lines(*found, &reason)) {
         con.bloop();
         scr.file_panel(what, name, reason);
         return false;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "loader/file_names.h"
-#include "loader/srecord.h"
+#include "loader/program_file.h"
 #include "session/session.h"
 #include "ui/file_picker.h"
 
@@ -54,7 +54,7 @@ bool listing_matches(const ListingIndex& listing, const LoadedImage& image) {
 }
 
 void Session::load_program(int pos, std::size_t divisor) {
-    load_srecord_file(m, s19_name, m.restore, [&](std::size_t n) { scan(con, n, pos, divisor); });
+    load_program_file(m, s19_name, m.restore, [&](std::size_t n) { scan(con, n, pos, divisor); });
     complete_bar(con, pos);
     con.delay(1000);
 }
@@ -88,7 +88,7 @@ void Session::load_graphs() {
     con.qprintf(ui::format("%% of source loaded"));
 
     std::string reason;
-    const auto lines = srec_count_lines(s19_name, &reason);
+    const auto lines = program_count_lines(s19_name, &reason);
     if (!lines) scr.error_panel(ui::format("Error couldn't open %s for read:\n%s", s19_name.c_str(), reason.c_str()), 1);
     load_program(13, std::max<std::size_t>(*lines / kBarCells, 1));
 
@@ -133,27 +133,12 @@ void Session::reload() {
         // Nothing of the session changes until the new file is known to open.
         const auto found = find_case_insensitive(name);
         std::string reason = std::strerror(ENOENT);
-        if (!found || !srec_count_lines(*found, &reason)) {
+        if (!found || !program_count_lines(*found, &reason)) {
             con.bloop();
             scr.file_panel(kProgramUnreadable, name, reason);
             continue;
         }
-        const uint16_t old_pc = m.pc;
-        const std::string old_start = start_add_text;
-        if (get_load_address() == -1) {
-            m.pc = old_pc;
-            start_add_text = old_start;
-            return;
-        }
-        listing.release();
-        m.clear_eeprom_times();
-        const bool same_program = *found == s19_name;
-        s19_name = *found;
-        const uint16_t start = m.pc;
-        pwr_reset();
-        m.pc = m.qq = start;
-        load_image(false);
-        start_afresh(same_program);
+        load_with_start(*found, {});
         return;
     }
 }
@@ -161,6 +146,27 @@ void Session::reload() {
 }  // namespace korvu
 
 namespace korvu {
+
+bool Session::load_with_start(const std::string& file, const std::function<void()>& loaded) {
+    const uint16_t old_pc = m.pc;
+    const std::string old_start = start_add_text;
+    if (get_load_address() == -1) {
+        m.pc = old_pc;
+        start_add_text = old_start;
+        return false;
+    }
+    listing.release();
+    m.clear_eeprom_times();
+    const bool same_program = file == s19_name;
+    s19_name = file;
+    const uint16_t start = m.pc;
+    pwr_reset();
+    m.pc = m.qq = start;
+    load_image(false);
+    if (loaded) loaded();
+    start_afresh(same_program);
+    return true;
+}
 
 void Session::start_afresh(bool same_program) {
     m.set_cycles(0);

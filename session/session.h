@@ -81,6 +81,10 @@ public:
     void load_program(int pos, std::size_t divisor);
     // The "Load a new S19 file" command.
     void reload();
+    // Asks for the start address, then loads `file` as the program (`loaded` runs once it is in
+    // memory, before the session starts afresh); false, nothing changed, when the question is
+    // left with Esc.
+    bool load_with_start(const std::string& file, const std::function<void()>& loaded);
     // A: assembles the program's source (FILE.asm, else FILE.s) with the configured assembler,
     // then offers to load what it made, its breakpoints kept (moved with their labels). Without
     // a program or its source, the assembler starts through its options prompt.

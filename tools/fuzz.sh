@@ -29,6 +29,9 @@ seed() {
   rm -rf "$dir"
   mkdir -p "$dir"
   case "$name" in
+    elf)
+      # The examples' ELF programs, with their line tables.
+      cp examples/*.elf "$dir/" ;;
     srecord | cpu)
       cp examples/demo.s19 "$dir/demo.s19"
       cp tests/loader/data/sections.s19 "$dir/sections.s19" ;;

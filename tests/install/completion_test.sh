@@ -46,6 +46,12 @@ check "folder md.chat" korvu-run --sci-script ''
 check "folder io.def" korvu-run --io-screen ''
 check "folder out.png" korvu-run --io-screen io.def --io-png ''
 check "folder" addemo --png ''
+# Any file where --help shows FILE, and no file for a value of another kind.
+check "KORVU.CFG LOUD.S19 folder help.hlp io.def korvu.sav md.chat notes.txt out.png pins.stim prog.asm prog.elf prog.lst prog.s19" \
+    korvu-run --trace ''
+check "" korvu-run --device ''
+check "" korvu-run --expect-sci ''
+check "LOUD.S19 folder prog.asm prog.elf prog.s19" korvu-run --until-wai ''
 check "folder notes.txt" korvu-mkhlp ''
 check "folder help.hlp" korvu-mkhlp notes.txt ''
 check "KORVU.CFG folder" korvu-mkcfg ''

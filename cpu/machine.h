@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cpu/call_chain.h"
 #include "cpu/host.h"
 #include "cpu/state_buffers.h"
+#include "memory/modes.h"
 #include "memory/pins.h"
 #include "memory/sci.h"
 #include "memory/spi.h"
@@ -580,6 +582,36 @@ public:
     // TEST1's DISR (set out of reset in the special modes) keeps both from resetting the chip.
     bool resets_disabled() const;
 
+    // --- Modes and the memory they give (memory/modes.cpp, memory/boot_rom.cpp) -------------
+    // Exact mode: the mode pins, read at each reset (HPRIO's RBOOT, SMOD, MDA and IRV take the
+    // mode's values there). In the special modes (SMOD) the vectors are fetched from
+    // $BFC0-$BFFF; with RBOOT the bootstrap ROM answers at $BF40-$BFFF; with MDA the expanded
+    // bus is on: addresses inside no on-chip resource reach `external` memory, and where no
+    // range maps one a read gives the address's low byte (the multiplexed address/data lines
+    // still hold it) and a write goes nowhere.
+    ChipMode chip_mode = ChipMode::single;
+    std::vector<ExternalRange> external;
+    // Sets the pins; the next reset gives their mode.
+    void set_chip_mode(ChipMode mode);
+    // The external memory map; a ROM's file is read by the caller, its bytes poked.
+    void set_external(std::vector<ExternalRange> ranges);
+    // HPRIO's mode bits may have changed behind the rules (a restored register image).
+    void mode_changed();
+    bool special_mode() const { return exact() && mem_ && (mem_[uint16_t(reg_base + reg::HPRIO)] & 0x40); }
+    bool boot_rom_on() const { return exact() && mem_ && (mem_[uint16_t(reg_base + reg::HPRIO)] & 0x80); }
+    bool expanded_bus() const { return exact() && mem_ && (mem_[uint16_t(reg_base + reg::HPRIO)] & 0x20); }
+    // Whether a byte there is memory the CPU sees: false only where the expanded bus maps none.
+    bool memory_at(uint16_t loc) const;
+    // Where the CPU fetches the vector at `at` ($FFxx): $BFxx in the special modes.
+    uint16_t vector_address(uint16_t at) const { return special_mode() ? uint16_t(at & 0xBFFF) : at; }
+    // Bootstrap mode: what the host sends the loader before the line gives anything else
+    // (download_program), and how much of it the receiver has taken.
+    std::vector<uint8_t> boot_line;
+    std::size_t boot_line_next = 0;
+    // Bootstrap mode: the bytes a program loaded at $0000-$00FF leave memory, which gets
+    // `before` back, and become the download a host sends the loader: $FF, then those 256.
+    void download_program(const std::array<uint8_t, 256>& before);
+
     // --- Reset ---------------------------------------------------------------------------
     void pwr_reset();
     // Exact mode: a register of the block after reset, by its offset.
@@ -699,6 +731,12 @@ private:
     bool xirq_low() const;
     void finish_int();
     void chip_reset();
+    bool mode_read(uint16_t loc, uint8_t& value) const;
+    bool mode_drops_write(uint16_t loc) const;
+    bool on_chip(uint16_t loc) const;
+    bool page_plain(unsigned page) const;
+    uint8_t hprio_write(uint8_t old, uint8_t value) const;
+    bool mode_memory_ = false;  // exact mode: the boot ROM or the expanded bus changes reads
     void cop_write(uint8_t value);
     void cop_check();
     int allocate();

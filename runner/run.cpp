@@ -15,6 +15,7 @@
 #include "debug/labels.h"
 #include "assembler/source_assembler.h"
 #include "assembler/source_listing.h"
+#include "loader/external_memory.h"
 #include "loader/listing.h"
 #include "loader/program_file.h"
 #include "platform/atomic_file.h"
@@ -222,6 +223,7 @@ int run(const Options& o) {
     Machine m(host);
     host.machine = &m;
     if (o.exact) m.set_mode(ExecMode::exact);
+    m.set_chip_mode(o.chip_mode);
     m.board_evb = o.board_evb;
     m.mm(0, 0, 2);
     if (o.fill >= 0)
@@ -232,6 +234,7 @@ int run(const Options& o) {
     m.clock_freq = o.clock;
     m.pwr_reset();
     m.pc = 0xFFFE;
+    if (std::string why; !map_external_memory(m, o.external, why)) return fail(unreadable, why);
     if (o.fill < 0) m.erase_eeprom();  // as a session starts it; --fill holds for every address
     // A source is assembled in memory; its errors end the run before it starts.
     std::optional<std::string> assembled_listing;
@@ -490,6 +493,7 @@ int run(const Options& o) {
     if (!o.json.empty()) {
         r.program = o.program;
         r.mode = o.exact ? "exact" : "classic";
+        if (o.exact) r.chip_mode = chip_mode_name(o.chip_mode);
         r.stop = reason;
         r.status = status;
         r.registers = registers_json(m);

@@ -39,9 +39,9 @@ const char* const usage_text =
     "  --help, --version   this text; the version of KORVU\n"
     "  --analog PEn=VOLTS  voltage of an analog input from the start (0 to 5; also VRL=, VRH=)\n"
     "  --pin PIN=0|1, --pin PORTx=HEX  level of an input pin, or of a port's input pins\n"
-    "                      (with --exact also IRQ=0|1, XIRQ=0|1)\n"
+    "                      (with --exact also IRQ=0|1, XIRQ=0|1, STRA=0|1)\n"
     "  --stimulus FILE     timed pin changes, one a line: CYCLE PIN VALUE ('#' comments);\n"
-    "                      with --exact also IRQ and XIRQ, 0 or 1\n"
+    "                      with --exact also IRQ, XIRQ and STRA, 0 or 1\n"
     "  --plot-png FILE     the A/D channel plot at the stop, as a PNG\n"
     "  --io-screen FILE --io-png OUT  a user I/O screen from its definition, at the stop\n"
     "  --device NAME@spi[:KEY=VALUE,...]  with --exact, a device on the SPI bus (repeatable):\n"
@@ -256,7 +256,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         return false;
     }
     for (const PinChange& p : o.pins)
-        if (!o.exact && (p.pin.kind == PinId::irq || p.pin.kind == PinId::xirq)) {
+        if (!o.exact && (p.pin.kind == PinId::irq || p.pin.kind == PinId::xirq || p.pin.kind == PinId::stra)) {
             error = "--pin " + pin_name(p.pin) + " needs --exact: the pin exists in exact mode";
             return false;
         }

@@ -139,7 +139,7 @@ int Session::save_setup() {
     con.locate(kNameTop, kNameLeft + 5);
     con.qprintf("<Enter Save filename>");
     con.locate(kNameBottom, 28);
-    con.qprintf("< [RETURN] for KORVU.SAV >");
+    con.qprintf(ui::format("< [RETURN] for %s >", std::string(session_default_name).c_str()));  // the name written
 
     // Until the file is written or the user gives up: a save that fails keeps the session.
     for (;;) {

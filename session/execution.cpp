@@ -420,9 +420,13 @@ void Session::cpu_clock_freq() {
             scr.stat_write("The clock frequency has been changed");
             break;
         }
-        m.RTI_constant = m.determine_RTI_rates();
-        m.RTI_cycles += m.RTI_constant;
-        m.timer_changed();
+        if (m.exact()) {
+            m.rti_rearm();  // the chip's period is in E-cycles, whatever the frequency
+        } else {
+            m.RTI_constant = m.determine_RTI_rates();
+            m.RTI_cycles += m.RTI_constant;
+            m.timer_changed();
+        }
         con.bloop();
         scr.stat_write("Please `RESET` the CPU (`F3`), to use the new frequency");
     }

@@ -35,6 +35,12 @@ struct RequestError {
     std::string message;
 };
 
+// The whole number `name` of the arguments `a`, from `lo` to `hi` (hi >= 0); `otherwise` when it
+// is not given. A fraction, a number out of the range (1e308) or no number at all is a
+// RequestError that says which and shows the value given.
+int64_t whole_number(const nlohmann::json& a, const char* name, int64_t lo, int64_t hi,
+                     std::optional<int64_t> otherwise = std::nullopt);
+
 class Server {
 public:
     using Writer = std::function<void(const std::string&)>;
@@ -91,6 +97,7 @@ private:
     json set_instruction_breakpoints(const json& a);
     json set_function_breakpoints(const json& a);
     json set_data_breakpoints(const json& a);
+    json set_exception_breakpoints(const json& a);
     json data_breakpoint_info(const json& a);
     json stack_trace(const json& a);
     json scopes(const json& a);
@@ -106,8 +113,9 @@ private:
     json source_json() const;            // the program's source as a DAP Source
     json location(uint16_t at) const;     // {source, line} of an address, or {}
     std::string routine_name(uint16_t at) const;
-    uint16_t address(const json& reference, const json& offset) const;  // memoryReference + offset
+    uint16_t address(const json& a) const;  // memoryReference + offset of the arguments
     void apply_breakpoints();             // the resolved addresses to the core
+    const char* breakpoint_kind(uint16_t at) const;  // the stopped reason for a breakpoint there
     bool breakpoint_holds();              // at pc: some breakpoint's condition and hit count hold
     json resolve_source_breakpoints();
     json resolve_function_breakpoints();
@@ -125,6 +133,7 @@ private:
     debug::History history_;  // for stepping back
     debug::DataBreakpoints data_points_;
     std::vector<debug::DataBreakpoint> data_bps_;
+    std::vector<int> data_ids_;  // their breakpoint ids, in the same order
     int64_t seq_ = 1;
     bool finished_ = false;
     bool launched_ = false, configured_ = false, started_ = false;

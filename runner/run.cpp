@@ -188,7 +188,11 @@ std::string shared_file(const Options& o) {
                                 {"--sci-in", o.sci_in == "-" ? "" : o.sci_in, false},
                                 {"--sci-script", o.sci_script, false},
                                 {"--expect-sci", o.expect_sci && (*o.expect_sci)[0] == '@' ? o.expect_sci->substr(1) : "",
-                                 false}};
+                                 false},
+                                {"--stimulus", o.stimulus, false},
+                                {"--io-screen", o.io_screen, false},
+                                {"--plot-png", o.plot_png, true},
+                                {"--io-png", o.io_png, true}};
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t k = i + 1; k < files.size(); ++k) {
             const Named &a = files[i], &b = files[k];
@@ -450,7 +454,17 @@ int run(const Options& o) {
         bool ok = host.sci_matches && host.sci_bytes == expected_sci.size();
         r.checks.push_back({"sci", expected_sci.substr(0, sci_kept), host.sci_kept_bytes, ok});
     }
-    if (script && o.has_stop() && !script_failed) {
+    if (script && !script_done && (script_failed || !o.has_stop())) {
+        // The line it was carrying out when it failed or the limit came: an expect with what it
+        // waited for and what came instead since the last expect matched.
+        const ScriptLine* l = script->line();
+        const std::string waited = !l ? "every line carried out"
+                                   : l->kind == ScriptLine::expect ? l->text
+                                                                   : "line " + std::to_string(l->number) + " carried out";
+        Check c{"script", waited, script->seen(sci_kept), false, l ? l->source : std::string()};
+        c.said = true;  // the run's own message said it
+        r.checks.push_back(std::move(c));
+    } else if (script && o.has_stop()) {
         // A stop or a limit came while the script still had lines to carry out.
         const ScriptLine* l = script->line();
         bool ok = script_done;
@@ -460,7 +474,7 @@ int run(const Options& o) {
     bool all = true;
     for (const Check& c : r.checks) {
         all = all && c.ok;
-        if (!c.ok)
+        if (!c.ok && !c.said)
             std::fprintf(stderr, "korvu-run: expected %s %s, found %s\n", c.what.c_str(), shown(c.expected).c_str(),
                          shown(c.found).c_str());
     }

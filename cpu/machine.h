@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cpu/call_chain.h"
@@ -242,6 +243,9 @@ public:
     }
     // Runs up to `steps` whole steps and stops early after one for which `stop(pc)` holds;
     // returns the steps run. The loop of every run: a session's, korvu-trace's, the benches'.
+    // A stop that takes `(pc, ran, instruction)` also observes each step: the address it ran
+    // (an instruction's, or the vector entered) and whether it ran an instruction (not an
+    // interrupt entry, a vector fetch or a step spent waiting).
     // It goes from one cached instruction to the next by the slot each handler returns. Out of
     // line, so that the loop has the host's registers to itself.
     template <class Stop>
@@ -275,7 +279,14 @@ public:
                 d = route();
             }
             --left;
-            if (stop(pc)) [[unlikely]] {  // d is the slot of pc
+            bool stop_now;
+            if constexpr (std::is_invocable_v<const Stop&, uint16_t, uint16_t, bool>)
+                stop_now = stop(pc, last ? slot_address(last) : qq,
+                                last || (text.kind != InsnText::entry && text.kind != InsnText::vector &&
+                                         text.kind != InsnText::waiting && text.kind != InsnText::reset));
+            else
+                stop_now = stop(pc);
+            if (stop_now) [[unlikely]] {  // d is the slot of pc
                 settle(last);
                 return steps - left;
             }

@@ -32,6 +32,8 @@ public:
     // stand) and indexes the listing. False with `error` set when the program cannot be read;
     // a missing listing or source is no failure.
     bool load(Machine& m, Host& host, const ProgramFiles& files, std::string& error);
+    // The same for a program already in `m`: the listing, source and labels alone.
+    bool describe(Machine& m, Host& host, const ProgramFiles& files, std::string& error);
 
     const std::string& program_path() const { return program_; }
     // An ELF program's entry point (the start when none is given).
@@ -55,6 +57,8 @@ public:
     // The text of a source line (1-based), empty outside the file.
     std::string_view source_line(int line) const;
     std::size_t source_lines() const { return source_starts_.size(); }
+    // Every source line that holds code, with its first address, by line.
+    const std::vector<std::pair<int, uint16_t>>& code_lines() const { return code_lines_; }
 
     const Labels& labels() const { return labels_; }
 

@@ -9,7 +9,7 @@ namespace korvu {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> usage_lines = {
+constexpr std::array<std::string_view, 17> usage_lines = {
     "-a\t\tinvokes KORVU's interpretive assembler",
     "-b <addr>\tbegins simulation at the specified address <addr>",
     "-c\t\tinvokes the simulator's configuration options menu",
@@ -23,6 +23,8 @@ constexpr std::array<std::string_view, 15> usage_lines = {
     "-r <file>\trestores a previous session's 'save file' <file>",
     "-s <file>\tload the .S19 file specified by <file>",
     "-x\t\tchip-exact mode: interrupts, SWI, WAI, STOP, illegal opcodes as on the chip",
+    "--mode <m>\tthe chip's mode pins (chip-exact): single, expanded, bootstrap or test",
+    "--map <a-b=m>\tmemory on the expanded bus: A-B=ram or A-B=rom:FILE (a binary image)",
     "-?, ?, --help\tdisplays this help screen",
     "--version\tdisplays the version of KORVU",
 };
@@ -73,6 +75,24 @@ CmdLine parse_cmd_line(int argc, const char* const* argv) {
         }
         if (arg == "--version") return stop(c, status_usage, std::string("korvu ") + KORVU_VERSION + "\n");
         if (arg.empty() || arg[0] != '-') continue;
+        if (arg == "--mode" || arg == "--map") {
+            if (i + 1 >= argc || !argv[i + 1])
+                return stop(c, status_error, "Error:\n\tA value must be given with the " + std::string(arg) + " option\n\n");
+            const std::string text = argv[++i];
+            if (arg == "--mode") {
+                if (!parse_chip_mode(text, c.chip_mode))
+                    return stop(c, status_error, "Error:\n\tThe mode <" + text +
+                                                     "> must be single, expanded, bootstrap or test\n\n");
+                c.exact_mode = true;  // the modes are the chip's
+            } else {
+                ExternalRange r;
+                std::string why;
+                if (!parse_external_range(text, r, why))
+                    return stop(c, status_error, "Error:\n\tThe memory map <" + text + ">: " + why + "\n\n");
+                c.external.push_back(r);
+            }
+            continue;
+        }
 
         // The option's argument: the next one, unless it is missing or is an option itself.
         auto value = [&](std::string& out) {
@@ -121,6 +141,8 @@ CmdLine parse_cmd_line(int argc, const char* const* argv) {
         }
         }
     }
+    if (!c.external.empty() && c.chip_mode != ChipMode::expanded && c.chip_mode != ChipMode::test)
+        return stop(c, status_error, "Error:\n\t--map needs --mode expanded or --mode test: only they have the expanded bus\n\n");
     return c;
 }
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "memory/modes.h"
 
 namespace korvu {
 
@@ -21,6 +24,8 @@ struct CmdLine {
     bool pe_mode = false;                    // -p
     bool quiet_mode = false;                 // -q
     bool exact_mode = false;                 // -x
+    ChipMode chip_mode = ChipMode::single;   // --mode NAME (implies -x)
+    std::vector<ExternalRange> external;     // --map A-B=ram|rom:FILE
     bool load_SAV_file = false;              // -r <file>
     std::string restore_filename;
     bool load_S19_file = false;              // -s <file>

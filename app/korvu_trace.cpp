@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
     // In classic mode an unknown opcode runs as a free no-op: the trace stops there and names it.
     auto unknown = [&m] { return !m.exact() && m.illegal_seen; };
     if (o.quiet) {
-        if (m.pc != until) n = m.run(limit, [until, &unknown](uint16_t at) { return at == until || unknown(); });
+        if (m.pc != until) n = m.run(limit, [until](uint16_t at) { return at == until; }, unknown);
     } else {
         out.text("# pc a b x y sp ccr cycles\n");
         out.state(m);

@@ -115,6 +115,8 @@ Korvu::Result Korvu::run() {
     machine.disable_interrupt_screens = cmd.disable_interrupt_screens;
     if (cmd.exact_mode) machine.set_mode(ExecMode::exact);
     machine.board_evb = cmd.board_evb;
+    machine.set_chip_mode(cmd.chip_mode);
+    machine.external = cmd.external;  // mapped, its ROMs read, as a session loads its program
     session.pe_mode = cmd.pe_mode;
     session.display_adapter_ok = display_adapter_ok;
     const uint8_t start_attr = con.text_attribute();

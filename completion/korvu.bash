@@ -37,6 +37,7 @@ _korvu_complete()
         *:--sci-script) _filedir chat; return ;;
         *:--io-screen) _filedir def; return ;;
         *:--board) COMPREPLY=($(compgen -W 'evb' -- "$cur")); return ;;
+        *:--mode) COMPREPLY=($(compgen -W 'single expanded bootstrap test' -- "$cur")); return ;;
     esac
     if [[ $prev == -* ]]; then
         case $(_korvu_value_of "${words[0]}" "$prev") in

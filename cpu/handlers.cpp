@@ -11,6 +11,7 @@ const Decoded* nop(Machine& m, const Decoded& d) { return next_insn(m, d); }
 // costs nothing, in exact mode the trap through $FFF8. Its text stays the error in both.
 static const Decoded* illegal(Machine& m, const Decoded& d) {
     m.illegal_seen = true;
+    m.timer_changed();  // the step goes the slow way, where a run's owner looks at illegal_seen
     if (!m.exact()) return next_insn(m, d);
     m.illegal_trap();
     return m.slot(m.pc);
@@ -247,6 +248,7 @@ const Decoded* stop(Machine& m, const Decoded& d) {
 const Decoded* skip(Machine& m, const Decoded& d) {
     if (!m.exact()) {
         m.illegal_seen = true;
+        m.timer_changed();
         return next_insn(m, d);
     }
     if (const uint8_t prebyte = m.peek(m.pc); prebyte != 0x18) {  // classic leaves the text standing

@@ -249,9 +249,6 @@ const Decoded* rmw_mem(Machine& m, const Decoded& d) {
 
 // --- Jumps, calls, branches --------------------------------------------------------------
 
-// After a branch: +1 when pc moved forward of the branch's offset byte, else -1.
-inline void branch_predict(Machine& m) { m.branch_code = int16_t(m.pc) > int16_t(m.old_pc) ? 1 : -1; }
-
 template <Mode M>
 const Decoded* jmp(Machine& m, const Decoded& d) {
     return go(m, ea<M>(m, d));
@@ -270,9 +267,7 @@ inline const Decoded* bsr(Machine& m, const Decoded& d) {
     m.push16(d.next);
     if (m.calls) [[unlikely]]
         m.calls->enter(d.next, d.target, m.sp, false);
-    m.old_pc = uint16_t(d.next - 2);
     m.pc = d.target;
-    branch_predict(m);
     return d.target_slot;
 }
 
@@ -305,14 +300,12 @@ inline bool taken(uint8_t cc) {
 
 template <Cond c>
 const Decoded* branch(Machine& m, const Decoded& d) {
+    // The step's branch_code and old_pc are worked out when the machine settles it.
     if constexpr (c == Cond::rn) {
-        m.branch_code = 0;  // BRN never branches
         return next_insn(m, d);
     } else {
-        m.old_pc = uint16_t(d.next - 1);
         const bool jump = taken<c>(m.cc);
         m.pc = jump ? d.target : d.next;
-        branch_predict(m);
         return jump ? d.target_slot : d.next_slot;
     }
 }
@@ -333,11 +326,9 @@ const Decoded* bset_bclr(Machine& m, const Decoded& d) {
 template <bool on_set, Mode M>
 const Decoded* brset_brclr(Machine& m, const Decoded& d) {
     uint8_t v = m.read(ea<M>(m, d));
-    m.old_pc = uint16_t(d.next - 1);
     uint8_t tested = on_set ? uint8_t(~v) : v;
     const bool jump = !(tested & d.mask);
     m.pc = jump ? d.target : d.next;
-    branch_predict(m);
     return jump ? d.target_slot : d.next_slot;
 }
 

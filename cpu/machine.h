@@ -12,11 +12,13 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <string_view>
 #include <vector>
 
 #include "cpu/call_chain.h"
 #include "cpu/host.h"
 #include "cpu/state_buffers.h"
+#include "memory/modes.h"
 #include "memory/pins.h"
 #include "memory/sci.h"
 #include "memory/spi.h"
@@ -198,6 +200,7 @@ public:
     const Decoded* execute(const Decoded& d, const InsnText& t) {
         if (cached || t.kind != InsnText::kept) text = t;
         const Decoded* next = d.exec(*this, d);  // the handler leaves pc there too
+        settle_branch(t);
         if (cached || d.cycles) cycle_compute(d.cycles);
         return next;
     }
@@ -241,21 +244,31 @@ public:
         }
         dinst_finish();
     }
-    // Runs up to `steps` whole steps and stops early after one for which `stop(pc)` holds;
-    // returns the steps run. The loop of every run: a session's, korvu-trace's, the benches'.
+    // Runs up to `steps` whole steps and stops early after one for which `stop(pc)` holds, or
+    // after one that went the slow way and for which `look()` holds; returns the steps run. The
+    // loop of every run: a session's, korvu-trace's, the debugger core's, the benches'.
+    //
+    // The slow way is every step outside the cache of decoded instructions, every interrupt
+    // and every step whose cycles reach the next peripheral event or come after timer_changed().
+    // So `look` may test whatever only such a step can change (a wait, an illegal opcode, a
+    // host's report, a cycle limit planned as stop_cycle) without costing the common step a test.
+    //
     // A stop that takes `(pc, ran, instruction)` also observes each step: the address it ran
     // (an instruction's, or the vector entered) and whether it ran an instruction (not an
-    // interrupt entry, a vector fetch or a step spent waiting).
+    // interrupt entry, a vector fetch, a reset or a step spent waiting).
+    //
     // It goes from one cached instruction to the next by the slot each handler returns. Out of
     // line, so that the loop has the host's registers to itself.
-    template <class Stop>
-    [[gnu::noinline]] uint64_t run(uint64_t steps, Stop&& stop_ref) {
-        const auto stop = stop_ref;  // a copy the handlers cannot reach: kept in registers
+    template <class Stop, class Look>
+    [[gnu::noinline]] uint64_t run(uint64_t steps, Stop&& stop_ref, Look&& look_ref) {
+        const auto stop = stop_ref;  // copies the handlers cannot reach: kept in registers
+        const auto look = look_ref;
         const Decoded* d = route();
         // The cached instruction run last: qq, the text and branch_code are set from it only
         // when the run leaves the cache or stops, since nothing looks at them in between.
         const Decoded* last = nullptr;
-        for (uint64_t left = steps; left != 0;) {
+        uint64_t left = steps;
+        while (left != 0) {
             if (d->exec) [[likely]] {
                 last = d;
                 d = d->exec(*this, *last);
@@ -263,36 +276,43 @@ public:
                 if (cycles + n <= event_due_) [[likely]] {  // cycle_compute
                     cycles += n;
                     unsynced_ += n;
-                } else {
-                    cycle_compute_slow(n);
-                    // WAI and SWI ask for this path (timer_changed) when they set INT, and
-                    // interrupt_scheduler when it queues an interrupt.
-                    if (INT) [[unlikely]] {
-                        last = settle(last);
-                        finish_int();
-                    }
-                    d = route();
+                    --left;
+                    if (stops_after(stop, last)) [[unlikely]]  // d is the slot of pc
+                        break;
+                    continue;
+                }
+                cycle_compute_slow(n);
+                // WAI and SWI ask for this path (timer_changed) when they set INT, and
+                // interrupt_scheduler when it queues an interrupt.
+                if (INT) [[unlikely]] {
+                    last = settle(last);
+                    finish_int();
                 }
             } else {
                 last = settle(last);
                 step();
-                d = route();
             }
+            d = route();
             --left;
-            bool stop_now;
-            if constexpr (std::is_invocable_v<const Stop&, uint16_t, uint16_t, bool>)
-                stop_now = stop(pc, last ? slot_address(last) : qq,
-                                last || (text.kind != InsnText::entry && text.kind != InsnText::vector &&
-                                         text.kind != InsnText::waiting && text.kind != InsnText::reset));
-            else
-                stop_now = stop(pc);
-            if (stop_now) [[unlikely]] {  // d is the slot of pc
-                settle(last);
-                return steps - left;
-            }
+            if (stops_after(stop, last) || look()) [[unlikely]]
+                break;
         }
         settle(last);
-        return steps;
+        return steps - left;
+    }
+    template <class Stop>
+    uint64_t run(uint64_t steps, Stop&& stop) {
+        return run(steps, stop, [] { return false; });
+    }
+    // A run's stop asked after a step; `last` is the cached instruction it ran, if any.
+    template <class Stop>
+    bool stops_after(const Stop& stop, const Decoded* last) const {
+        if constexpr (std::is_invocable_v<const Stop&, uint16_t, uint16_t, bool>)
+            return stop(pc, last ? slot_address(last) : qq,
+                        last || (text.kind != InsnText::entry && text.kind != InsnText::vector &&
+                                 text.kind != InsnText::waiting && text.kind != InsnText::reset));
+        else
+            return stop(pc);
     }
     // Where a run goes on: the slot of pc, or through step() while an interrupt is queued (or,
     // in exact mode, while the interrupt sources must be looked at before the next instruction).
@@ -303,9 +323,19 @@ public:
         if (last) {
             qq = slot_address(last);
             text = texts_[qq];
-            if (!sets_branch_code(text.row->mode)) branch_code = 0;
+            branch_code = 0;
+            settle_branch(text);
         }
         return nullptr;
+    }
+    // After a branch executed at qq, with pc where it went: old_pc on its offset byte (BSR: on
+    // its opcode), and branch_code +1 when pc moved forward of it, else -1. BRN, and every
+    // other text, leave both alone. Worked out from the text, so that the branches themselves
+    // do not store them at every step of a run.
+    void settle_branch(const InsnText& t) {
+        if (t.kind != InsnText::op || !sets_branch_code(t.row->mode) || t.row == &page_main[0x21]) return;
+        old_pc = t.row == &page_main[0x8D] ? qq : uint16_t(qq + (t.row->mode == Mode::brbit_idy) + t.n);
+        branch_code = int16_t(pc) > int16_t(old_pc) ? 1 : -1;
     }
     static bool sets_branch_code(Mode mode) {
         return mode == Mode::rel || mode == Mode::brbit_dir || mode == Mode::brbit_idx ||
@@ -511,6 +541,13 @@ public:
     // The cycle at which an input (a pin) next changes from outside, or a run ends: a wait does
     // not pass it.
     int64_t input_due = INT64_MAX;
+    // A run's cycle limit, set by its owner for the run: the step that reaches it goes the slow
+    // way, where the owner looks (run). INT64_MAX outside such a run.
+    int64_t stop_cycle = INT64_MAX;
+    void set_stop_cycle(int64_t at) {
+        stop_cycle = at;
+        timer_changed();
+    }
     bool waiting = false;     // after WAI: the registers stacked, waiting for an interrupt
     bool stopped = false;     // after STOP with S clear: the clocks halted
     bool mask_delay = false;  // CLI or TAP cleared I: one more instruction before a maskable one
@@ -559,6 +596,36 @@ public:
     bool clock_monitor_trips() const;
     // TEST1's DISR (set out of reset in the special modes) keeps both from resetting the chip.
     bool resets_disabled() const;
+
+    // --- Modes and the memory they give (memory/modes.cpp, memory/boot_rom.cpp) -------------
+    // Exact mode: the mode pins, read at each reset (HPRIO's RBOOT, SMOD, MDA and IRV take the
+    // mode's values there). In the special modes (SMOD) the vectors are fetched from
+    // $BFC0-$BFFF; with RBOOT the bootstrap ROM answers at $BF40-$BFFF; with MDA the expanded
+    // bus is on: addresses inside no on-chip resource reach `external` memory, and where no
+    // range maps one a read gives the address's low byte (the multiplexed address/data lines
+    // still hold it) and a write goes nowhere.
+    ChipMode chip_mode = ChipMode::single;
+    std::vector<ExternalRange> external;
+    // Sets the pins; the next reset gives their mode.
+    void set_chip_mode(ChipMode mode);
+    // The external memory map; a ROM's file is read by the caller, its bytes poked.
+    void set_external(std::vector<ExternalRange> ranges);
+    // HPRIO's mode bits may have changed behind the rules (a restored register image).
+    void mode_changed();
+    bool special_mode() const { return exact() && mem_ && (mem_[uint16_t(reg_base + reg::HPRIO)] & 0x40); }
+    bool boot_rom_on() const { return exact() && mem_ && (mem_[uint16_t(reg_base + reg::HPRIO)] & 0x80); }
+    bool expanded_bus() const { return exact() && mem_ && (mem_[uint16_t(reg_base + reg::HPRIO)] & 0x20); }
+    // Whether a byte there is memory the CPU sees: false only where the expanded bus maps none.
+    bool memory_at(uint16_t loc) const;
+    // Where the CPU fetches the vector at `at` ($FFxx): $BFxx in the special modes.
+    uint16_t vector_address(uint16_t at) const { return special_mode() ? uint16_t(at & 0xBFFF) : at; }
+    // Bootstrap mode: what the host sends the loader before the line gives anything else
+    // (download_program), and how much of it the receiver has taken.
+    std::vector<uint8_t> boot_line;
+    std::size_t boot_line_next = 0;
+    // Bootstrap mode: the bytes a program loaded at $0000-$00FF leave memory, which gets
+    // `before` back, and become the download a host sends the loader: $FF, then those 256.
+    void download_program(const std::array<uint8_t, 256>& before);
 
     // --- Reset ---------------------------------------------------------------------------
     void pwr_reset();
@@ -613,7 +680,8 @@ private:
     void cycle_compute_slow(int n);
     // The one place where the peripherals report the first cycle they must see one by one.
     void plan_events() {
-        event_due_ = std::min({timer_due(), sci_due(), spi_due(), stimulus_due(), parts_due(), cop_timeout()});
+        event_due_ = std::min({timer_due(), sci_due(), spi_due(), stimulus_due(), parts_due(), cop_timeout(),
+                               stop_cycle - 1});
     }
     int64_t timer_due();
     int64_t sci_due() const;
@@ -678,6 +746,12 @@ private:
     bool xirq_low() const;
     void finish_int();
     void chip_reset();
+    bool mode_read(uint16_t loc, uint8_t& value) const;
+    bool mode_drops_write(uint16_t loc) const;
+    bool on_chip(uint16_t loc) const;
+    bool page_plain(unsigned page) const;
+    uint8_t hprio_write(uint8_t old, uint8_t value) const;
+    bool mode_memory_ = false;  // exact mode: the boot ROM or the expanded bus changes reads
     void cop_write(uint8_t value);
     void cop_check();
     int allocate();

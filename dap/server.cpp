@@ -274,6 +274,28 @@ bool Server::launch_from(const json& a, std::string& error) {
     s.fill = byte_setting(a, "fill");
     if (const int config = byte_setting(a, "config"); config >= 0) s.config = uint8_t(config);
     s.exact = flag(a, "exact", false);
+    if (const std::string mode = text(a, "mode"); !mode.empty()) {
+        if (!parse_chip_mode(mode, s.chip_mode)) {
+            error = "\"mode\" is single, expanded, bootstrap or test, not " + mode;
+            return false;
+        }
+        s.exact = true;  // the modes are the chip's
+    }
+    if (const auto map = a.find("map"); map != a.end() && !map->is_null()) {
+        if (!map->is_array()) {
+            error = "\"map\" is a list of ranges such as \"E000-FFFF=rom:FILE\"";
+            return false;
+        }
+        for (const json& item : *map) {
+            ExternalRange r;
+            std::string why;
+            if (!item.is_string() || !parse_external_range(item.get<std::string>(), r, why)) {
+                error = "\"map\": " + (item.is_string() ? item.get<std::string>() + ": " + why : std::string("not a string"));
+                return false;
+            }
+            s.external.push_back(r);
+        }
+    }
     const std::string sci_in = text(a, "sciIn");
     std::string input;
     if (!sci_in.empty()) {

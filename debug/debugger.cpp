@@ -69,19 +69,19 @@ void Debugger::interrupt_prompt() {
     // The text of the step is settled before the prompt: it tells WAI from SWI.
     if (m.text.kind == InsnText::op && m.text.row && std::strcmp(m.text.row->mnemonic, "WAI") == 0) {
         event_ = Stop::wai;
-        ++events_;
+        note_event();
     }
 }
 
 void Debugger::fatal() {
     event_ = Stop::exit;
-    ++events_;
+    note_event();
     ended_ = true;
 }
 
 void Debugger::end_run(Stop reason) {
     event_ = reason;
-    ++events_;
+    note_event();
 }
 
 void Debugger::restart() {
@@ -173,28 +173,40 @@ Stop Debugger::run_slice_once(uint64_t budget, bool honour_breakpoints) {
         const uint64_t* events = &events_;
         const Machine* machine = &m;
         const int64_t limit = cycle_limit;
+        // Each of these can come true only in a step that goes the machine's slow way (see
+        // Machine::run): the host's reports ask for it (note_event), an illegal opcode and a
+        // wait do, and the cycle limit is planned as the machine's stop cycle.
         // Exact mode: a WAI waits in the machine, and a wait or STOP nothing can end must stop a run.
-        auto stop = [=](uint16_t at) {
-            return (stops[at] & mask) != 0 || *events != seen || machine->text.kind == unknown ||
+        auto look = [=] {
+            return *events != seen || machine->text.kind == unknown ||
                    (unknown == InsnText::unknown && machine->illegal_seen) || machine->cycles >= limit ||
                    ((machine->waiting || machine->stopped) &&
                     ((wai_stop && machine->waiting) || (hopeless_stop && machine->cannot_wake())));
         };
+        auto breakpoint = [stops, mask](uint16_t at) { return (stops[at] & mask) != 0; };
+        m.set_stop_cycle(limit);
         if (watching) {
             // Their conditions are looked at after each step: the run's slower loop.
             DataBreakpoints* watched = data;
             std::optional<DataHit>* hit = &data_hit_;
-            steps_ += m.run(budget, [=, &m = m](uint16_t at) { return stop(at) || (*hit = watched->check(m)).has_value(); });
+            steps_ += m.run(budget, [=, &m = m](uint16_t at) {
+                return breakpoint(at) || look() || (*hit = watched->check(m)).has_value();
+            });
         } else if (record) {
+            // Every step told to the record, from the loop itself.
             RunRecord* const r = record;
             r->begin();
-            steps_ += m.run(budget, [=](uint16_t at, uint16_t ran, bool instruction) {
-                r->step(ran, instruction, at);
-                return stop(at);
-            });
+            steps_ += m.run(
+                budget,
+                [=](uint16_t at, uint16_t ran, bool instruction) {
+                    r->step(ran, instruction, at);
+                    return breakpoint(at);
+                },
+                look);
         } else {
-            steps_ += m.run(budget, stop);
+            steps_ += m.run(budget, breakpoint, look);
         }
+        m.set_stop_cycle(INT64_MAX);
     }
     if (events_ != seen) return event_;
     if (data_hit_) return Stop::data;

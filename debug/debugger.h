@@ -151,6 +151,12 @@ private:
     void set_temporary(uint16_t at);
     void clear_temporary();
     Stop reason_after_step() const;
+    // Counts a report of the host; the step it came in goes the machine's slow way, where a run
+    // looks for it.
+    void note_event() {
+        ++events_;
+        m.timer_changed();
+    }
 
     std::array<uint8_t, 0x10000> stops_{};
     std::vector<uint16_t> by_kind_[5];  // the addresses set for each kind (bit index)

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cpu/format.h"
+#include "loader/external_memory.h"
 
 namespace korvu::debug {
 
@@ -44,6 +45,10 @@ bool launch(Debugger& d, const LaunchSettings& s, std::string& error) {
         error = format("CONFIG %02X places no EEPROM this chip knows", s.config);
         return false;
     }
+    if (!s.external.empty() && s.chip_mode != ChipMode::expanded && s.chip_mode != ChipMode::test) {
+        error = "\"map\" needs \"mode\" expanded or test: only they have the expanded bus";
+        return false;
+    }
     if (std::string why = config_refusal(uint8_t(s.config), s.exact); !why.empty()) {
         error = why;
         return false;
@@ -52,7 +57,9 @@ bool launch(Debugger& d, const LaunchSettings& s, std::string& error) {
     m.set_cycles(0);
     m.sp = 0;
     m.set_mode(s.exact ? ExecMode::exact : ExecMode::classic);  // the reset gives its register values
+    m.set_chip_mode(s.chip_mode);
     m.pwr_reset();
+    if (!map_external_memory(m, s.external, error)) return false;
     m.clear_eeprom_times();
     if (s.erase_eeprom) m.erase_eeprom();
     if (!d.program.load(m, m.host, s.files, error)) return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "debug/debugger.h"
 
@@ -20,6 +21,8 @@ struct LaunchSettings {
     float clock = 2.0f;         // E-clock, MHz
     bool erase_eeprom = true;   // the EEPROM reads $FF, as on a fresh chip
     bool exact = false;         // the chip-exact execution mode
+    ChipMode chip_mode = ChipMode::single;  // exact mode: the mode pins
+    std::vector<ExternalRange> external;    // exact mode: the expanded bus's memory
     bool through_vector = true; // without a start, the vector fetch runs: pc at the reset routine
 };
 

@@ -856,6 +856,9 @@ void ListingIndex::index_debian(const LoadedImage* image, const ListingProgress&
 }
 
 LoadedImage loaded_image(Machine& m) {
+    auto loaded = [&m](uint16_t a) { return m.map[a >> 12][(a >> 8) & 15]; };
+    if (m.boot_line.size() > 0x100)  // bootstrap mode: the program's first page is the loader's download
+        return LoadedImage{[&m](uint16_t a) { return a < 0x100 ? m.boot_line[a + 1u] : m.peek(a); }, loaded, nullptr, true};
     return LoadedImage{[&m](uint16_t a) { return m.peek(a); }, [&m](uint16_t a) { return m.map[a >> 12][(a >> 8) & 15]; },
                        m.memory_bytes(), true};
 }

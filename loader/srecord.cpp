@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cpu/format.h"
+
 namespace korvu {
 namespace {
 
@@ -145,6 +147,14 @@ SrecResult load_srecords(Machine& m, std::istream& in, bool restore, const SrecP
     std::streambuf* buf = in.rdbuf();
     if (!m.allocated() || buf == nullptr) return result;
     RestoreScope scope(m, restore);
+    // Bootstrap mode: a program with bytes in its first page has them sent over the SCI to the
+    // loader, as a host sends it on the board.
+    const bool download = m.exact() && m.chip_mode == ChipMode::bootstrap;
+    std::array<uint8_t, 256> before{};
+    if (download)
+        for (uint16_t a = 0; a < 0x100; ++a) before[a] = m.peek(a);
+    std::size_t unseen = 0;  // bytes where the expanded bus has no memory
+    uint16_t first_unseen = 0;
     bool wide_warned = false;
     std::string line;
     bool overlong = false;
@@ -178,6 +188,7 @@ SrecResult load_srecords(Machine& m, std::istream& in, bool restore, const SrecP
                     uint16_t a = uint16_t(r.address + i);
                     m.map[a >> 12][(a >> 8) & 0xF] = true;
                     m.mm(a, r.data[i], 1);
+                    if (!m.memory_at(a) && !unseen++) first_unseen = a;
                 }
                 ++result.records;
                 result.bytes += r.n;
@@ -185,6 +196,10 @@ SrecResult load_srecords(Machine& m, std::istream& in, bool restore, const SrecP
         }
     }
     if (result.errors > 1) m.host.stat_write(srec_invalid_count_text(result.errors));
+    if (unseen)
+        m.host.stat_write(format("WARNING: %zu bytes from $%04X load where the expanded bus maps no memory", unseen,
+                                 unsigned(first_unseen)));
+    if (download && m.map[0][0]) m.download_program(before);  // a program for the loader
     return result;
 }
 

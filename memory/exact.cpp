@@ -131,7 +131,7 @@ bool Machine::cannot_wake() const {
 }
 
 uint16_t Machine::read_vector(uint16_t at) {
-    uint16_t target = read16(at);
+    uint16_t target = read16(vector_address(at));
     if (target == 0x4141) {  // two bytes of the fill pattern: never loaded
         host.bloop();
         host.stat_write(format("Possibly uninitialised vector @ $%04X being executed", at));

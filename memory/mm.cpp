@@ -66,6 +66,10 @@ int Machine::read_slow(uint16_t loc) {
         uint8_t answer = 0;
         if (wiring->claims_page(loc >> 8) && !in_regs(loc) && wiring->bus_read(loc, answer, cycles)) return answer;
     }
+    if (mode_memory_) [[unlikely]] {
+        uint8_t answer = 0;
+        if (mode_read(loc, answer)) return answer;
+    }
     if (in_regs(loc)) sync_timer();
     if (in_eeprom(loc) && (mem_[uint16_t(reg_base + reg::PPROG)] & 0x02) && !supervisor) {
         warn("EELAT not clear, cannot read EEPROM");
@@ -126,6 +130,8 @@ void Machine::write_wired(uint16_t loc, uint8_t value) {
 
 void Machine::write_rules(uint16_t loc, uint8_t value) {
     if (!mem_) return;
+    if (mode_memory_ && !supervisor && !restore && mode_drops_write(loc)) [[unlikely]]
+        return;
     if (in_regs(loc)) sync_timer();
     if (!restore && !supervisor) {
         uint16_t offset = uint16_t(loc - reg_base);
@@ -173,10 +179,9 @@ void Machine::write_rules(uint16_t loc, uint8_t value) {
                 return;
             case reg::HPRIO:
                 if (exact()) {
-                    // PSEL only while I is set; the mode bits are read-only in the normal modes.
-                    uint8_t keep = (cc & ccr::I) ? 0xF0 : 0xFF;
-                    value = uint8_t((mem_[loc] & keep) | (value & ~keep));
-                    break;
+                    store(loc, hprio_write(mem_[loc], value));
+                    mode_changed();
+                    return;
                 }
                 if (!(cc & ccr::I)) {
                     host.stat_write("The I-bit is disabled, write to HPRIO ignored");
@@ -187,6 +192,9 @@ void Machine::write_rules(uint16_t loc, uint8_t value) {
                 break;
             case reg::COPRST:
                 if (exact()) cop_write(value);
+                break;
+            case reg::TEST1:
+                if (exact() && !special_mode()) return;  // written only in the special modes
                 break;
             case reg::CFORC:
                 foc_pending |= value & 0xF8;  // each write forces one compare per FOC bit
@@ -263,7 +271,8 @@ void Machine::update_fast_pages() {
     for (unsigned page = 0; page < 256; ++page) {
         bool regs = page == unsigned(reg_base >> 8);
         bool eeprom_page = eep_present && page >= unsigned(eep_base >> 8) && page <= unsigned(eep_top >> 8);
-        fast_page_[page] = init && mem_ && !regs && !eeprom_page && !(wiring && wiring->claims_page(page));
+        fast_page_[page] = init && mem_ && !regs && !eeprom_page && !(wiring && wiring->claims_page(page)) &&
+                           page_plain(page);
     }
 }
 

@@ -25,7 +25,13 @@ constexpr std::array<uint8_t, 0x40> exact_reset = {
 }  // namespace
 
 uint8_t Machine::exact_reset_value(uint16_t offset) const {
-    return offset == reg::CONFIG ? config_register : exact_reset[offset & 0x3F];
+    switch (offset) {
+        case reg::CONFIG: return config_register;
+        case reg::HPRIO: return hprio_reset_value(chip_mode);
+        // DISR: the special modes start with the watchdog's and clock monitor's resets off.
+        case reg::TEST1: return chip_mode == ChipMode::bootstrap || chip_mode == ChipMode::test ? 0x08 : 0x00;
+        default: return exact_reset[offset & 0x3F];
+    }
 }
 
 void Machine::pwr_reset() {
@@ -61,6 +67,7 @@ void Machine::pwr_reset() {
         if (reg_base != 0x1000 || ram_base != 0) set_bases(0x1000, 0x0000);
         for (uint16_t offset = 0; offset < 0x40; ++offset)
             mem_[uint16_t(reg_base + offset)] = exact_reset_value(offset);
+        mode_changed();
     } else if (mem_) {
         // In this order, as the chip's reset leaves them.
         auto set = [this](uint16_t offset, uint8_t v) { write_slow(uint16_t(reg_base + offset), v); };
@@ -93,6 +100,7 @@ void Machine::reset(uint16_t start) {
     pwr_reset();
     analog_log.restart(io.volts);
     rewind_stimulus();  // played against the cycle count, which starts again
+    boot_line_next = 0;  // a bootstrap host sends its download again
 }
 
 }  // namespace korvu

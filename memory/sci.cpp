@@ -135,7 +135,9 @@ void Machine::sci_poll_line(int64_t at) {
         sci.idle_since = at;  // counted again from here
     }
     uint8_t byte = 0;
-    if (host.sci_receive(byte)) {
+    const bool boot = boot_line_next < boot_line.size();  // a bootstrap host's download comes first
+    if (boot) byte = boot_line[boot_line_next++];
+    if (boot || host.sci_receive(byte)) {
         sci.rx_busy = true;
         sci.rx_byte = byte;
         sci.rx_end = at + frame;

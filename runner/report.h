@@ -19,6 +19,7 @@ struct Check {
 struct Report {
     std::string program;
     std::string mode;             // classic or exact
+    std::string chip_mode;        // exact mode: single, expanded, bootstrap or test
     std::string stop;             // until, wai, steps, cycles, script, fatal, output
     int status = 0;
     std::string registers;        // registers_json of the machine at the stop

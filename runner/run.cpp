@@ -15,6 +15,7 @@
 #include "debug/debugger.h"
 #include "debug/run_record.h"
 #include "debug/labels.h"
+#include "loader/external_memory.h"
 #include "loader/listing.h"
 #include "loader/program_file.h"
 #include "platform/atomic_file.h"
@@ -235,6 +236,7 @@ int run(const Options& o) {
     Machine m(host);
     host.machine = &m;
     if (o.exact) m.set_mode(ExecMode::exact);
+    m.set_chip_mode(o.chip_mode);
     m.board_evb = o.board_evb;
     m.mm(0, 0, 2);
     if (o.fill >= 0)
@@ -245,6 +247,7 @@ int run(const Options& o) {
     m.clock_freq = o.clock;
     m.pwr_reset();
     m.pc = 0xFFFE;
+    if (std::string why; !map_external_memory(m, o.external, why)) return fail(unreadable, why);
     if (o.fill < 0) m.erase_eeprom();  // as a session starts it; --fill holds for every address
     {
         // Bounded as every input: a program of /dev/zero would be read for ever.
@@ -510,6 +513,7 @@ int run(const Options& o) {
     if (!o.json.empty()) {
         r.program = o.program;
         r.mode = o.exact ? "exact" : "classic";
+        if (o.exact) r.chip_mode = chip_mode_name(o.chip_mode);
         r.stop = reason;
         r.status = status;
         r.registers = registers_json(m);

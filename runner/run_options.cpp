@@ -28,13 +28,17 @@ const char* const usage_text =
     "  --expect-sci TEXT|@FILE  the whole serial output (TEXT takes \\n \\r \\t \\\\ \\xHH)\n"
     "  --json FILE         the report as JSON ('-': standard output, with --sci-out)\n"
     "  --trace FILE        one JSON line per instruction\n"
-    "  --coverage FILE     an lcov tracefile of the lines and branches run (genhtml, lcov -a)\n"
+    "  --coverage FILE     an lcov tracefile of the lines and branches run (for genhtml)\n"
     "  --profile FILE      the E-cycles per routine and line, alone and with their calls\n"
     "  --profile-json FILE the same as JSON\n"
     "  --exact             the chip-exact mode (interrupts, SWI, WAI, STOP, illegal opcodes as on\n"
     "                      the chip; classic mode stops at an unknown opcode)\n"
     "  --irq-at N, --xirq-at N  pull the IRQ or XIRQ pin low at E-cycle N until the CPU takes it\n"
     "  --board evb         as on an EVB board: exact mode, OC5's pin wired to XIRQ\n"
+    "  --mode MODE         the mode pins at reset: single (default), expanded, bootstrap or test\n"
+    "                      (exact mode; bootstrap sends the program's $0000-$00FF to the loader)\n"
+    "  --map A-B=ram, --map A-B=rom:FILE  memory on the expanded bus (expanded or test mode;\n"
+    "                      FILE a binary image from A on); unmapped reads give the address's low byte\n"
     "  --help, --version   this text; the version of KORVU\n"
     "  --analog PEn=VOLTS  voltage of an analog input from the start (0 to 5; also VRL=, VRH=)\n"
     "  --pin PIN=0|1, --pin PORTx=HEX  level of an input pin, or of a port's input pins\n"
@@ -107,7 +111,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
         "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
         "--coverage", "--profile", "--profile-json",
-        "--irq-at", "--xirq-at", "--board",
+        "--irq-at", "--xirq-at", "--board", "--mode", "--map",
         "--analog", "--pin", "--stimulus", "--plot-png", "--io-screen", "--io-png", "--device"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -192,6 +196,17 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         } else if (name == "--board") {
             ok = value == "evb";
             o.board_evb = o.exact = ok;  // a board is a chip
+        } else if (name == "--mode") {
+            ok = parse_chip_mode(value, o.chip_mode);
+            o.exact = o.exact || ok;  // the modes are the chip's
+        } else if (name == "--map") {
+            ExternalRange r;
+            std::string why;
+            if (!parse_external_range(value, r, why)) {
+                error = "bad value for --map: " + value + ": " + why;
+                return false;
+            }
+            o.external.push_back(r);
         } else if (name == "--steps" || name == "--cycles") {
             ok = cli::parse_decimal(value, n) && n > 0;
             (name == "--steps" ? o.steps : o.cycles) = n;
@@ -252,6 +267,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
             error = "--pin " + pin_name(p.pin) + " needs --exact: the pin exists in exact mode";
             return false;
         }
+    if (!o.external.empty() && o.chip_mode != ChipMode::expanded && o.chip_mode != ChipMode::test) {
+        error = "--map needs --mode expanded or --mode test: only they have the expanded bus";
+        return false;
+    }
     if (!o.exact && !o.devices.empty()) {
         error = "--device needs --exact: the SPI exists in exact mode";
         return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu/machine.h"
 #include "runner/values.h"
 
 namespace korvu::run {
@@ -42,6 +43,8 @@ struct Options {
     std::string profile, profile_json;  // --profile FILE, --profile-json FILE: the cycle profile
     bool exact = false;              // the chip-exact mode
     bool board_evb = false;          // OC5's pin wired to XIRQ, as on the EVB boards
+    ChipMode chip_mode = ChipMode::single;   // --mode: the mode pins (exact mode)
+    std::vector<ExternalRange> external;     // --map: the expanded bus's memory
     std::vector<uint64_t> irq_at, xirq_at;  // cycles at which the pin is pulled low until taken
     std::vector<PinChange> pins;     // --analog, --pin: given at the start, in order
     std::string stimulus;            // --stimulus FILE

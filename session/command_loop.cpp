@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "assembler/assemble.h"
+#include "loader/external_memory.h"
 #include "loader/file_names.h"
 #include "loader/program_file.h"
 #include "platform/keys.h"
@@ -45,9 +46,14 @@ void Session::work_window() {
 
 void Session::load_image(bool erase_eeprom, bool load) {
     m.restore = true;
+    if (std::string why; !map_external_memory(m, m.external, why)) {
+        con.bloop();
+        scr.error_panel(why, 2);
+    }
     if (erase_eeprom) m.erase_eeprom();
     if (load) load_graphs();
     m.restore = false;
+    m.mode_changed();  // a register image may have set HPRIO's mode bits
 }
 
 bool Session::sim(SimEntry stat, const std::string& arg) {

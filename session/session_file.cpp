@@ -248,6 +248,9 @@ std::string format_session(const SessionState& st) {
     line(out, "SI=%d", st.show_instructions);
     if (st.exact) out += st.board_evb ? "Mode=exact evb\n" : "Mode=exact\n";  // classic: as ever
     if (st.exact && st.chip.given()) out += chip_line(st.chip);
+    if (st.exact && st.chip_mode != ChipMode::single) out += std::string("ChipMode=") + chip_mode_name(st.chip_mode) + "\n";
+    if (st.exact)
+        for (const ExternalRange& r : st.external) out += "Map=" + external_range_text(r) + "\n";
     out += "\nOn-chip RAM\n";
     image_lines(out, st.ram, 0, session_ram_bytes);
     out += "\nRegisters\n";
@@ -356,6 +359,14 @@ SessionRead parse_session(std::string_view text, const SessionLimits& limits, Ho
     }
     if (in.accept("Chip=") && (!st.exact || !parse_chip(in.rest_of_line(), st.chip)))
         return fail(session_header_error_text("Chip"));
+    if (in.accept("ChipMode=") && (!st.exact || !parse_chip_mode(in.rest_of_line(), st.chip_mode)))
+        return fail(session_header_error_text("ChipMode"));
+    while (in.accept("Map=")) {
+        ExternalRange r;
+        std::string why;
+        if (!st.exact || !parse_external_range(in.rest_of_line(), r, why)) return fail(session_header_error_text("Map"));
+        st.external.push_back(r);
+    }
 
     // A heading that is not there: the file ends before it, or something else stands there.
     auto heading = [&](std::string_view text, std::string_view sync) {

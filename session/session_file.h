@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cpu/host.h"
+#include "memory/modes.h"
 #include "debug/data_breakpoints.h"
 
 namespace korvu {
@@ -100,6 +101,8 @@ struct SessionState {
     int run_mode = 0, show_instructions = 1;
     bool exact = false, board_evb = false;  // the execution mode (files without it: classic)
     SessionChip chip;                // exact mode only
+    ChipMode chip_mode = ChipMode::single;   // exact mode: the mode pins
+    std::vector<ExternalRange> external;     // exact mode: the expanded bus's memory
     std::vector<uint8_t> ram;        // 512 bytes from ram_base
     std::vector<uint8_t> registers;  // 64 bytes from reg_base
     std::vector<uint8_t> eeprom;     // 512 or 2048 bytes from the EEPROM base (from 0 without one)

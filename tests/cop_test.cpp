@@ -1,7 +1,6 @@
 // The COP watchdog and the clock monitor of the chip-exact mode, against the MC68HC11 reference
-// manual (M68HC11RM, section 5, resets and interrupts; the E-series data sheet's 5.2.3 and
-// 5.2.4 give the same rules): the rate, the $55/$AA sequence, the reset and its vector, and
-// what keeps either from resetting.
+// manual (M68HC11RM, its section on resets and interrupts; each row cites the part it checks): the
+// rate, the $55/$AA sequence, the reset and its vector, and what keeps either from resetting.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,7 +50,7 @@ protected:
 };
 
 TEST_F(Cop, TimesOutAfterTheTicksOfOptionsRate) {
-    // M68HC11RM 5.1.3 (COP rate select): the watchdog counts E/2^15 and times out after
+    // M68HC11RM, resets, COP rate selection: the watchdog counts E/2^15 and times out after
     // 1, 4, 16 or 64 of its ticks as CR1:CR0 say (16.4, 65.5, 262 ms and 1.05 s at E = 2 MHz).
     struct Row {
         uint8_t cr;
@@ -76,7 +75,7 @@ TEST_F(Cop, TimesOutAfterTheTicksOfOptionsRate) {
 }
 
 TEST_F(Cop, OnlyFiftyFiveThenAaClearsTheCount) {
-    // M68HC11RM 5.1.3 (COP reset): $55 arms the clearing, $AA clears; other instructions and
+    // M68HC11RM, resets, COP reset: $55 arms the clearing, $AA clears; other instructions and
     // other values between the two change nothing; $AA alone does not clear. The count starts
     // again from the next tick of E/2^15 (the timeout's tolerance, -0 and +1 tick): a clear
     // at cycle 20,000 (in the first tick) times out at 65,536, not at 32,768.
@@ -107,7 +106,7 @@ TEST_F(Cop, OnlyFiftyFiveThenAaClearsTheCount) {
 }
 
 TEST_F(Cop, AResetPutsEveryRegisterToItsResetValueAndItsVectorRuns) {
-    // M68HC11RM 5.1 (resets): a COP reset is a reset of the whole chip.
+    // M68HC11RM, resets: a COP reset is a reset of the whole chip.
     for (uint16_t offset : {reg::PORTB, reg::TMSK1, reg::TCTL1, reg::BAUD, reg::SCCR2, reg::DDRD, reg::PACTL})
         m.poke(r(offset), 0x5A);
     m.poke(r(reg::HPRIO), 0x0A);
@@ -144,9 +143,9 @@ TEST_F(Cop, AFedWatchdogRunsAHundredMillionCyclesWithoutAReset) {
 }
 
 TEST_F(Cop, WhatKeepsTheWatchdogFromResetting) {
-    // M68HC11RM 5.1.3: NOCOP set in CONFIG ($0F) leaves the watchdog off; 5.1.5 (special modes):
-    // TEST1's DISR keeps both the watchdog and the clock monitor from resetting; the classic
-    // mode has no watchdog.
+    // M68HC11RM, resets, COP reset: NOCOP set in CONFIG ($0F) leaves the watchdog off; TEST1
+    // (special modes): TEST1's DISR keeps both the watchdog and the clock monitor from resetting;
+    // the classic mode has no watchdog.
     struct Row {
         const char* what;
         uint8_t config;
@@ -178,7 +177,7 @@ TEST_F(Cop, TheWatchdogEndsAWaitNothingElseCan) {
 }
 
 TEST_F(Cop, TheClockMonitorResetsWhenStopHaltsTheClock) {
-    // M68HC11RM 5.1.4 (clock monitor reset): with CME set, a clock that stops (STOP) resets
+    // M68HC11RM, resets, clock monitor reset: with CME set, a clock that stops (STOP) resets
     // the chip through $FFFC; with CME clear STOP halts; with S set STOP is a NOP.
     struct Row {
         uint8_t option;

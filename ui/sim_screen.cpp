@@ -101,7 +101,11 @@ void SimScreen::header() {
     con.attr = colors.char_colors;
     // The execution mode, beside it: chip-exact sessions say so (classic ones as ever).
     const bool exact = machine && machine->exact();
-    const std::string label = !exact ? "" : machine->board_evb ? "[chip-exact, EVB]" : "[chip-exact]";
+    // A mode other than single-chip is named instead (the width left beside the title is 20).
+    const std::string label = !exact                                     ? ""
+                              : machine->board_evb                       ? "[chip-exact, EVB]"
+                              : machine->chip_mode != ChipMode::single ? std::string("[exact: ") + chip_mode_name(machine->chip_mode) + "]"
+                                                                         : "[chip-exact]";
     con.locate(25, 60);
     con.attr = colors.hi_lite;
     con.qprintf(label);

@@ -465,6 +465,32 @@ TEST(Dap, InTheChipExactModeAnIllegalOpcodeVectors) {
     }
 }
 
+TEST(Dap, ABootstrapLaunchBringsTheProgramInThroughTheLoader) {
+    // boot_hello's first page goes to the loader over the SCI; the launch stops in the loader
+    // (the reset vector at $BFFE), and a run reaches the program's own stop after its greeting.
+    const std::string boot_hello = (fs::path(KORVU_SOURCE_DIR) / "tests/runner/data/boot_hello.s19").string();
+    DapClient c;
+    start(c, {{"program", boot_hello}, {"mode", "bootstrap"}, {"stopOnEntry", true}});
+    c.request("configurationDone");
+    c.event("stopped");
+    EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$BF40");
+    c.request("setInstructionBreakpoints", {{"breakpoints", {{{"instructionReference", "done"}}}}});
+    c.request("continue", {{"threadId", 1}});
+    c.event("stopped");
+    EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$0010");
+    // The echo of the download (which holds the greeting's text), then the greeting itself (its
+    // last characters may still be on their way out at the stop).
+    const std::string out = c.output("stdout"), text = "Hello from the bootstrap loader";
+    EXPECT_GT(out.rfind(text), out.find(text)) << out;
+    DapClient bad;
+    bad.request("initialize", {{"adapterID", "korvu"}});
+    json r = bad.request("launch", {{"program", boot_hello}, {"mode", "special"}});
+    EXPECT_FALSE(r["success"].get<bool>());
+    EXPECT_EQ(r["message"], "\"mode\" is single, expanded, bootstrap or test, not special");
+    r = bad.request("launch", {{"program", boot_hello}, {"map", {"4000-40FF=ram"}}});
+    EXPECT_EQ(r["message"], "\"map\" needs \"mode\" expanded or test: only they have the expanded bus");
+}
+
 TEST(Dap, TheSerialPortsOutputAndInputAndPause) {
     DapClient c;
     start(c, {{"program", hello}});

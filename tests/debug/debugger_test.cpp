@@ -107,6 +107,25 @@ TEST_F(Core, ContinueStopsAtEachBreakpointThenAtWaiThenAtTheUnknownOpcode) {
     EXPECT_TRUE(d.breakpoint_at(label("count")));
 }
 
+// The limit is looked at only on the machine's slow way: the step that reaches it must go that
+// way, even in a loop whose every step comes from the cache and no peripheral is due.
+TEST_F(Core, ACycleLimitEndsTheRunAtTheStepThatReachesIt) {
+    m.mm(0, 0, 2);
+    m.pwr_reset();
+    m.poke(0x4000, 0x20);  // BRA * (3 cycles)
+    m.poke(0x4001, 0xFE);
+    m.pc = 0x4000;
+    for (const int64_t wanted : {1000, 1001, 1002, 70000}) {
+        SCOPED_TRACE(wanted);
+        d.cycle_limit = m.cycles + wanted;
+        EXPECT_EQ(d.finish(Goal::run), Stop::limit);
+        EXPECT_GE(m.cycles, d.cycle_limit);
+        EXPECT_LT(m.cycles, d.cycle_limit + 3);
+    }
+    d.cycle_limit = INT64_MAX;
+    EXPECT_EQ(m.stop_cycle, INT64_MAX);  // the machine plans no limit outside the run
+}
+
 TEST_F(Core, AnEventFromTheHostEndsARunThatIsGoingNowhere) {
     load(data_dir + "/calls.s19", "done");
     d.cycle_limit = m.cycles + 1000;

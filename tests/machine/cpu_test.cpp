@@ -151,6 +151,39 @@ TEST_F(Cpu, BranchTargetsAndDirection) {
     EXPECT_EQ(m.branch_code, 0);
 }
 
+// The direction mark of the code window is measured from the branch's offset byte (BSR's from
+// its opcode): each case sits on the boundary where the mark turns. Stepped (decoding, then
+// from the cache) and run, which works the mark out only when it stops.
+TEST_F(Cpu, BranchDirectionIsMeasuredFromTheOffsetByte) {
+    struct Case { std::vector<uint8_t> bytes; uint16_t old_pc; int code; };
+    const Case cases[] = {
+        {{0x20, 0xFF}, 0x4001, -1},                    // BRA to its own offset byte
+        {{0x20, 0x00}, 0x4001, +1},
+        {{0x8D, 0xFF}, 0x4000, +1},                    // BSR to its offset byte: past its opcode
+        {{0x8D, 0xFE}, 0x4000, -1},                    // BSR to itself
+        {{0x12, 0x20, 0x00, 0xFF}, 0x4003, -1},        // BRSET $20 #0 to its offset byte
+        {{0x1E, 0x05, 0x00, 0x00}, 0x4003, +1},        // BRSET $05,X
+        {{0x18, 0x1E, 0x05, 0x00, 0xFF}, 0x4004, -1},  // BRSET $05,Y to its offset byte
+        {{0x18, 0x1E, 0x05, 0x00, 0x00}, 0x4004, +1},
+    };
+    for (const Case& c : cases) {
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(testing::Message() << "case " << &c - cases << " pass " << pass);
+            m.sp = 0x01FF;
+            m.old_pc = 0;
+            m.branch_code = 7;
+            if (pass < 2) {
+                run(c.bytes);
+            } else {
+                m.pc = 0x4000;
+                m.run(1, [](uint16_t) { return false; });
+            }
+            EXPECT_EQ(m.old_pc, c.old_pc);
+            EXPECT_EQ(m.branch_code, c.code);
+        }
+    }
+}
+
 struct FlagCase {
     const char* name;
     std::vector<uint8_t> bytes;

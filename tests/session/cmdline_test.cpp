@@ -52,6 +52,29 @@ TEST(CmdLine, ErrorsEndWithStatus2AndTheirMessage) {
     }
 }
 
+TEST(CmdLine, TheModePinsAndTheExpandedBusMap) {
+    CmdLine c = run({"--mode", "expanded", "--map", "4000-7FFF=ram", "--map", "$E000-FFFF=rom:monitor.bin"});
+    EXPECT_FALSE(c.exit);
+    EXPECT_TRUE(c.exact_mode) << "the modes are the chip-exact mode's";
+    EXPECT_EQ(c.chip_mode, ChipMode::expanded);
+    EXPECT_EQ(c.external, (std::vector<ExternalRange>{{0x4000, 0x7FFF, false, ""}, {0xE000, 0xFFFF, true, "monitor.bin"}}));
+    EXPECT_EQ(run({"--mode", "bootstrap"}).chip_mode, ChipMode::bootstrap);
+    const std::pair<std::vector<const char*>, std::string> errors[] = {
+        {{"--mode"}, "Error:\n\tA value must be given with the --mode option\n\n"},
+        {{"--mode", "normal"}, "Error:\n\tThe mode <normal> must be single, expanded, bootstrap or test\n\n"},
+        {{"--mode", "test", "--map", "4000=ram"}, "Error:\n\tThe memory map <4000=ram>: not ADDR-ADDR=ram or ADDR-ADDR=rom:FILE\n\n"},
+        {{"--mode", "test", "--map", "8000-4000=ram"}, "Error:\n\tThe memory map <8000-4000=ram>: the range ends before it starts\n\n"},
+        {{"--map", "4000-7FFF=ram"}, "Error:\n\t--map needs --mode expanded or --mode test: only they have the expanded bus\n\n"},
+    };
+    for (const auto& [args, message] : errors) {
+        SCOPED_TRACE(message);
+        CmdLine e = run(args);
+        EXPECT_TRUE(e.exit && e.error);
+        EXPECT_EQ(e.exit_status, 2);
+        EXPECT_EQ(e.output, message);
+    }
+}
+
 TEST(CmdLine, UsageEndsWithStatus0) {
     for (const char* arg : {"-?", "?", "?anything", "--help"}) {
         CmdLine c = run({"-l", arg, "-k"});
@@ -67,7 +90,7 @@ TEST(CmdLine, UsageEndsWithStatus0) {
     EXPECT_NE(usage.find("\t-g\t\tdisables sixel graphics (the logo is shown in text)\n"), std::string::npos);
     EXPECT_EQ(usage.find("EGA"), std::string::npos);
     EXPECT_TRUE(usage.ends_with("\n\t-?, ?, --help\tdisplays this help screen\n\t--version\tdisplays the version of KORVU\n"));
-    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 15);
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 17);
     EXPECT_NE(usage.find("\t-x\t\tchip-exact mode"), std::string::npos);
 }
 

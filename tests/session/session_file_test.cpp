@@ -167,17 +167,35 @@ TEST(SessionFile, TheChipLineHoldsWhatIsSetAndNothingElse) {
         st.exact = false;
         EXPECT_EQ(format_session(st).find("Chip="), std::string::npos);
     }
+    // The mode pins and the expanded bus's map follow, in exact mode only.
+    {
+        SessionState st = sample(session_eeprom_bytes);
+        st.exact = true;
+        st.chip_mode = ChipMode::test;
+        st.external = {{0x4000, 0x7FFF, false, ""}, {0xE000, 0xFFFF, true, "monitor.bin"}};
+        const std::string text = format_session(st);
+        EXPECT_NE(text.find("\nChipMode=test\nMap=4000-7FFF=ram\nMap=E000-FFFF=rom:monitor.bin\n"), std::string::npos);
+        test::RecordingHost host;
+        SessionRead r = parse_session(text, {2.0f, 2.0f}, host);
+        ASSERT_EQ(r.status, SessionRead::ok) << r.message;
+        EXPECT_EQ(r.state, st);
+        st.exact = false;
+        EXPECT_EQ(format_session(st).find("ChipMode="), std::string::npos);
+        EXPECT_EQ(format_session(st).find("Map="), std::string::npos);
+    }
     SessionState st = sample(session_eeprom_bytes);
     st.exact = true;
     const std::string good = format_session(st);
-    for (const char* bad : {"Chip=wai wait", "Chip=protected=100", "Chip=irq-from=-1", "Chip=wai=1", "Chip=protected="}) {
+    for (const char* bad : {"Chip=wai wait", "Chip=protected=100", "Chip=irq-from=-1", "Chip=wai=1", "Chip=protected=",
+                            "ChipMode=special", "Map=4000-3000=ram"}) {
         SCOPED_TRACE(bad);
         std::string text = good;
         text.insert(text.find("\nOn-chip RAM"), std::string(bad) + "\n");
         test::RecordingHost host;
         SessionRead r = parse_session(text, {2.0f, 2.0f}, host);
         EXPECT_EQ(r.status, SessionRead::bad_file);
-        EXPECT_EQ(r.message, "Session file read error at 'Chip'");
+        const std::string word = std::string(bad).substr(0, std::string(bad).find('='));
+        EXPECT_EQ(r.message, "Session file read error at '" + word + "'");
     }
     // A classic file with the line is not one this program wrote.
     std::string classic = format_session(sample(session_eeprom_bytes));

@@ -9,7 +9,7 @@ namespace korvu {
 
 namespace {
 
-constexpr std::array<std::string_view, 17> usage_lines = {
+constexpr std::array<std::string_view, 18> usage_lines = {
     "-a\t\tinvokes KORVU's interpretive assembler",
     "-b <addr>\tbegins simulation at the specified address <addr>",
     "-c\t\tinvokes the simulator's configuration options menu",
@@ -25,6 +25,7 @@ constexpr std::array<std::string_view, 17> usage_lines = {
     "-x\t\tchip-exact mode: interrupts, SWI, WAI, STOP, illegal opcodes as on the chip",
     "--mode <m>\tthe chip's mode pins (chip-exact): single, expanded, bootstrap or test",
     "--map <a-b=m>\tmemory on the expanded bus: A-B=ram or A-B=rom:FILE (a binary image)",
+    "--logo-png <file>\twrites the logo as a 640 x 480 PNG, without a terminal",
     "-?, ?, --help\tdisplays this help screen",
     "--version\tdisplays the version of KORVU",
 };

@@ -391,6 +391,9 @@ public:
     uint16_t eep_base = 0, eep_top = 0;  // EEPROM, both inclusive
     bool eep_present = false;     // false for CONFIG $0C
     uint8_t config_register = 0x0F;
+    // Exact mode: the CONFIG cell as the program last programmed or erased it, taken at the next
+    // reset; -1 while it holds config_register.
+    int16_t config_cell = -1;
     int init = 0;                 // 1 while memory is allocated
     bool supervisor = false;      // the simulator's own access: no rules
     bool restore = false;         // writing a memory image: no write rules
@@ -430,6 +433,9 @@ public:
     int64_t RTI_constant = 8200; // RTI period in cycles
     int64_t RTI_cycles = 8200;   // cycle at which the next RTI event is due
     bool RTI_first_pass = true;
+    // Exact mode: where the RTI's divider started (the reset), as a cycle count modulo its longest
+    // period, 2^16: every rate's periods end at multiples of their length from it.
+    int64_t rti_origin = 0;
     bool RTI_interrupt_being_serviced = false;
     uint16_t PACC_edge = 0;      // gated-mode cycle counter (never reset)
     uint8_t foc_pending = 0;     // FOC bits written since the last timer tick
@@ -453,10 +459,15 @@ public:
         sync_timer();
         for (int64_t* from : {&irq_seen_from, &xirq_seen_from}) *from = value + std::max<int64_t>(0, *from - cycles);
         cop_start += value - cycles;  // the watchdog's divider keeps its phase
+        rti_origin = (rti_origin + value - cycles) & 0xFFFF;  // and so does the RTI's
         cycles = value;
         timer_changed();
     }
     int64_t determine_RTI_rates();
+    // The RTI period follows PACTL's RTR bits (and the clock, in classic mode) again. Exact mode:
+    // the next flag falls where the free-running divider next ends a period of the new rate;
+    // classic: one period from now.
+    void rti_rearm();
     // The pulse-accumulator hot keys, applied between steps: Ctrl-F1 counts PACNT down, Alt-F1
     // counts it up and, on a wrap in event-counting mode, raises the PA interrupts.
     // A restored session's prescaler (1, 4, 8 or 16; anything else is ignored), whatever the
@@ -675,6 +686,11 @@ private:
     void update_fast_pages();
     bool protected_write(uint16_t offset, uint8_t& value);
     void compare_pins(int k, uint8_t oc1m, uint8_t oc1d);
+    uint8_t compare_action(int k) const;
+    uint8_t compare_driven_pins() const;
+    bool eeprom_protected(uint16_t loc) const;
+    // Exact mode: the EEPROM latch holds a write to CONFIG.
+    bool config_latched() const { return exact() && eeprom_info.loc == uint16_t(reg_base + reg::CONFIG); }
     uint8_t tcnt_read(uint16_t offset);
     void move_blocks(uint8_t init_value);
     void cycle_compute_slow(int n);

@@ -14,10 +14,14 @@ struct SdlWindow::Impl {
     std::vector<uint32_t> argb = std::vector<uint32_t>(size_t(kWidth) * kHeight);
 };
 
+// Without a display SDL falls back to an off-screen window nobody sees; a driver named in
+// SDL_VIDEODRIVER is taken as asked.
+bool SdlWindow::display_named() {
+    return std::getenv("SDL_VIDEODRIVER") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, std::string* error) {
-    // Without a display SDL falls back to an off-screen window nobody sees; a driver named
-    // in SDL_VIDEODRIVER is taken as asked.
-    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    if (!display_named()) {
         if (error) *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
         return nullptr;
     }

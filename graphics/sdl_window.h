@@ -14,6 +14,8 @@ public:
     // (neither DISPLAY nor WAYLAND_DISPLAY is set, unless SDL_VIDEODRIVER names a driver) or
     // SDL cannot make a window on it.
     static std::unique_ptr<SdlWindow> open(const std::string& title, std::string* error = nullptr);
+    // Whether there is a display to try a window on (the first of open's two conditions).
+    static bool display_named();
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;

@@ -51,8 +51,23 @@ void Machine::eeprom_step(uint16_t loc, uint8_t data) {
         warn("You cannot program without setting EELAT, write failed");
         return;
     }
+    const bool config = config_latched();
     // Nothing was ever latched: there is no byte to program.
-    if (!in_eeprom(eeprom_info.loc)) return;
+    if (!in_eeprom(eeprom_info.loc) && !config) return;
+    if (eeprom_protected(eeprom_info.loc)) {  // the pulse reaches no cell
+        eeprom_info.occupied = false;
+        return;
+    }
+    if (config) {
+        const uint8_t current = uint8_t(config_cell >= 0 ? config_cell : config_register);
+        if ((current & eeprom_info.value) != eeprom_info.value) {
+            warn("EEPROM location must be cleared, data not written");
+            return;
+        }
+        config_cell = eeprom_info.value;  // read at the next reset
+        eeprom_info.occupied = false;
+        return;
+    }
     int64_t& ready = eeprom[eeprom_info.loc - eep_base];
     if (ready > cycles) {
         warn(not_ready);
@@ -68,9 +83,24 @@ void Machine::eeprom_step(uint16_t loc, uint8_t data) {
     poke(eeprom_info.loc, eeprom_info.value);
 }
 
+// Exact mode: BPROT's BPRT0-BPRT3 keep the EEPROM's four blocks (its first 32 bytes, the next 64,
+// the next 128 and the rest) and PTCON the CONFIG cell from being programmed or erased.
+bool Machine::eeprom_protected(uint16_t loc) const {
+    if (!exact() || !mem_) return false;
+    const uint8_t bprot = mem_[uint16_t(reg_base + reg::BPROT)];
+    if (loc == uint16_t(reg_base + reg::CONFIG)) return bprot & 0x10;
+    const unsigned offset = unsigned(loc - eep_base);
+    const int block = offset < 0x20 ? 0 : offset < 0x60 ? 1 : offset < 0xE0 ? 2 : 3;
+    return (bprot >> block) & 1;
+}
+
 void Machine::row_erase() {
     if (!in_eeprom(eeprom_info.loc)) return;
     eeprom_info.loc &= 0xFFF0;
+    if (eeprom_protected(eeprom_info.loc)) {  // a row lies within one block
+        eeprom_info.occupied = false;
+        return;
+    }
     for (unsigned i = 0; i < 16; ++i) {
         uint16_t loc = uint16_t(eeprom_info.loc + i);
         int64_t& ready = eeprom[loc - eep_base];
@@ -85,7 +115,17 @@ void Machine::row_erase() {
 }
 
 void Machine::byte_erase() {
-    if (!in_eeprom(eeprom_info.loc)) return;
+    const bool config = config_latched();
+    if (!in_eeprom(eeprom_info.loc) && !config) return;
+    if (eeprom_protected(eeprom_info.loc)) {
+        eeprom_info.occupied = false;
+        return;
+    }
+    if (config) {
+        config_cell = 0xFF;
+        eeprom_info.occupied = false;
+        return;
+    }
     int64_t& ready = eeprom[eeprom_info.loc - eep_base];
     if (ready > cycles) {
         warn(not_ready);
@@ -104,6 +144,10 @@ void Machine::erase_eeprom() {
 void Machine::bulk_erase() {
     if (!eep_present) return;
     for (unsigned loc = eep_base; loc <= eep_top; ++loc) {
+        if (eeprom_protected(uint16_t(loc))) {  // the pulse ran, without reaching these cells
+            eeprom_info.occupied = false;
+            continue;
+        }
         int64_t& ready = eeprom[loc - eep_base];
         if (ready > cycles) {
             warn(not_ready);

@@ -136,7 +136,8 @@ void Machine::write_rules(uint16_t loc, uint8_t value) {
     if (!restore && !supervisor) {
         uint16_t offset = uint16_t(loc - reg_base);
         if (offset == reg::PPROG) eeprom_processing(loc, value);
-        if (in_eeprom(loc)) {
+        // Exact mode: CONFIG is a cell of the EEPROM, programmed and erased as its bytes are.
+        if (in_eeprom(loc) || (offset == reg::CONFIG && exact())) {
             // With EELAT clear the EEPROM reads as ROM and the chip ignores the write: nothing
             // is latched (a monitor writes every byte plainly first to see whether it is RAM).
             if (!(mem_[uint16_t(reg_base + reg::PPROG)] & 0x02)) return;
@@ -199,6 +200,15 @@ void Machine::write_rules(uint16_t loc, uint8_t value) {
             case reg::CFORC:
                 foc_pending |= value & 0xF8;  // each write forces one compare per FOC bit
                 break;
+            case reg::PORTA:
+                // Exact mode: a pin that OC2-OC5 drive (TCTL1) does not take the written level.
+                if (exact()) value = uint8_t((value & ~compare_driven_pins()) | (mem_[loc] & compare_driven_pins()));
+                break;
+            case reg::PACTL:
+                if (!exact()) break;
+                store(loc, value);
+                rti_rearm();  // the chip's RTI rate follows RTR1:RTR0 at once
+                return;
             case reg::SCCR1:
                 value = uint8_t((value & ~sci::R8) | (mem_[loc] & sci::R8));  // R8 is received
                 break;

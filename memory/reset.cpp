@@ -1,6 +1,7 @@
 // Power-on state of the CPU and the on-chip registers, and the user reset.
 #include <array>
 
+#include "cpu/format.h"
 #include "cpu/machine.h"
 
 namespace korvu {
@@ -39,7 +40,7 @@ void Machine::pwr_reset() {
     supervisor = true;
     a = b = 0;
     x = y = 0;
-    cc = 0x50;  // X and I set
+    cc = exact() ? 0xD0 : 0x50;  // S (the chip's reset sets it too), X and I
     sync_timer();
     actual_TCNT = 0;
     interrupt_queue.fill(0);
@@ -62,6 +63,12 @@ void Machine::pwr_reset() {
     illegal_seen = false;
     attention_ = exact();
 
+    if (exact() && config_cell >= 0) {  // the CONFIG the program left in its cell
+        if (config_cell != config_register && !place_eeprom(uint8_t(config_cell)))
+            host.stat_write(format("CONFIG $%02X, as programmed, is no configuration KORVU knows: $%02X kept",
+                                   unsigned(config_cell), unsigned(config_register)));
+        config_cell = -1;
+    }
     if (mem_ && exact()) {
         // INIT's reset value puts the block back at $1000 and the RAM at $0000.
         if (reg_base != 0x1000 || ram_base != 0) set_bases(0x1000, 0x0000);
@@ -83,9 +90,10 @@ void Machine::pwr_reset() {
     spi_reset();
     adc = AdcState{};  // the converter stops; the pins keep what the world gives them
     clear_eeprom_times();
-    RTI_constant = determine_RTI_rates();
-    // Due one period from now, whatever the count says (a reload keeps cycles).
-    RTI_cycles = cycles + RTI_constant;
+    // Due one period from now, whatever the count says (a reload keeps cycles); the chip's
+    // divider starts at the reset.
+    rti_origin = cycles & 0xFFFF;
+    rti_rearm();
     RTI_first_pass = true;
     timer_changed();
     supervisor = was;

@@ -25,6 +25,8 @@ constexpr uint8_t PA_GATED = 0x60;  // PAEN and PAMOD
 }  // namespace
 
 int64_t Machine::determine_RTI_rates() {
+    unsigned rtr = mem_ ? mem_[uint16_t(reg_base + reg::PACTL)] & 0x03 : 0;
+    if (exact()) return int64_t(8192) << rtr;  // E / 2^13, divided by 1, 2, 4 or 8
     float f = clock_freq;
     float r;
     if (f >= 2.01f)
@@ -39,10 +41,20 @@ int64_t Machine::determine_RTI_rates() {
         r = 8.9f;
     else
         r = 9.2f;
-    unsigned rtr = mem_ ? mem_[uint16_t(reg_base + reg::PACTL)] & 0x03 : 0;
     // The single-precision values are multiplied exactly, then truncated.
     int64_t period = whole_cycles(double(f) * double(r) * 1000.0);
     return std::max<int64_t>(1, period << rtr);
+}
+
+void Machine::rti_rearm() {
+    RTI_constant = determine_RTI_rates();
+    if (exact()) {
+        const int64_t into = (cycles - rti_origin) & (RTI_constant - 1);  // the periods are powers of 2
+        RTI_cycles = cycles - into + RTI_constant;
+    } else {
+        RTI_cycles = cycles + RTI_constant;
+    }
+    timer_changed();
 }
 
 void Machine::sync_timer() {
@@ -206,7 +218,7 @@ void Machine::compare_pins(int k, uint8_t oc1m, uint8_t oc1d) {
         porta = uint8_t((porta & ~oc1m) | (oc1d & oc1m));
     } else {
         const uint8_t bit = uint8_t(0x80 >> k);
-        switch ((mem_[uint16_t(reg_base + reg::TCTL1)] >> (2 * (4 - k))) & 0x03) {
+        switch (compare_action(k)) {
             case 1: porta ^= bit; break;
             case 2: porta &= uint8_t(~bit); break;
             case 3: porta |= bit; break;
@@ -215,6 +227,19 @@ void Machine::compare_pins(int k, uint8_t oc1m, uint8_t oc1d) {
     }
     if (board_evb && (before & 0x08) && !(porta & 0x08)) xirq_seen_from = cycles + 2;
     if (porta != before) pins_moved(cycles);
+}
+
+// TCTL1's OMn:OLn for OC2-OC5 (k 1-4): 0 none, 1 toggle, 2 clear, 3 set the pin.
+uint8_t Machine::compare_action(int k) const {
+    return (mem_[uint16_t(reg_base + reg::TCTL1)] >> (2 * (4 - k))) & 0x03;
+}
+
+// The port A pins OC2-OC5 drive (an action other than none), PA6-PA3.
+uint8_t Machine::compare_driven_pins() const {
+    uint8_t pins = 0;
+    for (int k = 1; k < 5; ++k)
+        if (compare_action(k)) pins |= uint8_t(0x80 >> k);
+    return pins;
 }
 
 void Machine::pacnt_down() {

@@ -311,7 +311,7 @@ int Session::get_load_address() {
             wm.locate_window(w, 2, 36);
             wm.print_window(w, "[RETURN]");
             wm.color_window(w, scr.colors.window_character_colors);
-            wm.locate_window(w, 2, 58);
+            wm.locate_window(w, 2, 57);  // after "> ", where the address is typed
         }
     };
     auto finish = [&](int result) {
@@ -322,6 +322,9 @@ int Session::get_load_address() {
         return result;
     };
     prompt();
+    // The text cursor stands where the address will be typed from the start, also while the
+    // mouse may still click [RETURN].
+    con.show_cursor();
     if (mouse) {
         con.m_setylim(40, 576);
         con.m_setxlim(80, 102);
@@ -337,7 +340,6 @@ int Session::get_load_address() {
         }
     }
     std::string text;
-    con.show_cursor();
     std::optional<uint16_t> at;
     for (;;) {
         if (con.igets(text, ui::SimScreen::kAddressField, ui::Console::Accept::address, scr.field_width(w)) ==
@@ -418,9 +420,13 @@ void Session::cpu_clock_freq() {
             scr.stat_write("The clock frequency has been changed");
             break;
         }
-        m.RTI_constant = m.determine_RTI_rates();
-        m.RTI_cycles += m.RTI_constant;
-        m.timer_changed();
+        if (m.exact()) {
+            m.rti_rearm();  // the chip's period is in E-cycles, whatever the frequency
+        } else {
+            m.RTI_constant = m.determine_RTI_rates();
+            m.RTI_cycles += m.RTI_constant;
+            m.timer_changed();
+        }
         con.bloop();
         scr.stat_write("Please `RESET` the CPU (`F3`), to use the new frequency");
     }

@@ -21,14 +21,19 @@ namespace korvu {
 namespace {
 constexpr uint64_t kSliceSteps = 20000;  // steps between two looks at the keys
 constexpr int64_t kFrameMs = 200;        // the picture is shown again at most this often
+constexpr const char* kIoScreenTitle = "User I/O screen";
 }  // namespace
+
+void Session::say_no_graphics(const char* title) {
+    scr.stat_write(std::string(title) + ": no graphics (no display, no sixel terminal)");
+}
 
 void Session::live_view(const char* title, instruments::LiveView view) {
     // A window needs no terminal; sixel graphics take the terminal from the text screen.
     std::unique_ptr<graphics::Presenter> presenter = graphics::SdlWindow::open(std::string("KORVU ") + title);
     const bool in_terminal = !presenter && display_adapter_ok;
     if (!presenter && !in_terminal) {
-        scr.stat_write(std::string(title) + ": no graphics (no display, no sixel terminal)");
+        say_no_graphics(title);
         return;
     }
     if (in_terminal) {
@@ -77,6 +82,11 @@ void Session::analog_plot_view() {
 }
 
 void Session::io_screen_view() {
+    // Said before a file is asked for, which could not be shown anyway.
+    if (!graphics::SdlWindow::display_named() && !display_adapter_ok) {
+        say_no_graphics(kIoScreenTitle);
+        return;
+    }
     const int w = scr.dialog(9, 10, 13, 70, true, "Insufficient memory to open I/O Menu window");
     wm.locate_window(w, 0, 22);
     wm.print_window(w, "User I/O Device");
@@ -105,7 +115,7 @@ void Session::io_screen_view() {
         if (key == '+' || key == '=') screen.nudge(m, +1);
         if (key == '-') screen.nudge(m, -1);
     };
-    live_view("User I/O screen", std::move(view));
+    live_view(kIoScreenTitle, std::move(view));
 }
 
 void Session::pins_dialog() {

@@ -36,6 +36,7 @@ SessionChip chip_state(const Machine& m) {
     c.cop_armed = m.cop_armed;
     c.cop_start = std::max<int64_t>(0, m.cop_start);  // before 0 only when the count was set back
     c.cop_count_from = m.cop_count_from;
+    c.rti_origin = m.rti_origin, c.config_cell = m.config_cell;
     return c;
 }
 
@@ -46,6 +47,7 @@ void restore_chip(Machine& m, const SessionChip& c) {
     m.protect_written = c.protect_written;
     m.irq_seen_from = c.irq_seen_from, m.xirq_seen_from = c.xirq_seen_from;
     m.cop_armed = c.cop_armed, m.cop_start = c.cop_start, m.cop_count_from = c.cop_count_from;
+    m.rti_origin = c.rti_origin, m.config_cell = c.config_cell;
     if (m.exact()) m.want_attention();
 }
 
@@ -139,7 +141,7 @@ int Session::save_setup() {
     con.locate(kNameTop, kNameLeft + 5);
     con.qprintf("<Enter Save filename>");
     con.locate(kNameBottom, 28);
-    con.qprintf("< [RETURN] for KORVU.SAV >");
+    con.qprintf(ui::format("< [RETURN] for %s >", std::string(session_default_name).c_str()));  // the name written
 
     // Until the file is written or the user gives up: a save that fails keeps the session.
     for (;;) {
@@ -170,8 +172,7 @@ void Session::restore_machine_state(const SessionState& st) {
     m.set_prescaler(uint16_t(st.prescaler));
     m.set_cycles(st.cycles);
     restore_chip(m, st.chip);
-    m.RTI_constant = m.determine_RTI_rates();
-    m.RTI_cycles = m.cycles + m.RTI_constant;
+    m.rti_rearm();
     m.timer_changed();
 }
 
@@ -226,8 +227,7 @@ void Session::apply_restored_images() {
     restore_machine_state(st);
     apply_images(st, eeprom_place(m), [this](uint16_t loc, uint8_t v) { m.poke(loc, v); });
     restore_pins(m, st.pins, scr);
-    m.RTI_constant = m.determine_RTI_rates();  // its rate follows the restored PACTL
-    m.RTI_cycles = m.cycles + m.RTI_constant;
+    m.rti_rearm();  // its rate follows the restored PACTL
     m.timer_changed();
     restored.reset();
 }

@@ -274,7 +274,8 @@ private:
     std::string io_definition_name;  // the definition file named last
     // Shows `view` while the program runs, in a window or in the terminal; refused, with the
     // reason, where neither shows graphics.
-    void live_view(const char* title, instruments::LiveView view);  // the code window's line for the last step executed, after a run
+    void live_view(const char* title, instruments::LiveView view);
+    void say_no_graphics(const char* title);  // neither a display nor a sixel terminal  // the code window's line for the last step executed, after a run
     void show_reset();      // the code window after a reset: no history, the start's source line
     void clear_code_window();  // empty, with its column separator
     void log_this_step();

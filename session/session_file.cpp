@@ -174,6 +174,7 @@ constexpr ChipCycle chip_cycles[] = {
     {"xirq-from", &SessionChip::xirq_seen_from},
     {"cop-start", &SessionChip::cop_start},
     {"cop-from", &SessionChip::cop_count_from},
+    {"rti-from", &SessionChip::rti_origin},
 };
 
 std::string chip_line(const SessionChip& c) {
@@ -182,6 +183,7 @@ std::string chip_line(const SessionChip& c) {
     for (const ChipFlag& f : chip_flags)
         if (c.*f.member) word(f.word);
     if (c.protect_written) word(format("protected=%02X", unsigned(c.protect_written)));
+    if (c.config_cell >= 0) word(format("config=%02X", unsigned(c.config_cell)));
     for (const ChipCycle& f : chip_cycles)
         if (c.*f.member) word(format("%s=%lld", f.word, static_cast<long long>(c.*f.member)));
     return out + "\n";
@@ -201,10 +203,11 @@ bool parse_chip(std::string_view words, SessionChip& c) {
         bool known = false;
         for (const ChipFlag& f : chip_flags)
             if (name == f.word && eq == std::string_view::npos) c.*f.member = known = true;
-        if (name == "protected") {
+        if (name == "protected" || name == "config") {
             uint32_t v = 0;
             if (!value.hex(0xFF, v) || v > 0xFF || !value.at_end()) return false;
-            c.protect_written = uint8_t(v);
+            if (name == "protected") c.protect_written = uint8_t(v);
+            else c.config_cell = int16_t(v);
             known = true;
         }
         for (const ChipCycle& f : chip_cycles) {

@@ -80,6 +80,8 @@ struct SessionChip {
     int64_t irq_seen_from = 0, xirq_seen_from = 0;  // 0: the fall counts already
     bool cop_armed = false;                      // the watchdog: $55 written, $AA not yet
     int64_t cop_start = 0, cop_count_from = 0;   // its divider's start, the tick its count starts at
+    int64_t rti_origin = 0;   // the cycle from which the RTI's divider counts
+    int16_t config_cell = -1; // CONFIG as programmed, for the next reset; -1: as it reads
     bool operator==(const SessionChip&) const = default;
     bool given() const { return *this != SessionChip{}; }
 };

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -615,6 +617,220 @@ TEST_F(Exact, APinHeldLowCountsAcrossASetBackCycleCount) {
     m.cc = 0x00;
     m.want_attention();
     EXPECT_EQ(entries(2), std::vector<uint16_t>{IRQ});
+}
+
+// The cycles (counted from the reset at 0) in which RTIF is set, over `cycles` cycles, a program
+// clearing it each time as it polls; `writes` are program writes of PACTL at their cycles.
+std::vector<int64_t> rtif_cycles(Machine& m, int64_t cycles, std::vector<std::pair<int64_t, uint8_t>> writes = {}) {
+    std::vector<int64_t> seen;
+    std::size_t next = 0;
+    while (m.cycles < cycles) {
+        if (next < writes.size() && m.cycles == writes[next].first) m.mm(0x1026, writes[next++].second, 1);
+        m.cycle_compute(1);
+        if (m.peek(0x1025) & 0x40) {
+            seen.push_back(m.cycles - 1);
+            m.mm(0x1025, 0x40, 1);  // writing 1 clears it
+        }
+    }
+    return seen;
+}
+
+// RM 10.4 (real-time interrupt): E / 2^13 from the free-running divider, divided by 1, 2, 4 or 8
+// as PACTL's RTR1:RTR0 say; the period is in E-cycles, whatever the clock.
+TEST_F(Exact, RtiPeriodIsEOver2To13DividedByRtr) {
+    struct Row {
+        const char* manual;
+        uint8_t rtr;
+        float clock;
+        std::vector<int64_t> flags;
+    };
+    const Row rows[] = {
+        {"RM 10.4, RTR 00: E/2^13", 0x00, 2.0f, {8192, 16384, 24576, 32768}},
+        {"RM 10.4, RTR 01: E/2^14", 0x01, 2.0f, {16384, 32768, 49152, 65536}},
+        {"RM 10.4, RTR 10: E/2^15", 0x02, 2.0f, {32768, 65536, 98304, 131072}},
+        {"RM 10.4, RTR 11: E/2^16", 0x03, 2.0f, {65536, 131072, 196608, 262144}},
+        {"RM 10.4, E-clock 1 MHz: the same E-cycles", 0x00, 1.0f, {8192, 16384, 24576, 32768}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.manual);
+        m.clock_freq = row.clock;
+        m.set_cycles(0);
+        m.pwr_reset();
+        std::vector<int64_t> seen = rtif_cycles(m, row.flags.back() + 1, {{10, row.rtr}});
+        EXPECT_EQ(seen, row.flags);
+    }
+}
+
+// RM 10.4: a write to RTR changes the rate at any time; the divider runs on, so the next flag
+// comes where it next ends a period of the new rate.
+TEST_F(Exact, RtrWrittenAtAnyTimeKeepsTheDividersPhase) {
+    struct Row {
+        const char* manual;
+        int64_t at;
+        uint8_t rtr;
+        int64_t next_flag;
+    };
+    const Row rows[] = {
+        {"RM 10.4: RTR 00 -> 01 mid-period", 10000, 0x01, 16384},
+        {"RM 10.4: RTR 01 -> 11", 20000, 0x03, 65536},
+        {"RM 10.4: RTR 11 -> 00 just after a flag", 70000, 0x00, 73728},
+    };
+    m.set_cycles(0);
+    m.pwr_reset();
+    std::vector<std::pair<int64_t, uint8_t>> writes;
+    for (const Row& row : rows) writes.push_back({row.at, row.rtr});
+    std::vector<int64_t> seen = rtif_cycles(m, 73729, writes);
+    EXPECT_EQ(seen, (std::vector<int64_t>{8192, 16384, 65536, 73728}));
+    for (const Row& row : rows) {
+        auto first = std::find_if(seen.begin(), seen.end(), [&](int64_t c) { return c > row.at; });
+        ASSERT_NE(first, seen.end()) << row.manual;
+        EXPECT_EQ(*first, row.next_flag) << row.manual;
+    }
+}
+
+// RM 5.1 (reset) and 6.2 (condition code register): reset sets S, X and I; the classic model keeps
+// $50. With S set the first STOP is a NOP.
+TEST_F(Exact, ResetSetsSXAndI) {
+    struct Row {
+        const char* manual;
+        ExecMode mode;
+        uint8_t cc;
+    };
+    const Row rows[] = {
+        {"RM 5.1: CCR after reset, S X I set", ExecMode::exact, 0xD0},
+        {"classic model: X and I set", ExecMode::classic, 0x50},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.manual);
+        m.set_mode(row.mode);
+        m.pwr_reset();
+        EXPECT_EQ(m.cc, row.cc);
+        code(0xE000, {0x07, 0xCF});  // TPA; STOP
+        m.pc = 0xE000, m.sp = 0x01FF;
+        m.step();
+        EXPECT_EQ(m.a, row.cc);
+        if (row.mode == ExecMode::exact) {
+            m.step();
+            EXPECT_FALSE(m.stopped);
+            EXPECT_EQ(m.string(), "STOP disabled -> NOP");
+            EXPECT_EQ(m.pc, 0xE002);
+        }
+    }
+}
+
+// RM 4.3 (EEPROM) and the BPROT register: BPRT0-BPRT3 keep their blocks from being programmed and
+// erased, PTCON the CONFIG cell; BPROT is $1F after reset.
+class ExactEeprom : public Exact {
+protected:
+    void pprog(uint8_t v) { m.mm(r(reg::PPROG), v, 1); }
+    // Erases the byte (byte erase), then programs `v` into it, the pulses' 10 ms passed each time.
+    void erase_and_program(uint16_t loc, uint8_t v) {
+        pprog(0x16), m.mm(loc, 0xFF, 1), pprog(0x17);
+        m.set_cycles(m.cycles + 20000), pprog(0x00);
+        pprog(0x02), m.mm(loc, v, 1), pprog(0x03);
+        m.set_cycles(m.cycles + 20000), pprog(0x00);
+    }
+};
+
+TEST_F(ExactEeprom, BprotProtectsItsBlocks) {
+    struct Row {
+        const char* manual;
+        uint8_t bprot;
+        uint16_t loc;
+        bool protected_;
+    };
+    const Row rows[] = {
+        {"BPRT0: $B600-$B61F", 0x01, 0xB600, true},  {"BPRT0: $B61F", 0x01, 0xB61F, true},
+        {"BPRT0 leaves $B620", 0x01, 0xB620, false}, {"BPRT1: $B620-$B65F", 0x02, 0xB620, true},
+        {"BPRT1: $B65F", 0x02, 0xB65F, true},        {"BPRT1 leaves $B660", 0x02, 0xB660, false},
+        {"BPRT2: $B660-$B6DF", 0x04, 0xB660, true},  {"BPRT2: $B6DF", 0x04, 0xB6DF, true},
+        {"BPRT3: $B6E0-$B7FF", 0x08, 0xB6E0, true},  {"BPRT3: $B7FF", 0x08, 0xB7FF, true},
+        {"BPRT3 leaves $B6DF", 0x08, 0xB6DF, false}, {"PTCON leaves the array", 0x10, 0xB700, false},
+        {"BPROT $1F after reset: all", 0x1F, 0xB640, true}, {"BPROT $00: none", 0x00, 0xB7FF, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.manual);
+        m.poke(row.loc, 0x5A);
+        m.poke(r(reg::BPROT), row.bprot);
+        erase_and_program(row.loc, 0x12);
+        EXPECT_EQ(m.peek(row.loc), row.protected_ ? 0x5A : 0x12);
+        // A row erase of the byte's row, and the bulk erase.
+        for (uint8_t pprog_erase : {uint8_t(0x0E), uint8_t(0x06)}) {
+            m.poke(row.loc, 0x00);
+            pprog(pprog_erase), m.mm(row.loc, 0xFF, 1), pprog(uint8_t(pprog_erase | 0x01));
+            m.set_cycles(m.cycles + 20000), pprog(0x00);
+            EXPECT_EQ(m.peek(row.loc), row.protected_ ? 0x00 : 0xFF) << "erase " << int(pprog_erase);
+        }
+    }
+    EXPECT_EQ(host.panels(PanelKind::warning), Messages{});
+}
+
+// The CONFIG cell: programmed and erased as an EEPROM byte while PTCON is clear, a plain write
+// ignored; the register reads the value of the last reset, and the next reset takes the new one.
+TEST_F(ExactEeprom, PtconProtectsConfigWhichTheNextResetTakes) {
+    struct Row {
+        const char* manual;
+        uint8_t bprot;
+        bool erase;       // a byte erase of CONFIG before programming it
+        uint8_t program;  // the value programmed
+        uint8_t after_reset;
+    };
+    const Row rows[] = {
+        {"PTCON clear: $0F -> $0D (1 to 0 bits)", 0x00, false, 0x0D, 0x0D},
+        {"PTCON set: CONFIG keeps $0F", 0x10, true, 0x0D, 0x0F},
+        {"BPRT0-3 set, PTCON clear", 0x0F, false, 0x0D, 0x0D},
+        {"PTCON clear: erased, then $FF kept (EEPROM at $F800)", 0x00, true, 0xFF, 0xFF},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.manual);
+        m.place_eeprom(0x0F);
+        m.pwr_reset();
+        m.set_cycles(100);
+        m.poke(r(reg::BPROT), row.bprot);
+        m.mm(r(reg::CONFIG), 0x00, 1);  // plain: ignored
+        if (row.erase) pprog(0x16), m.mm(r(reg::CONFIG), 0xFF, 1), pprog(0x17), pprog(0x00);
+        pprog(0x02), m.mm(r(reg::CONFIG), row.program, 1), pprog(0x03), pprog(0x00);
+        EXPECT_EQ(m.peek(r(reg::CONFIG)), 0x0F) << "until the reset";
+        m.pwr_reset();
+        EXPECT_EQ(m.peek(r(reg::CONFIG)), row.after_reset);
+        EXPECT_EQ(m.config_register, row.after_reset);
+        EXPECT_EQ(m.eep_base, row.after_reset == 0xFF ? 0xF800 : 0xB600);
+    }
+    EXPECT_EQ(host.messages(), Messages{});
+    m.place_eeprom(0x0F);
+}
+
+// RM 7.2 (port A) and 10.3 (output compare): a pin that OC2-OC5 drive (TCTL1's OMn:OLn not 00)
+// does not take a PORTA write; OC1 (OC1M) acts only at its compares, so a write still reaches its
+// pins; the compares go on driving the pin after the write.
+TEST_F(Exact, PortAWritesLeaveThePinsTheCompareDrives) {
+    struct Row {
+        const char* manual;
+        uint8_t tctl1, oc1m, before, write, after;
+    };
+    const Row rows[] = {
+        {"RM 7.2/10.3: OC2 toggles PA6, the write of $40 does not reach it", 0x40, 0x00, 0x00, 0x40, 0x00},
+        {"RM 7.2: TCTL1 00, the pin is the port's", 0x00, 0x00, 0x00, 0x40, 0x40},
+        {"RM 10.3: OC4 and OC5 set PA4, PA3; the other pins take the write", 0x0F, 0x00, 0x00, 0xFF, 0xE7},
+        {"RM 10.3: OC3 clears PA5, kept high", 0x20, 0x00, 0x20, 0x00, 0x20},
+        {"RM 10.3: OC1M selects PA6, the write reaches it", 0x00, 0x40, 0x00, 0x40, 0x40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.manual);
+        m.poke(r(reg::TCTL1), row.tctl1);
+        m.poke(r(reg::OC1M), row.oc1m);
+        m.poke(r(reg::PORTA), row.before);
+        m.mm(r(reg::PORTA), row.write, 1);
+        EXPECT_EQ(m.peek(r(reg::PORTA)) & 0xF8, row.after & 0xF8);
+    }
+    // OC2 toggling PA6: after the refused write the next compare still toggles it.
+    m.poke(r(reg::TCTL1), 0x40);
+    m.poke(r(reg::OC1M), 0x00);
+    m.poke(r(reg::PORTA), 0x00);
+    m.mm(r(reg::PORTA), 0x40, 1);
+    m.mm(r(reg::CFORC), 0x40, 1);  // FOC2
+    m.cycle_compute(2);
+    EXPECT_EQ(m.peek(r(reg::PORTA)) & 0x40, 0x40);
 }
 
 // Classic mode keeps its model: the same pending flag with I set is taken from the queue only, SWI

@@ -14,6 +14,7 @@ namespace korvu::ui {
 
 namespace {
 constexpr int kStatusVisibleMax = 66;
+constexpr std::size_t kStatusLinesMax = 8;  // a longer text is cut after its eighth line
 constexpr int kStatusShownMs = 2000;
 constexpr int kPauseMs = 3000;
 // The error panel: frame rows 8-20, columns 10-70, in light grey on red.
@@ -22,20 +23,61 @@ constexpr uint8_t kPanelAttr = 71;
 constexpr int kMessageLeft = 15, kMessageTop = 13, kMessageLastRow = 17;
 }  // namespace
 
-int SimScreen::open_message(const std::string& s) {
-    int visible = int(s.size() - size_t(std::count(s.begin(), s.end(), '`')));
-    const int e = (std::min(visible, kStatusVisibleMax) + 4) / 2;
-    const int w = dialog(10, 40 - e, 14, 40 + e, true, "Error opening status window");
-    con.attr = colors.window_character_colors;
-    wm.locate_window(w, 2, 2);
-    bool on = false;
-    for (char c : s) {
-        if (c == '`') {
-            on = !on;
-            con.attr = on ? colors.window_hi_lite : colors.window_character_colors;
-            continue;
+namespace {
+
+std::size_t visible_width(std::string_view s) { return s.size() - std::size_t(std::count(s.begin(), s.end(), '`')); }
+
+// The lines of a message box: a text wider than the box breaks at blanks (and at line feeds);
+// a word wider than the box alone is cut with the mark the box has always shown for it.
+std::vector<std::string> message_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    auto cut = [](std::string word) {
+        if (visible_width(word) <= std::size_t(kStatusVisibleMax)) return word;
+        word.resize(kStatusVisibleMax - 1);
+        return word + char(237);
+    };
+    for (std::size_t start = 0; start <= text.size() && lines.size() < kStatusLinesMax;) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view para = text.substr(start, end - start);
+        std::string line;
+        for (std::size_t at = 0; at <= para.size();) {
+            const std::size_t space = std::min(para.find(' ', at), para.size());
+            const std::string word(para.substr(at, space - at));
+            if (!line.empty() && visible_width(line) + 1 + visible_width(word) > std::size_t(kStatusVisibleMax)) {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + cut(word);
+            at = space + 1;
         }
-        con.qprint(uint8_t(c));
+        lines.push_back(line);
+        start = end + 1;
+    }
+    if (lines.size() > kStatusLinesMax) lines.resize(kStatusLinesMax);
+    return lines;
+}
+
+}  // namespace
+
+int SimScreen::open_message(const std::string& s) {
+    const std::vector<std::string> lines = message_lines(s);
+    std::size_t widest = 0;
+    for (const std::string& l : lines) widest = std::max(widest, visible_width(l));
+    const int e = (int(widest) + 4) / 2;
+    const int w = dialog(10, 40 - e, 13 + int(lines.size()), 40 + e, true, "Error opening status window");
+    con.attr = colors.window_character_colors;
+    bool on = false;  // a highlight goes on over a line break
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        wm.locate_window(w, 2 + int(n), 2);
+        if (on) con.attr = colors.window_hi_lite;
+        for (char c : lines[n]) {
+            if (c == '`') {
+                on = !on;
+                con.attr = on ? colors.window_hi_lite : colors.window_character_colors;
+                continue;
+            }
+            con.qprint(uint8_t(c));
+        }
     }
     return w;
 }
@@ -48,12 +90,7 @@ void SimScreen::stat_write(std::string_view text) {
     con.hide_cursor();
     const uint16_t saved_attr = con.attr;
 
-    std::string s(text);
-    const int visible = int(s.size() - size_t(std::count(s.begin(), s.end(), '`')));
-    if (visible > kStatusVisibleMax) {
-        s.resize(65);
-        s += char(237);
-    }
+    const std::string s(text);
     if (messages_wait) {
         expire_message(true);
         const int w = open_message(s);

@@ -66,6 +66,33 @@ TEST_F(KorvuE2e, StepRunBreakAndLeaveWithASave) {
     EXPECT_TRUE(fs::exists(dir / "korvu.sav"));
 }
 
+// The terminal's cursor is shown where the address is typed, after the prompt's "> ", while the
+// prompt waits for a key or a click; typing moves it on.
+TEST_F(KorvuE2e, TheStartAddressPromptShowsTheCursorAfterItsPrompt) {
+    const std::string prompt = "Enter starting address, or press [RETURN] for $FFFE > ";
+    const std::string pane = tmux.pane();
+    std::size_t row = 0, at = 0;
+    for (std::size_t line = 0, start = 0; start < pane.size(); ++row) {
+        const std::size_t end = std::min(pane.find('\n', start), pane.size());
+        if ((line = pane.find(prompt, start)) < end) {
+            // Cells before the prompt: UTF-8 lead bytes only (the box's frame is not ASCII).
+            for (std::size_t k = start; k < line; ++k) at += (uint8_t(pane[k]) & 0xC0) != 0x80;
+            break;
+        }
+        start = end + 1;
+    }
+    const std::string expected = std::to_string(at + prompt.size()) + "," + std::to_string(row) + " 1\n";
+    auto cursor = [&] { return tmux.command("display -p -t " + tmux.session() + " '#{cursor_x},#{cursor_y} #{cursor_flag}'"); };
+    EXPECT_TRUE(tmux.wait_until([&] { return cursor() == expected; })) << cursor() << " not " << expected << pane;
+    tmux.keys("e");
+    EXPECT_TRUE(tmux.wait_until([&] {
+        return cursor() == std::to_string(at + prompt.size() + 1) + "," + std::to_string(row) + " 1\n";
+    })) << cursor();
+    tmux.keys("Escape");
+    EXPECT_TRUE(tmux.wait_for("Enter 1-6 from the above selections")) << tmux.pane();
+    EXPECT_TRUE(tmux.quit_from_main_menu()) << tmux.pane();
+}
+
 TEST_F(KorvuE2e, LeavingWithoutSavingWritesNothing) {
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();

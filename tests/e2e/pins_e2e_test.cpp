@@ -51,6 +51,13 @@ TEST(PinsE2e, AStimulusLoadedInTheDialogPlaysWhileTheProgramRuns) {
     ASSERT_TRUE(tmux.wait_for("5) Analog and pins")) << tmux.pane();
     tmux.keys("3");
     EXPECT_TRUE(tmux.wait_for("A/D plot: no graphics (no display, no sixel terminal)")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("A/D plot: no graphics")) << tmux.pane();
+    // The I/O screen says so too, before any definition file is asked for.
+    ASSERT_TRUE(tmux.wait_for("5) Analog and pins")) << tmux.pane();
+    tmux.keys("4");
+    EXPECT_TRUE(tmux.wait_for("User I/O screen: no graphics (no display, no sixel terminal)")) << tmux.pane();
+    EXPECT_EQ(tmux.pane().find("Definition file >"), std::string::npos) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("User I/O screen: no graphics")) << tmux.pane();
     tmux.keys("Escape");
     EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
 }

@@ -87,8 +87,9 @@ TEST_F(InterruptPinsRun, AStopEndsOnlyOnAPinLowAlready) {
     file("now.stim", "0 IRQ 0\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pins[1]);
-        std::vector<std::string> args = {irq_count, "--exact", "--start", "E100", "--poke", "E100=0E,CF,20,FD",
-                                         "--cycles", "3000"};  // CLI; STOP; BRA to the STOP
+        // LDAA #$40; TAP (S and I clear: the reset set them); STOP; BRA to the STOP
+        std::vector<std::string> args = {irq_count, "--exact", "--start", "E100", "--poke", "E100=86,40,06,CF,20,FD",
+                                         "--cycles", "3000"};
         for (const std::string& a : c.pins) args.push_back(a.find(".stim") != std::string::npos ? file(a) : a);
         json j = report(args, c.code);
         EXPECT_EQ(j["stop"], c.stop);

@@ -173,7 +173,7 @@ TEST_F(SaveRestore, NameScreen) {
     EXPECT_THROW(s->save_setup(), platform::ScriptExhausted);
     EXPECT_EQ(row_text(8).substr(29, 21), "<Enter Save filename>");
     EXPECT_EQ(row_text(10).substr(27, 12), "Filename: ab");
-    EXPECT_EQ(row_text(13).substr(27, 26), "< [RETURN] for KORVU.SAV >");
+    EXPECT_EQ(row_text(13).substr(27, 26), "< [RETURN] for korvu.sav >");
     ui::test::expect_golden("save_filename", plat.screen());
 }
 

@@ -151,6 +151,9 @@ TEST(SessionFile, TheChipLineHoldsWhatIsSetAndNothingElse) {
         // from the divider's fifth tick.
         {with([](SessionChip& c) { c.cop_armed = true, c.cop_start = 131072, c.cop_count_from = 5; }),
          "Chip=cop-armed cop-start=131072 cop-from=5"},
+        // A CONFIG programmed for the next reset; the RTI's divider started by a reset at 40000.
+        {with([](SessionChip& c) { c.config_cell = 0x0D, c.rti_origin = 40000; }), "Chip=config=0D rti-from=40000"},
+        {with([](SessionChip& c) { c.config_cell = 0x00; }), "Chip=config=00"},
     };
     for (const auto& [chip, line] : cases) {
         SCOPED_TRACE(line);
@@ -187,7 +190,7 @@ TEST(SessionFile, TheChipLineHoldsWhatIsSetAndNothingElse) {
     st.exact = true;
     const std::string good = format_session(st);
     for (const char* bad : {"Chip=wai wait", "Chip=protected=100", "Chip=irq-from=-1", "Chip=wai=1", "Chip=protected=",
-                            "ChipMode=special", "Map=4000-3000=ram"}) {
+                            "Chip=config=1FF", "Chip=rti-from=-5", "ChipMode=special", "Map=4000-3000=ram"}) {
         SCOPED_TRACE(bad);
         std::string text = good;
         text.insert(text.find("\nOn-chip RAM"), std::string(bad) + "\n");

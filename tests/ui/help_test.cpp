@@ -464,6 +464,9 @@ TEST(HelpTexts, TopicsTellWhatTheirScreensDo) {
         {26, "PC: the next instruction"},               // the register window's PC
         {3, "its memory over the program's bytes"},     // a restored session's images win
         {26, "While a program runs, `Alt-S` and `Alt-Z` act and the run goes on"},
+        {3, "A clock not above 0 or above the configuration's highest is replaced by the default"},
+        {29, "A run is not paced to the chip's speed"},
+        {55, "`Enter` alone saves to korvu.sav"},
     };
     for (const Case& c : cases)
         EXPECT_NE(topic_source(c.topic).find(c.says), std::string::npos) << "topic " << c.topic << ": " << c.says;

@@ -34,6 +34,34 @@ TEST_F(MessagesTest, StatWriteAtItsWidthLimits) {
     EXPECT_EQ(be.shown.at(11, 6 + 65).ch, 237);
 }
 
+// A longer text wraps at blanks inside a taller box: nothing is cut, no mark is added. A line
+// feed breaks the line, and a highlight goes on over a break.
+TEST_F(MessagesTest, ALongMessageWrapsInsideItsBox) {
+    const std::string text = "examples/a-long-name-of-a-definition.def: line 3, column 21: position (640,0) is "
+                             "off the 640 x 480 screen";
+    ui.stat_write(text);
+    auto row = [&](int r) {
+        std::string line;
+        for (int c = 0; c < platform::kCols; ++c) line += char(be.shown.at(r, c).ch);
+        return line;
+    };
+    EXPECT_NE(row(11).find("examples/a-long-name-of-a-definition.def: line 3, column 21:"), std::string::npos) << row(11);
+    EXPECT_NE(row(12).find("position (640,0) is off the 640 x 480 screen"), std::string::npos) << row(12);
+    EXPECT_NE(row(14).find(char(200)), std::string::npos) << "the bottom frame under both lines: " << row(14);
+    for (int r = 9; r <= 15; ++r) EXPECT_EQ(row(r).find(char(237)), std::string::npos) << row(r);
+
+    ui.stat_write("Error: The CONFIG register cannot be written to after 64 clock cycles\nPress `<RETURN>` to continue");
+    EXPECT_NE(row(11).find("Error: The CONFIG register cannot be written to after 64 clock"), std::string::npos) << row(11);
+    EXPECT_NE(row(12).find(" cycles "), std::string::npos) << row(12);
+    const std::size_t press = row(13).find("Press <RETURN> to continue");
+    ASSERT_NE(press, std::string::npos) << row(13);
+    EXPECT_EQ(be.shown.at(13, int(press) + 6).attr, colors.window_hi_lite);
+    EXPECT_EQ(be.shown.at(13, int(press)).attr, colors.window_character_colors);
+
+    ui.stat_write("one `highlight that runs over the break of the line, as far as it must go before it ends` here");
+    EXPECT_EQ(be.shown.at(12, 7).attr, colors.window_hi_lite) << row(12);
+}
+
 TEST_F(MessagesTest, BackQuotesHighlightAndTakeNoRoom) {
     const std::string text = "Clock changed: do a `RESET` or press `F3` to restart it";
     ASSERT_EQ(text.size(), 55u);

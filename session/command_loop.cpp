@@ -309,7 +309,7 @@ bool Session::run_command(ui::Command c) {
     arm_data_breakpoints();  // a change is one that execution makes from here
     switch (c) {
     case C::none: break;
-    case C::spawn_assembler: ui::spawn_assembler_keeping_screen(scr, config); break;
+    case C::spawn_assembler: assemble_program_source(); break;
     case C::assemble: assemble(m, scr); break;
     case C::brk_pts: brk_pts(); break;
     case C::display_breakpoints: display_breakpoints(); break;
@@ -353,7 +353,8 @@ bool Session::run_command(ui::Command c) {
     case C::session_log: session_log(); break;
     case C::xternal_events_menu:
         ui::xternal_events_menu(scr, m, display_adapter_ok,
-                                {[this] { analog_plot_view(); }, [this] { io_screen_view(); }, [this] { pins_dialog(); }});
+                                {[this] { analog_plot_view(); }, [this] { io_screen_view(); }, [this] { pins_dialog(); },
+                                 [this] { spi_dialog(); }});
         break;
     case C::pins_dialog: pins_dialog(); break;
     case C::timer_data: ui::timer_data(scr, m); break;

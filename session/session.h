@@ -16,6 +16,7 @@
 
 #include "ui/config.h"
 #include "cpu/machine.h"
+#include "devices/spi_log.h"
 #include "instruments/live_view.h"
 #include "debug/debugger.h"
 #include "debug/history.h"
@@ -50,6 +51,9 @@ bool listing_matches(const ListingIndex& listing, const LoadedImage& image);
 // A highest clock that can be run at: above zero and a number.
 inline bool usable_clock(float mhz) { return std::isfinite(mhz) && mhz > 0.0f; }
 
+// The source of the program file `s19`: the same name with ".asm", else ".s" (any case).
+std::optional<std::string> program_source(const std::string& s19);
+
 class Session {
 public:
     Session(Machine& m, ui::SimScreen& screen, const Config& config);
@@ -78,6 +82,17 @@ public:
     void load_program(int pos, std::size_t divisor);
     // The "Load a new S19 file" command.
     void reload();
+    // Asks for the start address, then loads `file` as the program (`loaded` runs once it is in
+    // memory, before the session starts afresh); false, nothing changed, when the question is
+    // left with Esc.
+    bool load_with_start(const std::string& file, const std::function<void()>& loaded);
+    // A: assembles the program's source (FILE.asm, else FILE.s) with the configured assembler,
+    // then offers to load what it made, its breakpoints kept (moved with their labels). Without
+    // a program or its source, the assembler starts through its options prompt.
+    void assemble_program_source();
+    // Loads `s19_name` again after it was assembled anew; a breakpoint at a label's address
+    // or past it goes where that label went, one elsewhere stays.
+    void load_assembled();
     // After another program was loaded: cycles and timing from zero, an empty code window
     // showing where the program starts; break and watch points stay for the same program only.
     void start_afresh(bool same_program);
@@ -269,6 +284,12 @@ private:
     void show_last_step();
     // --- pins and their graphic views (live_views.cpp) -----------------------------------
     void pins_dialog();       // Alt-N, External Events 5
+    void spi_dialog();        // External Events 6
+
+    // --- parts wired to the chip (memory/wiring.h) -----------------------------------------
+    // The session's one wiring, to which a board's parts or a waveform writer connect; it
+    // records the SPI's frames for the SPI dialog.
+    Wiring& wiring() { return *wiring_; }
     void analog_plot_view();  // External Events 3: the A/D plot, live
     void io_screen_view();    // External Events 4: a user I/O screen, live
     std::string io_definition_name;  // the definition file named last
@@ -300,6 +321,9 @@ private:
     bool open_program(const std::string& name, std::string_view what = kProgramUnreadable);
     static constexpr std::string_view kProgramUnreadable = "The specified .S19 file cannot be read:";
     void close_files();  // the listing, the disk log, the printer job
+
+    std::unique_ptr<Wiring> wiring_ = std::make_unique<Wiring>(m);
+    devices::SpiLog& spi_log_ = wiring_->own(std::make_unique<devices::SpiLog>());
 };
 
 }  // namespace korvu

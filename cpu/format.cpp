@@ -30,4 +30,16 @@ std::string vformat(const char* fmt, va_list ap) {
     return out;
 }
 
+std::string quoted(std::string_view bytes, std::size_t limit) {
+    std::string out = "\"";
+    for (char c : bytes.substr(0, limit)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            out += format("\\x%02X", unsigned(u));
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
 }  // namespace korvu

@@ -138,7 +138,7 @@ json Server::set_breakpoints(const json& a) {
     std::vector<Asked> asked;
     if (const auto bps = a.find("breakpoints"); bps != a.end()) {
         for (const json& b : *bps) {
-            asked.push_back({next_breakpoint_id_++, b.at("line").get<int>()});
+            asked.push_back({next_breakpoint_id_++, int(whole_number(b, "line", 0, INT32_MAX))});
             asked.back().take_conditions(b);
         }
     } else if (const auto lines = a.find("lines"); lines != a.end()) {

@@ -90,7 +90,7 @@ json Server::scopes(const json&) {
 json Server::variables(const json& a) {
     require_program();
     Machine& m = machine_;
-    const int ref = a.at("variablesReference").get<int>();
+    const int ref = int(whole_number(a, "variablesReference", 0, INT32_MAX));
     json vars = json::array();
     auto add = [&](std::string name, std::string value, int children = 0, std::optional<uint16_t> memory = {},
                    std::string evaluate_name = {}) {
@@ -138,7 +138,7 @@ json Server::variables(const json& a) {
 json Server::set_variable(const json& a) {
     require_program();
     Machine& m = machine_;
-    const int ref = a.at("variablesReference").get<int>();
+    const int ref = int(whole_number(a, "variablesReference", 0, INT32_MAX));
     const std::string name = a.at("name").get<std::string>();
     const std::string value = a.at("value").get<std::string>();
     auto bad = [&](const std::string& why) { return RequestError{name + ": " + why}; };

@@ -57,11 +57,12 @@ std::string instruction_at(Machine& m, uint16_t at, unsigned& length) {
 
 }  // namespace
 
-uint16_t Server::address(const json& reference, const json& offset) const {
+uint16_t Server::address(const json& a) const {
+    const json& reference = a.value("memoryReference", json());
     if (!reference.is_string()) throw RequestError{"memoryReference must be a string"};
     const std::optional<uint16_t> at = debug::address_of(debugger_.program, reference.get<std::string>());
     if (!at) throw RequestError{"no address or label " + reference.get<std::string>()};
-    const int64_t off = offset.is_number_integer() ? offset.get<int64_t>() : 0;
+    const int64_t off = whole_number(a, "offset", -0x10000, 0x10000, 0);
     const int64_t where = int64_t(*at) + off;
     if (where < 0 || where > 0xFFFF) throw RequestError{format("the address $%04X%+lld is outside the 64 K of the chip", *at, static_cast<long long>(off))};
     return uint16_t(where);
@@ -69,9 +70,8 @@ uint16_t Server::address(const json& reference, const json& offset) const {
 
 json Server::read_memory(const json& a) {
     require_program();
-    const uint16_t at = address(a.at("memoryReference"), a.value("offset", json(0)));
-    const int64_t asked = a.at("count").get<int64_t>();
-    if (asked < 0) throw RequestError{"count must not be negative"};
+    const uint16_t at = address(a);
+    const int64_t asked = whole_number(a, "count", 0, UINT32_MAX);
     const int64_t count = std::min<int64_t>(asked, 0x10000 - int64_t(at));
     std::vector<uint8_t> bytes;
     for (int64_t i = 0; i < count; ++i) bytes.push_back(machine_.peek(uint16_t(at + i)));
@@ -82,7 +82,7 @@ json Server::read_memory(const json& a) {
 
 json Server::write_memory(const json& a) {
     require_program();
-    const uint16_t at = address(a.at("memoryReference"), a.value("offset", json(0)));
+    const uint16_t at = address(a);
     const std::optional<std::vector<uint8_t>> bytes = from_base64(a.at("data").get<std::string>());
     if (!bytes) throw RequestError{"data is no base64 text"};
     const std::size_t room = 0x10000 - std::size_t(at);
@@ -97,10 +97,9 @@ json Server::write_memory(const json& a) {
 json Server::disassemble(const json& a) {
     require_program();
     Machine& m = machine_;
-    const uint16_t base = address(a.at("memoryReference"), a.value("offset", json(0)));
-    const int64_t first = a.value("instructionOffset", int64_t(0));
-    const int64_t count = a.at("instructionCount").get<int64_t>();
-    if (count < 0 || count > 0x10000) throw RequestError{"instructionCount must be 0 to 65536"};
+    const uint16_t base = address(a);
+    const int64_t first = whole_number(a, "instructionOffset", -0x10000, 0x10000, 0);
+    const int64_t count = whole_number(a, "instructionCount", 0, 0x10000);
 
     // The instruction starts before `base`: decoded from far enough back that the decoding
     // falls into step with the one at `base`.

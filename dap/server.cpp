@@ -1,6 +1,7 @@
 #include "dap/server.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "cpu/format.h"
 #include "platform/whole_file.h"
@@ -66,6 +67,36 @@ std::string text(const json& a, const char* name) {
     if (!it->is_string()) throw RequestError{std::string(name) + " must be a string"};
     return it->get<std::string>();
 }
+
+}  // namespace
+
+int64_t whole_number(const json& a, const char* name, int64_t lo, int64_t hi, std::optional<int64_t> otherwise) {
+    const auto it = a.find(name);
+    if (it == a.end() || it->is_null()) {
+        if (otherwise) return *otherwise;
+        throw RequestError{std::string(name) + " is missing"};
+    }
+    auto bad = [&] {
+        return RequestError{format("%s must be a whole number from %lld to %lld, not %s", name, static_cast<long long>(lo),
+                                   static_cast<long long>(hi), it->dump().substr(0, 40).c_str())};
+    };
+    if (it->is_number_unsigned()) {
+        if (it->get<uint64_t>() > uint64_t(hi)) throw bad();
+        return int64_t(it->get<uint64_t>());
+    }
+    if (it->is_number_integer()) {
+        if (it->get<int64_t>() < lo || it->get<int64_t>() > hi) throw bad();
+        return it->get<int64_t>();
+    }
+    // 2.0 is a whole number written as a fraction; 1.5, 1e308 and NaN are not taken.
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        if (d == std::floor(d) && d >= double(lo) && d <= double(hi)) return int64_t(d);
+    }
+    throw bad();
+}
+
+namespace {
 
 // A byte given as a number or as hexadecimal text; -1 when not given.
 int byte_setting(const json& a, const char* name) {

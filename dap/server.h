@@ -35,6 +35,12 @@ struct RequestError {
     std::string message;
 };
 
+// The whole number `name` of the arguments `a`, from `lo` to `hi` (hi >= 0); `otherwise` when it
+// is not given. A fraction, a number out of the range (1e308) or no number at all is a
+// RequestError that says which and shows the value given.
+int64_t whole_number(const nlohmann::json& a, const char* name, int64_t lo, int64_t hi,
+                     std::optional<int64_t> otherwise = std::nullopt);
+
 class Server {
 public:
     using Writer = std::function<void(const std::string&)>;
@@ -106,7 +112,7 @@ private:
     json source_json() const;            // the program's source as a DAP Source
     json location(uint16_t at) const;     // {source, line} of an address, or {}
     std::string routine_name(uint16_t at) const;
-    uint16_t address(const json& reference, const json& offset) const;  // memoryReference + offset
+    uint16_t address(const json& a) const;  // memoryReference + offset of the arguments
     void apply_breakpoints();             // the resolved addresses to the core
     bool breakpoint_holds();              // at pc: some breakpoint's condition and hit count hold
     json resolve_source_breakpoints();

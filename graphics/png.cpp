@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/atomic_file.h"
+
 namespace korvu::graphics {
 
 std::string write_png(const FrameBuffer& frame, const std::string& path) {
@@ -22,11 +24,25 @@ std::string write_png(const FrameBuffer& frame, const std::string& path) {
         colormap[3 * i + 1] = uint8_t(palette[i] >> 8);
         colormap[3 * i + 2] = uint8_t(palette[i]);
     }
-    if (!png_image_write_to_file(&image, path.c_str(), 0, frame.pixels.data(), kWidth, colormap)) {
-        std::string why = image.message[0] ? image.message : "cannot write";
+    // Made in memory and written as every other output is: whole or not at all, through a
+    // link, into a device, never removing what cannot be written (libpng's own file writer
+    // deletes its file on an error, /dev/full included).
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> bytes;
+    if (png_image_write_get_memory_size(image, size, 0, frame.pixels.data(), kWidth, colormap)) {
+        bytes.resize(size);
+        if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, frame.pixels.data(), kWidth, colormap))
+            bytes.clear();
+    }
+    if (bytes.empty()) {
+        std::string why = image.message[0] ? image.message : "cannot encode";
         png_image_free(&image);
         return path + ": " + why;
     }
+    std::string why;
+    if (!write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), size), &why,
+                               SpecialFile::write_into))
+        return path + ": " + why;
     return {};
 }
 

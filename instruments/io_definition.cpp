@@ -155,11 +155,14 @@ private:
             const int line = in_.line(), column = in_.column();
             if (in_.done()) return fault("the device is not ended by \";\"");
             std::string name = upper_text(in_.word());
-            if (name.empty()) return fault(format("expected a field name, found \"%c\"", in_.peek()));
+            if (name.empty()) {
+                const char c = in_.peek();
+                return fault("expected a field name, found " + quoted(std::string_view(&c, 1)));
+            }
             int index = -1;
             for (int i = 0; i < 10; ++i)
                 if (name == names[i]) index = i;
-            if (index < 0) return fault_at(line, column, "unknown field \"" + name.substr(0, 20) + "\"");
+            if (index < 0) return fault_at(line, column, "unknown field " + quoted(name, 20));
             if (seen[index]) return fault_at(line, column, "field " + name + " given twice");
             seen[index] = true;
             in_.skip();
@@ -178,7 +181,7 @@ private:
                 break;
             }
             if (in_.done()) return fault("the device is not ended by \";\"");
-            return fault(format("expected \",\" or \";\", found \"%c\"", c));
+            return fault("expected \",\" or \";\", found " + quoted(std::string_view(&c, 1)));
         }
         // What each kind needs.
         auto missing = [&](const char* what) {
@@ -231,7 +234,7 @@ private:
                         has_kind = true;
                         return std::nullopt;
                     }
-                return bad("unknown device \"" + kind.substr(0, 20) + "\"");
+                return bad("unknown device " + quoted(kind, 20));
             }
             case 1: {  // position=(x,y)
                 if (in_.peek() != '(') return bad("position is written (x,y)");

@@ -105,8 +105,7 @@ bool parse_pin_value(const PinId& pin, std::string_view text, double& out, std::
         case PinId::vrl:
         case PinId::vrh:
             if (!parse_volts(text, out) || out < 0 || out > pins::vdd) {
-                error = format("%s takes volts from 0 to 5, not \"%.*s\"", pin_name(pin).c_str(),
-                               int(std::min<std::size_t>(text.size(), 40)), text.data());
+                error = pin_name(pin) + " takes volts from 0 to 5, not " + quoted(text);
                 return false;
             }
             return true;
@@ -117,14 +116,12 @@ bool parse_pin_value(const PinId& pin, std::string_view text, double& out, std::
                 out = text == "1";
                 return true;
             }
-            error = format("%s takes 0 or 1, not \"%.*s\"", pin_name(pin).c_str(),
-                           int(std::min<std::size_t>(text.size(), 40)), text.data());
+            error = pin_name(pin) + " takes 0 or 1, not " + quoted(text);
             return false;
         case PinId::byte: {
             unsigned v = 0;
             if (!parse_hex_byte(text, v)) {
-                error = format("%s takes a hex byte, not \"%.*s\"", pin_name(pin).c_str(),
-                               int(std::min<std::size_t>(text.size(), 40)), text.data());
+                error = pin_name(pin) + " takes a hex byte, not " + quoted(text);
                 return false;
             }
             out = v;
@@ -147,8 +144,7 @@ bool parse_pin_assignment(std::string_view text, bool analog, PinChange& out, st
                        : out.pin.kind == PinId::bit || out.pin.kind == PinId::byte || out.pin.kind == PinId::irq ||
                              out.pin.kind == PinId::xirq;
     if (!known || !fits) {
-        error = "unknown " + std::string(analog ? "analog input" : "pin") + " \"" +
-                std::string(name.substr(0, 40)) + "\"";
+        error = "unknown " + std::string(analog ? "analog input" : "pin") + " " + quoted(name);
         return false;
     }
     return parse_pin_value(out.pin, text.substr(eq + 1), out.value, error);
@@ -185,13 +181,13 @@ bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::str
         uint64_t cycle = 0;
         bool digits = !words[0].empty() && words[0].size() <= 18;
         for (char ch : words[0]) digits = digits && ch >= '0' && ch <= '9';
-        if (!digits) return fail("bad cycle count \"" + std::string(words[0].substr(0, 40)) + "\"");
+        if (!digits) return fail("bad cycle count " + quoted(words[0]));
         for (char ch : words[0]) cycle = cycle * 10 + uint64_t(ch - '0');
         c.cycle = int64_t(cycle);
         if (c.cycle < last) return fail("cycle counts must not go down");
         last = c.cycle;
         if (!parse_pin_name(words[1], true, c.pin))
-            return fail("unknown pin \"" + std::string(words[1].substr(0, 40)) + "\"");
+            return fail("unknown pin " + quoted(words[1]));
         if ((c.pin.kind == PinId::irq || c.pin.kind == PinId::xirq) && !interrupt_pins)
             return fail(pin_name(c.pin) + " needs the chip-exact mode");
         std::string why;

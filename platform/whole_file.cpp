@@ -41,6 +41,7 @@ WholeRead read_bounded(const std::string& path, std::string& out, std::string& r
         reason = std::move(why);
         return WholeRead::unreadable;
     };
+    if (path.find('\0') != std::string::npos) return fail("a file name holds no NUL byte");
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return fail(std::strerror(errno));

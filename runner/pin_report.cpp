@@ -33,11 +33,11 @@ bool apply_pins(Machine& m, const Options& o, PinSetup& setup, std::string& erro
 bool write_pin_pictures(Machine& m, const Options& o, const PinSetup& setup, std::string& error) {
     std::string why;
     if (!o.plot_png.empty() && !(why = instruments::write_analog_plot_png(m, instruments::plot_group(m), o.plot_png)).empty()) {
-        error = "cannot write " + o.plot_png + ": " + why;
+        error = "cannot write " + why;  // the writer's text names the file
         return false;
     }
     if (setup.io_screen && !(why = instruments::write_io_screen_png(*setup.io_screen, m, o.io_png)).empty()) {
-        error = "cannot write " + o.io_png + ": " + why;
+        error = "cannot write " + why;
         return false;
     }
     return true;

@@ -188,7 +188,11 @@ std::string shared_file(const Options& o) {
                                 {"--sci-in", o.sci_in == "-" ? "" : o.sci_in, false},
                                 {"--sci-script", o.sci_script, false},
                                 {"--expect-sci", o.expect_sci && (*o.expect_sci)[0] == '@' ? o.expect_sci->substr(1) : "",
-                                 false}};
+                                 false},
+                                {"--stimulus", o.stimulus, false},
+                                {"--io-screen", o.io_screen, false},
+                                {"--plot-png", o.plot_png, true},
+                                {"--io-png", o.io_png, true}};
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t k = i + 1; k < files.size(); ++k) {
             const Named &a = files[i], &b = files[k];

@@ -272,7 +272,7 @@ std::string format_session(const SessionState& st) {
         for (float v : p.volts) out += format(" %.3f", double(v));
         line(out, "\nVRL=%.3f", double(p.vrl));
         line(out, "VRH=%.3f", double(p.vrh));
-        line(out, "Stimulus=%s", p.stimulus.c_str());
+        out += "Stimulus=" + p.stimulus + "\n";  // whole, whatever bytes the name holds
         line(out, "Played=%lld", static_cast<long long>(p.played));
     }
     bool any = false;

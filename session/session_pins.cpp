@@ -1,5 +1,6 @@
 #include "session/session_pins.h"
 
+#include "cpu/format.h"
 #include "platform/files.h"
 
 namespace korvu {
@@ -19,6 +20,9 @@ SessionPins session_pins(const Machine& m) {
 }
 
 std::string load_stimulus_file(Machine& m, const std::string& path, std::size_t played) {
+    // The system cannot open such a name (it would open the name up to the NUL), and a session
+    // file could not keep it.
+    if (path.find('\0') != std::string::npos) return "The stimulus file name " + quoted(path, 80) + " holds a NUL byte";
     std::string text, why;
     if (!platform::read_whole_file(path, text, why)) return platform::file_error(path, why);
     std::vector<PinChange> changes;

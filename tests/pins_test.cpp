@@ -178,6 +178,30 @@ TEST_F(Pins, StimulusChangesReachTheAdAtTheirCycle) {
     EXPECT_EQ(read(reg::ADR1), 0x80);
 }
 
+// A control byte of the file (a NUL, an escape) in a message is shown as \xHH: printed as it
+// was, a NUL would cut the message there.
+TEST(StimulusFile, ControlBytesInAMessageAreEscapes) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"10 PA1 1\0x\n"s, "line 1: PA1 takes 0 or 1, not \"1\\x00x\""},
+        {"10 P\0A1 1\n"s, "line 1: unknown pin \"P\\x00A1\""},
+        {"1\x1b PA1 1\n"s, "line 1: bad cycle count \"1\\x1B\""},
+        {"10 PE0 \x7f\n"s, "line 1: PE0 takes volts from 0 to 5, not \"\\x7F\""},
+        {"10 PORTC 1\0\n"s, "line 1: PORTC takes a hex byte, not \"1\\x00\""},
+    };
+    for (const auto& [text, message] : cases) {
+        std::vector<PinChange> out;
+        std::string error;
+        EXPECT_FALSE(parse_stimulus(text, out, error));
+        EXPECT_EQ(error, message);
+        EXPECT_EQ(error.find('\0'), std::string::npos);
+    }
+    PinChange one;
+    std::string error;
+    EXPECT_FALSE(parse_pin_assignment("PA\0="s, false, one, error));
+    EXPECT_EQ(error, "unknown pin \"PA\\x00\"");
+}
+
 TEST(StimulusFile, GoodAndBadLines) {
     struct Case { const char* text; const char* error; };  // error "": parses
     const Case cases[] = {

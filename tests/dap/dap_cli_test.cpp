@@ -171,6 +171,43 @@ TEST(Dap, AFramingFaultCostsNoWellFormedRequestItsAnswer) {
     EXPECT_EQ(c.close_and_wait(), 0);
 }
 
+// A number the request cannot take is named with what is wrong with it and the value given; a
+// fraction is no count, and a reference beyond the int range is not read as another one.
+TEST(Dap, NumbersOutOfTheirRangeAreRefusedWithTheValue) {
+    DapClient c;
+    start(c, {{"program", calls}, {"stopOnEntry", true}});
+    struct Case {
+        std::string command;
+        json arguments;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"readMemory", json::parse(R"({"memoryReference":"0xE000","count":1e308})"),
+         "count must be a whole number from 0 to 4294967295, not 1e+308"},
+        {"readMemory", {{"memoryReference", "0xE000"}, {"count", 1.5}}, "count must be a whole number from 0 to 4294967295, not 1.5"},
+        {"readMemory", {{"memoryReference", "0xE000"}, {"count", -1}}, "not -1"},
+        {"readMemory", {{"memoryReference", "0xE000"}, {"count", "8"}}, "not \"8\""},
+        {"readMemory", {{"memoryReference", "0xE000"}}, "count is missing"},
+        {"readMemory", {{"memoryReference", "0xE000"}, {"count", 4}, {"offset", 0.5}}, "offset must be a whole number"},
+        {"variables", {{"variablesReference", int64_t(1) << 62}},
+         "variablesReference must be a whole number from 0 to 2147483647, not 4611686018427387904"},
+        {"variables", {{"variablesReference", 1.25}}, "not 1.25"},
+        {"disassemble", {{"memoryReference", "0xE000"}, {"instructionCount", 70000}}, "instructionCount must be a whole number from 0 to 65536, not 70000"},
+        {"disassemble", {{"memoryReference", "0xE000"}, {"instructionCount", 4}, {"instructionOffset", 1e10}}, "instructionOffset must be"},
+        {"setBreakpoints", {{"source", {{"path", "calls.s"}}}, {"breakpoints", {{{"line", 2.5}}}}}, "line must be a whole number"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.command + " " + k.arguments.dump());
+        json r = c.request(k.command, k.arguments);
+        EXPECT_FALSE(r["success"].get<bool>());
+        EXPECT_NE(r.value("message", "").find(k.says), std::string::npos) << r.dump();
+    }
+    // A whole number written as a fraction is that number.
+    json r = c.request("readMemory", {{"memoryReference", "0xE000"}, {"count", 2.0}});
+    ASSERT_TRUE(r["success"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["body"]["data"].get<std::string>().size(), 4u);  // two bytes in base64
+}
+
 TEST(Dap, ASessionThroughBreakpointsStepsAndTheStoppedMachine) {
     DapClient c;
     json caps = start(c, {{"program", calls}, {"stopOnEntry", true}});

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -60,6 +61,23 @@ TEST(Png, WrittenFileReadsBackAsTheScreen) {
     again.present(g.frame());
     EXPECT_EQ(again.frames(), 3);
     EXPECT_TRUE(std::filesystem::exists(dir + "/frame-0003.png"));
+    std::filesystem::remove_all(dir);
+}
+
+// As every output: through a link (the link kept), over an old file whole, and a device that
+// fails the write reported and left where it is.
+TEST(Png, WrittenAsEveryOtherOutput) {
+    const Graphics g = sample();
+    const std::string dir = temp_dir();
+    std::ofstream(dir + "/old.png") << "old";
+    std::filesystem::create_symlink(dir + "/old.png", dir + "/link.png");
+    ASSERT_EQ(write_png(g.frame(), dir + "/link.png"), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.png"));
+    EXPECT_TRUE(read_png(dir + "/old.png").pixels == rgb_of(g.frame()).pixels);
+    std::filesystem::create_symlink("/dev/full", dir + "/full.png");
+    EXPECT_EQ(write_png(g.frame(), dir + "/full.png"), dir + "/full.png: No space left on device");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/full.png"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     std::filesystem::remove_all(dir);
 }
 

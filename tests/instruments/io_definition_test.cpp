@@ -45,6 +45,22 @@ TEST(IoDefinition, ReadsTheDevicesOfEveryKind) {
     EXPECT_EQ(d[0].bit, 7);
 }
 
+// A control byte where a separator or a name belongs is shown as \xHH, never cutting the message.
+TEST(IoDefinition, ControlBytesInAMessageAreEscapes) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"device=LA\0MP,position=(1,1);"s, "line 1, column 8: unknown device \"LA\""},  // a name ends at it
+        {"device=LED\0position=(1,1);"s, "line 1, column 11: expected \",\" or \";\", found \"\\x00\""},
+        {"device=LED,\x1b;"s, "line 1, column 12: expected a field name, found \"\\x1B\""},
+    };
+    for (const auto& [text, message] : cases) {
+        std::vector<IoDevice> devices;
+        std::string error;
+        EXPECT_FALSE(parse_io_definition(text, devices, error));
+        EXPECT_EQ(error, message);
+    }
+}
+
 TEST(IoDefinition, FaultsSayWhereAndWhy) {
     struct Case { const char* text; const char* error; };
     const Case cases[] = {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -173,6 +174,8 @@ TEST_F(RunCli, TwoOptionsNamingOneFileAreRefused) {
     const std::string report_file = file("report.json", "{}"), other = file("other.txt", "x");
     fs::create_symlink(report_file, dir_ / "link.json");
     const std::string program = file("copy.s19", slurp(hello));
+    const std::string stim = file("pins.stim", "100 PA0 1\n"),
+                      def = file("screen.def", slurp(fs::path(KORVU_SOURCE_DIR) / "examples/iodemo.def"));
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -185,6 +188,17 @@ TEST_F(RunCli, TwoOptionsNamingOneFileAreRefused) {
         {{hello, "--until", "done", "--json", (dir_ / "." / "report.json").string(), "--trace", report_file}, "--json and --trace"},
         {{program, "--until", "done", "--json", program}, "--json and the program"},
         {{hello, "--until", "done", "--expect-sci", "@" + other, "--sci-out", other}, "--sci-out and --expect-sci"},
+        // The pins' files and the pictures, against the rest and each other.
+        {{hello, "--steps", "5", "--stimulus", stim, "--json", stim}, "--json and --stimulus"},
+        {{hello, "--steps", "5", "--stimulus", stim, "--sci-out", stim}, "--sci-out and --stimulus"},
+        {{hello, "--steps", "5", "--stimulus", stim, "--trace", stim}, "--trace and --stimulus"},
+        {{hello, "--steps", "5", "--io-screen", def, "--io-png", other, "--json", def}, "--json and --io-screen"},
+        {{hello, "--steps", "5", "--io-screen", def, "--io-png", def}, "--io-screen and --io-png"},
+        {{program, "--steps", "5", "--plot-png", program}, "the program and --plot-png"},
+        {{program, "--steps", "5", "--io-screen", def, "--io-png", program}, "the program and --io-png"},
+        {{hello, "--steps", "5", "--expect-sci", "@" + other, "--plot-png", other}, "--expect-sci and --plot-png"},
+        {{hello, "--steps", "5", "--plot-png", report_file, "--json", report_file}, "--json and --plot-png"},
+        {{hello, "--steps", "5", "--plot-png", other, "--io-screen", def, "--io-png", other}, "--plot-png and --io-png"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -194,10 +208,38 @@ TEST_F(RunCli, TwoOptionsNamingOneFileAreRefused) {
         EXPECT_EQ(r.code, 2) << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
-    EXPECT_EQ(slurp(program), slurp(hello));  // the program was not overwritten
+    EXPECT_EQ(slurp(program), slurp(hello));  // the program was not overwritten, nor an input
+    EXPECT_EQ(slurp(stim), "100 PA0 1\n");
+    EXPECT_EQ(slurp(def), slurp(fs::path(KORVU_SOURCE_DIR) / "examples/iodemo.def"));
     // A device is shared freely.
     Outcome r = run({hello, "--until", "done", "--json", "/dev/null", "--sci-out", "/dev/null", "--trace", "/dev/null"});
     EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// A picture that cannot be written is a failure, and what it was to be written into stays: a
+// device that fails the write (a node of /dev/full, or a link to it) is never removed.
+TEST_F(RunCli, APictureThatCannotBeWrittenRemovesNothing) {
+    std::vector<std::string> nodes;
+    if (::mknod((dir_ / "full").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0) nodes.push_back((dir_ / "full").string());
+    fs::create_symlink("/dev/full", dir_ / "full.png");
+    nodes.push_back((dir_ / "full.png").string());
+    const std::string analog = (fs::path(KORVU_SOURCE_DIR) / "examples/analog.s19").string(),
+                      def = (fs::path(KORVU_SOURCE_DIR) / "examples/iodemo.def").string();
+    for (const std::string& node : nodes) {
+        for (const std::vector<std::string>& picture :
+             {std::vector<std::string>{"--plot-png", node}, {"--io-screen", def, "--io-png", node}}) {
+            SCOPED_TRACE(node + " " + picture[0]);
+            std::vector<std::string> args = {analog, "--steps", "5"};
+            args.insert(args.end(), picture.begin(), picture.end());
+            Outcome r = run(args);
+            EXPECT_EQ(r.code, 1) << r.err;
+            EXPECT_NE(r.err.find("cannot write " + node + ": No space left on device"), std::string::npos) << r.err;
+            struct stat st;
+            ASSERT_EQ(::lstat(node.c_str(), &st), 0) << "removed";
+            EXPECT_TRUE(node.ends_with(".png") ? S_ISLNK(st.st_mode) : S_ISCHR(st.st_mode));
+        }
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 // The report is written into a FIFO (a reader waiting for it) and through a symbolic link,

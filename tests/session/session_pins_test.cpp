@@ -2,7 +2,9 @@
 // same, older files without it read as before, a damaged one refused.
 #include <gtest/gtest.h>
 
+#include "cpu/machine.h"
 #include "session/session_file.h"
+#include "session/session_pins.h"
 #include "tests/recording_host.h"
 
 namespace korvu {
@@ -57,6 +59,27 @@ TEST(SessionPinsFile, ADamagedSectionIsRefused) {
     }
     std::string cut = good.substr(0, good.find("VRL="));
     EXPECT_EQ(parse_session(cut, {}, host).status, SessionRead::bad_file);
+}
+
+// A stimulus name with a NUL in it is written whole and read back the same, and refused when it
+// is set: the system would open the name only up to the NUL.
+TEST(SessionPinsFile, ANameWithANulIsKeptWholeAndRefusedWhenSet) {
+    test::RecordingHost host;
+    SessionState st = a_state();
+    st.pins.stimulus = std::string("a\0b.stim", 8);
+    SessionRead r = parse_session(format_session(st), {}, host);
+    ASSERT_EQ(r.status, SessionRead::ok) << r.message;
+    EXPECT_EQ(r.state.pins.stimulus, st.pins.stimulus);
+
+    Machine m(host);
+    m.mm(0, 0, 2);
+    m.pwr_reset();
+    EXPECT_EQ(load_stimulus_file(m, st.pins.stimulus), "The stimulus file name \"a\\x00b.stim\" holds a NUL byte");
+    EXPECT_EQ(m.stimulus.name, "");
+    restore_pins(m, r.state.pins, host);
+    EXPECT_EQ(m.stimulus.name, "");
+    ASSERT_FALSE(host.messages().empty());
+    EXPECT_NE(host.messages().back().find("holds a NUL byte"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "devices/hc595.h"
+#include "devices/lcd.h"
 #include "devices/loopback.h"
 #include "devices/scripted.h"
 #include "platform/whole_file.h"
@@ -12,7 +13,11 @@ namespace korvu::devices {
 const char* const device_list =
     "    loopback@spi              MOSI wired to MISO\n"
     "    hc595@spi:latch=PIN       a 74HC595 shift register latched by a port pin\n"
-    "    script@spi:file=FILE      answers from FILE, records what the chip sent\n";
+    "    script@spi:file=FILE      answers from FILE, records what the chip sent\n"
+    "    lcd16x2@ADDR              a character LCD on the bus: instructions at ADDR, data at\n"
+    "                              ADDR+1 (also lcd20x2, lcd20x4)\n"
+    "    lcd16x2@pins:RS=PIN,E=PIN[,RW=PIN],D=PORTx|PIN-PIN\n"
+    "                              a character LCD on port pins, 8 data pins or D4-D7\n";
 
 bool parse_device_option(std::string_view text, DeviceOption& out, std::string& error) {
     out = DeviceOption{};
@@ -71,6 +76,7 @@ bool settings_of(const DeviceOption& o, std::initializer_list<const char*> keys,
 }  // namespace
 
 bool attach_device(const DeviceOption& o, Wiring& wiring, std::string& error) {
+    if (LcdGeometry lcd; lcd_geometry(o.name, lcd)) return attach_lcd(o, wiring, error);
     if (o.bus != "spi") {
         error = o.name + "@" + o.bus + ": the only bus is spi";
         return false;

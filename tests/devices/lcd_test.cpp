@@ -1,0 +1,193 @@
+// Character LCDs wired to the chip, driven by programs: on the bus polling the busy flag, on port
+// pins with delays (the 8-bit and 4-bit interfaces), and the NAME@WHERE forms that attach them.
+#include "devices/lcd.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "cpu/machine.h"
+#include "tests/recording_host.h"
+
+namespace korvu::devices {
+namespace {
+
+struct Bench {
+    explicit Bench(ExecMode mode = ExecMode::exact) {
+        m.mm(0, 0, 2);
+        m.place_eeprom(0x0F);
+        m.set_mode(mode);
+        m.pwr_reset();
+        m.pc = 0xE000;
+    }
+    void code(uint16_t at, std::initializer_list<uint8_t> bytes) {
+        for (uint8_t b : bytes) m.poke(at++, b);
+    }
+    void attach(const std::string& text) {
+        DeviceOption o;
+        std::string error;
+        ASSERT_TRUE(parse_device_option(text, o, error)) << error;
+        ASSERT_TRUE(attach_device(o, wiring, error)) << error;
+        lcd = dynamic_cast<Lcd*>(wiring.parts().back());
+        ASSERT_NE(lcd, nullptr);
+    }
+    void run_to(uint16_t end) {
+        m.run(2'000'000, [end](uint16_t pc) { return pc == end; });
+        ASSERT_EQ(m.pc, end);
+    }
+    test::RecordingHost host;
+    Machine m{host};
+    Wiring wiring{m};
+    Lcd* lcd = nullptr;
+};
+
+// Each byte written through a routine that waits while the busy flag (bit 7 of the
+// instruction register) is set: instructions at $C000, data at $C001.
+void bus_program(Bench& b, bool wait_for_busy) {
+    b.code(0xE000, {
+        0x8E, 0x00, 0xFF,  // LDS  #$00FF
+        0x86, 0x38,        // LDAA #$38  function set: 8 bits, 2 lines
+        0xBD, 0xE0, 0x30,  // JSR  cmd
+        0x86, 0x0C,        // LDAA #$0C  display on
+        0xBD, 0xE0, 0x30,
+        0x86, 0x01,        // LDAA #$01  clear
+        0xBD, 0xE0, 0x30,
+        0x86, 'H', 0xBD, 0xE0, 0x40,  // JSR dat
+        0x86, 'I', 0xBD, 0xE0, 0x40,
+        0x20, 0xFE,        // $E01C: BRA *
+    });
+    const uint8_t loop = wait_for_busy ? 0xFB : 0x00;  // BMI back to the LDAB, or on
+    b.code(0xE030, {0xF6, 0xC0, 0x00, 0x2B, loop, 0xB7, 0xC0, 0x00, 0x39});  // cmd
+    b.code(0xE040, {0xF6, 0xC0, 0x00, 0x2B, loop, 0xB7, 0xC0, 0x01, 0x39});  // dat
+}
+
+TEST(LcdOnBus, AProgramPollingTheBusyFlagWritesItsText) {
+    for (ExecMode mode : {ExecMode::classic, ExecMode::exact}) {
+        Bench b(mode);
+        b.attach("lcd16x2@C000");
+        bus_program(b, true);
+        b.run_to(0xE01C);
+        EXPECT_EQ(b.lcd->text()[0], "HI              ");
+        EXPECT_EQ(b.lcd->controller().ignored_while_busy(), 0);
+        // It waited out the 10 ms after power on and the clear's 1.52 ms.
+        EXPECT_GT(b.m.cycles, 20'000 + 3'040);
+    }
+}
+
+TEST(LcdOnBus, AProgramThatDoesNotWaitLosesWhatItSendsWhileBusy) {
+    Bench b;
+    b.attach("lcd16x2@$C000");
+    b.m.set_cycles(30'000);  // past the power-on reset's busy state
+    bus_program(b, false);
+    b.run_to(0xE01C);
+    EXPECT_GT(b.lcd->controller().ignored_while_busy(), 0);
+    EXPECT_NE(b.lcd->text()[0], "HI              ");
+}
+
+// Port C carries D0-D7 (or D4-D7), PB0 is E and PB1 is RS; no busy read, delays instead.
+void pins_program(Bench& b, bool four_bit) {
+    b.code(0xE000, {
+        0x8E, 0x00, 0xFF,  // LDS  #$00FF
+        0xCE, 0x10, 0x00,  // LDX  #$1000: 24 ms for the power-on reset
+        0x09, 0x26, 0xFD,  // DEX; BNE *-1
+        0x86, 0xFF,        // LDAA #$FF
+        0xB7, 0x10, 0x07,  // STAA DDRC
+    });
+    if (four_bit) {
+        b.code(0xE00E, {
+            0x86, 0x20, 0xBD, 0xE0, 0x30,  // function set, 4 bits: one transfer
+            0x86, 0x28, 0xBD, 0xE0, 0x70,  // function set 4 bits 2 lines: two
+            0x86, 0x0C, 0xBD, 0xE0, 0x70,  // display on
+            0x86, 'O', 0xBD, 0xE0, 0x80,
+            0x86, 'K', 0xBD, 0xE0, 0x80,
+            0x20, 0xFE,  // $E027
+        });
+    } else {
+        b.code(0xE00E, {
+            0x86, 0x38, 0xBD, 0xE0, 0x30,  // function set
+            0x86, 0x0C, 0xBD, 0xE0, 0x30,  // display on
+            0x86, 'O', 0xBD, 0xE0, 0x50,
+            0x86, 'K', 0xBD, 0xE0, 0x50,
+            0x20, 0xFE,  // $E022
+        });
+    }
+    // $E030 cmd, $E050 dat: A to PORTC, E pulsed high with RS low or high, 384 cycles' wait.
+    b.code(0xE030, {0xB7, 0x10, 0x03, 0x86, 0x01, 0xB7, 0x10, 0x04, 0x4F, 0xB7, 0x10, 0x04,
+                    0xCE, 0x00, 0x40, 0x09, 0x26, 0xFD, 0x39});
+    b.code(0xE050, {0xB7, 0x10, 0x03, 0x86, 0x03, 0xB7, 0x10, 0x04, 0x86, 0x02, 0xB7, 0x10, 0x04,
+                    0xCE, 0x00, 0x40, 0x09, 0x26, 0xFD, 0x39});
+    // $E070 cmd4, $E080 dat4: the high nibble, then the low one, each through cmd or dat.
+    b.code(0xE070, {0x36, 0xBD, 0xE0, 0x30, 0x32, 0x48, 0x48, 0x48, 0x48, 0xBD, 0xE0, 0x30, 0x39});
+    b.code(0xE080, {0x36, 0xBD, 0xE0, 0x50, 0x32, 0x48, 0x48, 0x48, 0x48, 0xBD, 0xE0, 0x50, 0x39});
+}
+
+TEST(LcdOnPins, EightAndFourBitInterfacesWithDelays) {
+    {
+        Bench b;
+        b.attach("lcd20x4@pins:RS=PB1,E=PB0,D=PORTC");
+        pins_program(b, false);
+        b.run_to(0xE022);
+        EXPECT_EQ(b.lcd->text()[0], "OK                  ");
+        EXPECT_EQ(b.lcd->text().size(), 4u);
+    }
+    {
+        Bench b;
+        b.attach("lcd16x2@pins:RS=PB1,E=PB0,D=PC4-PC7");
+        pins_program(b, true);
+        b.run_to(0xE027);
+        EXPECT_FALSE(b.lcd->controller().eight_bit());
+        EXPECT_TRUE(b.lcd->controller().two_lines());
+        EXPECT_EQ(b.lcd->text()[0], "OK              ");
+    }
+}
+
+// R/W on a pin: with it high the module drives the data pins while E is high, so the program
+// reads the busy flag and the address counter on port C.
+TEST(LcdOnPins, ReadsTheBusyFlagAndAddressOnTheDataPins) {
+    Bench b;
+    b.attach("lcd16x2@pins:RS=PB1,E=PB0,RW=PB2,D=PORTC");
+    b.m.set_cycles(30'000);
+    b.code(0xE000, {
+        0x86, 0xFF, 0xB7, 0x10, 0x07,  // DDRC := $FF
+        0x86, 0x85, 0xB7, 0x10, 0x03,  // PORTC := $85: set DDRAM address 5
+        0x86, 0x01, 0xB7, 0x10, 0x04,  // E high (R/W low, RS low)
+        0x7F, 0x10, 0x04,              // CLR PORTB: E low, the instruction taken
+        0x7F, 0x10, 0x07,              // CLR DDRC: port C reads the module
+        0x86, 0x05, 0xB7, 0x10, 0x04,  // R/W and E high
+        0xB6, 0x10, 0x03,              // LDAA PORTC
+        0x7F, 0x10, 0x04,              // E low
+        0x01,                          // $E020
+    });
+    b.run_to(0xE020);
+    EXPECT_EQ(b.m.a, 0x80 | 0x05);  // read within the 37 us: still busy
+}
+
+TEST(LcdOption, FaultsAreNamed) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"lcd16x3@spi", "no device \"lcd16x3\""},
+        {"lcd16x2@G000", "lcd16x2@G000: not an address of the bus ($0000-$FFFE) nor pins"},
+        {"lcd16x2@FFFF", "lcd16x2@FFFF: not an address of the bus ($0000-$FFFE) nor pins"},
+        {"lcd16x2@C000:RS=PB1", "lcd16x2 on the bus takes no settings"},
+        {"lcd16x2@pins:RS=PB1,E=PB0", "lcd16x2@pins needs RS=, E= and D="},
+        {"lcd16x2@pins:RS=PB9,E=PB0,D=PORTC", "lcd16x2: RS=PB9 is not a port pin"},
+        {"lcd16x2@pins:RS=PB1,E=PB0,D=PC1-PC3",
+         "lcd16x2: D=PC1-PC3 is not a port nor 4 or 8 pins of one port (PC4-PC7)"},
+        {"lcd16x2@pins:RS=PB1,E=PB0,D=PORTC,X=1", "lcd16x2: no setting \"X\" (RS, E, RW, D)"},
+    };
+    for (const Case& c : cases) {
+        Bench b;
+        DeviceOption o;
+        std::string error;
+        ASSERT_TRUE(parse_device_option(c.text, o, error)) << c.text;
+        EXPECT_FALSE(attach_device(o, b.wiring, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+}  // namespace
+}  // namespace korvu::devices

@@ -1,6 +1,7 @@
 // The breakpoint requests: on source lines (moved to the next line with code), on labels, on
 // instruction addresses. Each kind replaces its own set; all are resolved again when the
 // program is loaded again.
+#include <algorithm>
 #include <filesystem>
 
 #include "cpu/format.h"
@@ -114,6 +115,16 @@ bool Server::breakpoint_holds() {
             any = any || !b.hit || b.hit->holds(b.hits);
         }
     return any || !asked_here;
+}
+
+// The stop's reason for a breakpoint at `at`: a source line's first, then a function's, then an
+// instruction's.
+const char* Server::breakpoint_kind(uint16_t at) const {
+    auto any_at = [at](const std::vector<Asked>& bps) {
+        return std::any_of(bps.begin(), bps.end(), [at](const Asked& b) { return b.at == at; });
+    };
+    if (any_at(source_bps_) || !(any_at(function_bps_) || any_at(instruction_bps_))) return "breakpoint";
+    return any_at(function_bps_) ? "function breakpoint" : "instruction breakpoint";
 }
 
 void Server::apply_breakpoints() {
@@ -240,6 +251,7 @@ json Server::data_breakpoint_info(const json& a) {
 json Server::set_data_breakpoints(const json& a) {
     require_program();
     std::vector<debug::DataBreakpoint> bps;
+    std::vector<int> ids;
     json out = json::array();
     for (const json& b : a.at("breakpoints")) {
         json j = {{"id", next_breakpoint_id_++}, {"verified", false}};
@@ -255,12 +267,14 @@ json Server::set_data_breakpoints(const json& a) {
             j["message"] = format("at most %zu data breakpoints", machine_.watchpoints.size());
         else {
             bps.push_back(*bp);
+            ids.push_back(j["id"].get<int>());
             j["verified"] = true;
             j["description"] = format("$%04X %s", *at, std::string(debug::condition_name(bp->condition)).c_str());
         }
         out.push_back(std::move(j));
     }
     data_bps_ = std::move(bps);
+    data_ids_ = std::move(ids);
     arm_data_breakpoints();
     return {{"breakpoints", out}};
 }

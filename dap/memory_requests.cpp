@@ -124,7 +124,11 @@ json Server::disassemble(const json& a) {
         while (int64_t(starts.size()) < back) starts.insert(starts.begin(), -1);  // before address 0
     }
     json out = json::array();
-    auto invalid = [&] { out.push_back({{"address", "0x0000"}, {"instruction", "??"}, {"presentationHint", "invalid"}}); };
+    auto invalid = [&](int64_t where) {
+        out.push_back({{"address", format("0x%04llX", static_cast<long long>(std::max<int64_t>(where, 0)))},
+                       {"instruction", "??"},
+                       {"presentationHint", "invalid"}});
+    };
     auto add = [&](uint16_t at) {
         unsigned length = 1;
         const std::string text = instruction_at(m, at, length);
@@ -142,13 +146,13 @@ json Server::disassemble(const json& a) {
     int64_t skip = first > 0 ? first : 0;
     for (int64_t s : starts) {
         if (int64_t(out.size()) == count) break;
-        if (s < 0) invalid();
+        if (s < 0) invalid(0);
         else add(uint16_t(s));
     }
     int64_t at = base;
     while (int64_t(out.size()) < count) {
         if (at > 0xFFFF) {
-            invalid();
+            invalid(at++);  // each past the end an address of its own: 0x10000, 0x10001, ...
             continue;
         }
         if (skip > 0) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 
 #include "cpu/format.h"
 #include "platform/whole_file.h"
@@ -145,6 +146,7 @@ const std::map<std::string, Server::Handler, std::less<>>& Server::handlers() {
         {"setInstructionBreakpoints", &Server::set_instruction_breakpoints},
         {"setFunctionBreakpoints", &Server::set_function_breakpoints},
         {"setDataBreakpoints", &Server::set_data_breakpoints},
+        {"setExceptionBreakpoints", &Server::set_exception_breakpoints},
         {"dataBreakpointInfo", &Server::data_breakpoint_info},
         {"stackTrace", &Server::stack_trace},
         {"scopes", &Server::scopes},
@@ -289,18 +291,37 @@ json Server::initialize(const json&) {
         {"supportsLoadedSourcesRequest", true},
         {"supportsSteppingGranularity", true},
         {"supportsExceptionInfoRequest", false},
+        {"exceptionBreakpointFilters", json::array()},
     };
+}
+
+// Editors send it at every launch (Emacs dap-mode); there are no exception filters to set.
+json Server::set_exception_breakpoints(const json& a) {
+    json out = json::array();
+    if (const auto filters = a.find("filters"); filters != a.end() && filters->is_array())
+        for (std::size_t i = 0; i < filters->size(); ++i)
+            out.push_back({{"verified", false}, {"message", "korvu-dap has no exception filters"}});
+    return {{"breakpoints", out}};
 }
 
 bool Server::launch_from(const json& a, std::string& error) {
     debug::LaunchSettings s;
-    s.files.program = text(a, "program");
+    // Absolute, so that every path reported from them is absolute, whatever the folder.
+    auto absolute = [](std::string path) {
+        std::error_code ec;
+        if (!path.empty()) {
+            const auto p = std::filesystem::absolute(path, ec);
+            if (!ec) path = p.lexically_normal().string();
+        }
+        return path;
+    };
+    s.files.program = absolute(text(a, "program"));
     if (s.files.program.empty()) {
         error = "launch needs \"program\": the .s19 file to debug";
         return false;
     }
-    s.files.listing = text(a, "listing");
-    s.files.source = text(a, "source");
+    s.files.listing = absolute(text(a, "listing"));
+    s.files.source = absolute(text(a, "source"));
     s.start = text(a, "start");
     s.fill = byte_setting(a, "fill");
     if (const int config = byte_setting(a, "config"); config >= 0) s.config = uint8_t(config);
@@ -447,7 +468,9 @@ void Server::stopped(debug::Stop reason) {
     std::string why, description;
     switch (reason) {
         case Stop::entry: why = "entry", description = "Stopped at the start"; break;
-        case Stop::breakpoint: why = "breakpoint", description = format("Breakpoint at $%04X", m.pc); break;
+        case Stop::breakpoint:
+            why = breakpoint_kind(m.pc), description = format("Breakpoint at $%04X", m.pc);
+            break;
         case Stop::step: why = "step", description = "Stepped"; break;
         case Stop::pause: why = "pause", description = "Paused"; break;
         case Stop::wai: why = "pause", description = format("WAI at $%04X: waiting for an interrupt", m.qq); break;
@@ -471,6 +494,12 @@ void Server::stopped(debug::Stop reason) {
     if (reason != Stop::step && reason != Stop::pause && reason != Stop::entry) body["text"] = description;
     if (reason == Stop::breakpoint)
         if (const auto ids = hit_ids_.find(m.pc); ids != hit_ids_.end()) body["hitBreakpointIds"] = ids->second;
+    if (reason == Stop::data)
+        for (std::size_t i = 0; i < data_bps_.size(); ++i)
+            if (data_bps_[i] == debugger_.data_hit()->breakpoint) {
+                body["hitBreakpointIds"] = {data_ids_[i]};
+                break;
+            }
     event("stopped", std::move(body));
 }
 

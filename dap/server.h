@@ -97,6 +97,7 @@ private:
     json set_instruction_breakpoints(const json& a);
     json set_function_breakpoints(const json& a);
     json set_data_breakpoints(const json& a);
+    json set_exception_breakpoints(const json& a);
     json data_breakpoint_info(const json& a);
     json stack_trace(const json& a);
     json scopes(const json& a);
@@ -114,6 +115,7 @@ private:
     std::string routine_name(uint16_t at) const;
     uint16_t address(const json& a) const;  // memoryReference + offset of the arguments
     void apply_breakpoints();             // the resolved addresses to the core
+    const char* breakpoint_kind(uint16_t at) const;  // the stopped reason for a breakpoint there
     bool breakpoint_holds();              // at pc: some breakpoint's condition and hit count hold
     json resolve_source_breakpoints();
     json resolve_function_breakpoints();
@@ -131,6 +133,7 @@ private:
     debug::History history_;  // for stepping back
     debug::DataBreakpoints data_points_;
     std::vector<debug::DataBreakpoint> data_bps_;
+    std::vector<int> data_ids_;  // their breakpoint ids, in the same order
     int64_t seq_ = 1;
     bool finished_ = false;
     bool launched_ = false, configured_ = false, started_ = false;

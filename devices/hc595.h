@@ -24,6 +24,7 @@ public:
 
     const PinId& latch() const { return latch_; }
     uint8_t shift_register() const { return shift_; }
+    int output_count() const override { return 8; }
     uint32_t outputs() const override { return outputs_; }
     // The cycle at which the outputs last changed (-1: never).
     int64_t latched_at() const { return latched_at_; }

@@ -7,15 +7,23 @@
 
 namespace korvu {
 
-Wiring::Wiring(Machine& m) : m_(m) {
+Wiring::Wiring(Machine& m) : m_(m), outer_(m.wiring) {
     m_.wiring = this;
     told_ = levels_now();
     m_.wiring_changed();
 }
 
 Wiring::~Wiring() {
-    m_.wiring = nullptr;
+    if (m_.wiring != this) {
+        // Not the one the machine hears (made over, and gone first or last in any order): out of
+        // the chain of the ones it stands in for.
+        for (Wiring* w = m_.wiring; w; w = w->outer_)
+            if (w->outer_ == this) w->outer_ = outer_;
+        return;
+    }
+    m_.wiring = outer_;
     m_.wiring_changed();
+    if (outer_) outer_->pins_moved(m_.cycles);  // what moved meanwhile
 }
 
 void Wiring::add(Part& part) {

@@ -92,8 +92,9 @@ public:
     virtual int64_t due() const { return INT64_MAX; }
     // The cycle count has reached due(): the part acts through the wiring.
     virtual void act(Wiring& wiring, int64_t cycle) { (void)wiring, (void)cycle; }
-    // The levels of the part's own output pins (a latch's, a driver's), bit n for pin n; a
-    // part without any has none set. What an I/O screen shows of it.
+    // The part's own output pins (a latch's, a driver's): how many, and their levels, bit n for
+    // pin n. What an I/O screen and the SPI dialog show of it.
+    virtual int output_count() const { return 0; }
     virtual uint32_t outputs() const { return 0; }
     // The chip was reset (the cycle count starts again at 0).
     virtual void reset() {}
@@ -101,7 +102,9 @@ public:
 
 class Wiring {
 public:
-    // Attaches itself to `m` (which must have no other wiring) until destroyed.
+    // Attaches itself to `m` until destroyed. A machine hears one wiring: one made while another
+    // is attached stands in for it (whose parts hear nothing until it goes, then the pins that
+    // moved meanwhile); connect parts to the wiring already there instead (a session's).
     explicit Wiring(Machine& m);
     ~Wiring();
     Wiring(const Wiring&) = delete;
@@ -178,6 +181,7 @@ private:
     Levels levels_now() const;
 
     Machine& m_;
+    Wiring* outer_;  // the wiring it stands in for
     std::vector<std::unique_ptr<Part>> owned_;
     std::vector<Part*> parts_;
     std::vector<PinListener> pin_listeners_;

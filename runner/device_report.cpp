@@ -8,7 +8,7 @@ namespace korvu::run {
 bool attach_devices(Machine& m, const Options& o, DeviceSetup& setup, std::string& error) {
     if (!m.exact()) return true;
     setup.wiring = std::make_unique<Wiring>(m);
-    setup.log = &setup.wiring->own(std::make_unique<SpiLog>());
+    setup.log = &setup.wiring->own(std::make_unique<devices::SpiLog>());
     setup.wiring->connect_spi(*setup.log);
     for (const std::string& text : o.devices) {
         devices::DeviceOption d;
@@ -23,8 +23,8 @@ bool attach_devices(Machine& m, const Options& o, DeviceSetup& setup, std::strin
 std::string devices_json(const DeviceSetup& setup) {
     if (!setup.wiring) return "";
     std::string j = ",\"spi\":[";
-    for (std::size_t i = 0; i < setup.log->frames.size(); ++i) {
-        const SpiFrame& f = setup.log->frames[i];
+    for (std::size_t i = 0; i < setup.log->first.size(); ++i) {
+        const SpiFrame& f = setup.log->first[i];
         j += format("%s{\"start\":%lld,\"end\":%lld,\"mosi\":\"%02X\",\"miso\":\"%02X\",\"chip\":\"%s\"}", i ? "," : "",
                     static_cast<long long>(f.start), static_cast<long long>(f.end()), f.mosi, f.miso,
                     f.chip_master ? "master" : "slave");

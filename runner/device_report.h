@@ -7,31 +7,15 @@
 #include <vector>
 
 #include "cpu/machine.h"
+#include "devices/spi_log.h"
 #include "memory/wiring.h"
 #include "runner/run_options.h"
 
 namespace korvu::run {
 
-// The frames on the SPI bus, as the JSON report lists them: the first `kept`, and the count of all.
-class SpiLog : public Part {
-public:
-    static constexpr std::size_t kept = std::size_t(1) << 14;
-    std::string name() const override { return "spi-log"; }
-    void spi_ended(const SpiFrame& frame) override {
-        if (frames.size() < kept) frames.push_back(frame);
-        ++count;
-    }
-    void reset() override {
-        frames.clear();
-        count = 0;
-    }
-    std::vector<SpiFrame> frames;
-    uint64_t count = 0;
-};
-
 struct DeviceSetup {
     std::unique_ptr<Wiring> wiring;  // in the chip-exact mode; destroyed before the machine
-    SpiLog* log = nullptr;
+    devices::SpiLog* log = nullptr;
 };
 
 // In the chip-exact mode: wires the SPI log and the devices of the options. False, with the

@@ -38,7 +38,8 @@ std::string report_json(const Report& r) {
                     ",\"sci_bytes\":" + std::to_string(r.sci_bytes) + ",\"expectations\":[";
     for (std::size_t i = 0; i < r.checks.size(); ++i) {
         const Check& c = r.checks[i];
-        j += std::string(i ? "," : "") + "{\"what\":" + json_string(c.what) + ",\"expected\":" +
+        j += std::string(i ? "," : "") + "{\"what\":" + json_string(c.what) +
+             (c.line.empty() ? "" : ",\"line\":" + json_string(c.line)) + ",\"expected\":" +
              json_string(c.expected) + ",\"found\":" + json_string(c.found) + ",\"ok\":" + (c.ok ? "true" : "false") + "}";
     }
     j += "],\"resets\":[";

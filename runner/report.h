@@ -12,8 +12,12 @@ namespace korvu::run {
 
 // One expectation with what the run found.
 struct Check {
+    Check(std::string what_, std::string expected_, std::string found_, bool ok_, std::string line_ = {})
+        : what(std::move(what_)), expected(std::move(expected_)), found(std::move(found_)), ok(ok_), line(std::move(line_)) {}
     std::string what, expected, found;
     bool ok = false;
+    std::string line;     // of the script: the line it was carrying out, as written ("" for none)
+    bool said = false;    // already told on standard error in words of its own
 };
 
 struct Report {

@@ -454,7 +454,17 @@ int run(const Options& o) {
         bool ok = host.sci_matches && host.sci_bytes == expected_sci.size();
         r.checks.push_back({"sci", expected_sci.substr(0, sci_kept), host.sci_kept_bytes, ok});
     }
-    if (script && o.has_stop() && !script_failed) {
+    if (script && !script_done && (script_failed || !o.has_stop())) {
+        // The line it was carrying out when it failed or the limit came: an expect with what it
+        // waited for and what came instead since the last expect matched.
+        const ScriptLine* l = script->line();
+        const std::string waited = !l ? "every line carried out"
+                                   : l->kind == ScriptLine::expect ? l->text
+                                                                   : "line " + std::to_string(l->number) + " carried out";
+        Check c{"script", waited, script->seen(sci_kept), false, l ? l->source : std::string()};
+        c.said = true;  // the run's own message said it
+        r.checks.push_back(std::move(c));
+    } else if (script && o.has_stop()) {
         // A stop or a limit came while the script still had lines to carry out.
         const ScriptLine* l = script->line();
         bool ok = script_done;
@@ -464,7 +474,7 @@ int run(const Options& o) {
     bool all = true;
     for (const Check& c : r.checks) {
         all = all && c.ok;
-        if (!c.ok)
+        if (!c.ok && !c.said)
             std::fprintf(stderr, "korvu-run: expected %s %s, found %s\n", c.what.c_str(), shown(c.expected).c_str(),
                          shown(c.found).c_str());
     }

@@ -353,7 +353,8 @@ bool Session::run_command(ui::Command c) {
     case C::session_log: session_log(); break;
     case C::xternal_events_menu:
         ui::xternal_events_menu(scr, m, display_adapter_ok,
-                                {[this] { analog_plot_view(); }, [this] { io_screen_view(); }, [this] { pins_dialog(); }});
+                                {[this] { analog_plot_view(); }, [this] { io_screen_view(); }, [this] { pins_dialog(); },
+                                 [this] { spi_dialog(); }});
         break;
     case C::pins_dialog: pins_dialog(); break;
     case C::timer_data: ui::timer_data(scr, m); break;

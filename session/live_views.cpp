@@ -15,6 +15,7 @@
 #include "session/session.h"
 #include "session/session_pins.h"
 #include "ui/data_dialogs.h"
+#include "ui/spi_dialog.h"
 
 namespace korvu {
 
@@ -117,6 +118,8 @@ void Session::io_screen_view() {
     };
     live_view(kIoScreenTitle, std::move(view));
 }
+
+void Session::spi_dialog() { ui::spi_dialog(scr, m, spi_log_.recent); }
 
 void Session::pins_dialog() {
     ui::pins_dialog(scr, m, [this](const std::string& path) { return load_stimulus_file(m, path); });

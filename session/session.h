@@ -16,6 +16,7 @@
 
 #include "ui/config.h"
 #include "cpu/machine.h"
+#include "devices/spi_log.h"
 #include "instruments/live_view.h"
 #include "debug/debugger.h"
 #include "debug/history.h"
@@ -269,6 +270,12 @@ private:
     void show_last_step();
     // --- pins and their graphic views (live_views.cpp) -----------------------------------
     void pins_dialog();       // Alt-N, External Events 5
+    void spi_dialog();        // External Events 6
+
+    // --- parts wired to the chip (memory/wiring.h) -----------------------------------------
+    // The session's one wiring, to which a board's parts or a waveform writer connect; it
+    // records the SPI's frames for the SPI dialog.
+    Wiring& wiring() { return *wiring_; }
     void analog_plot_view();  // External Events 3: the A/D plot, live
     void io_screen_view();    // External Events 4: a user I/O screen, live
     std::string io_definition_name;  // the definition file named last
@@ -300,6 +307,9 @@ private:
     bool open_program(const std::string& name, std::string_view what = kProgramUnreadable);
     static constexpr std::string_view kProgramUnreadable = "The specified .S19 file cannot be read:";
     void close_files();  // the listing, the disk log, the printer job
+
+    std::unique_ptr<Wiring> wiring_ = std::make_unique<Wiring>(m);
+    devices::SpiLog& spi_log_ = wiring_->own(std::make_unique<devices::SpiLog>());
 };
 
 }  // namespace korvu

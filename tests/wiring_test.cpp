@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,37 @@ TEST_F(WiringTest, SeveralPartsOnTheSpiBusDriveMisoTogether) {
     EXPECT_EQ(f.miso, 0x33);  // both drive: a low wins
     EXPECT_EQ(quiet.seen, 0x5A);
     EXPECT_EQ(w.parts().size(), 3u);
+}
+
+TEST_F(WiringTest, AWiringMadeOverAnotherStandsInForItUntilItGoes) {
+    exact();
+    Wiring outer(m);
+    outer.connect_pins(probe, Port::B, 0x01);
+    {
+        Wiring inner(m);
+        Probe other;
+        inner.connect_pins(other, Port::B, 0x01);
+        m.poke(r(reg::PORTB), 0x01);
+        EXPECT_EQ(other.heard.size(), 1u);
+        EXPECT_TRUE(probe.heard.empty());
+    }
+    EXPECT_EQ(static_cast<Wiring*>(m.wiring), &outer);
+    ASSERT_EQ(probe.heard.size(), 1u) << "told of the pin that moved while it stood aside";
+    EXPECT_TRUE(probe.heard[0].level);
+    m.poke(r(reg::PORTB), 0x00);
+    ASSERT_EQ(probe.heard.size(), 2u);
+    EXPECT_FALSE(probe.heard[1].level);
+}
+
+// A session replaced by a new one: the new wiring is made before the old one goes.
+TEST_F(WiringTest, WiringsMayGoInAnyOrder) {
+    auto first = std::make_unique<Wiring>(m);
+    auto second = std::make_unique<Wiring>(m);
+    first.reset();
+    EXPECT_EQ(static_cast<Wiring*>(m.wiring), second.get());
+    second.reset();
+    EXPECT_EQ(static_cast<Wiring*>(m.wiring), nullptr);
+    m.poke(r(reg::PORTB), 0x01);  // nobody to tell, nothing left dangling
 }
 
 TEST_F(WiringTest, AMachineStateTakenOverKeepsItsOwnWiring) {

@@ -50,7 +50,8 @@ seed() {
         done <"$p"
       done ;;
     session_file | session_restore)
-      cp tests/fuzz/seeds/demo.sav "$dir/demo.sav" ;;
+      # full.sav holds every section and element the file has (a test keeps it so).
+      cp tests/fuzz/seeds/demo.sav tests/fuzz/seeds/full.sav "$dir/" ;;
     config)
       cp "$build/KORVU.CFG" "$dir/KORVU.CFG" ;;
     keys)
@@ -73,6 +74,8 @@ seed() {
       cp examples/iodemo.def examples/analog.def "$dir/" ;;
     stimulus)
       printf '0 PA0 0\n100 PA0 1\n# comment\n200 PORTC $3C\n300 PE1 2.5\n400 VRH 4.5\n' >"$dir/edges"
+      # Of odd length, so the target reads it in the chip-exact mode: the interrupt pins too.
+      printf '0 IRQ 0\n10 XIRQ 0\n20 irq 1\n30 VRL 0.5\n40 PD0 1\n' >"$dir/pins"
       for f in examples/*.stim; do
         if [ -f "$f" ]; then cp "$f" "$dir/"; fi
       done ;;
@@ -96,7 +99,15 @@ seed() {
                  '"next","arguments":{"threadId":1}' '"stepOut","arguments":{"threadId":1}' \
                  '"readMemory","arguments":{"memoryReference":"inner","count":16}' \
                  '"disassemble","arguments":{"memoryReference":"0xE00D","instructionOffset":-3,"instructionCount":8}' \
-                 '"evaluate","arguments":{"expression":"[$1000]"}' '"disconnect"'; do
+                 '"evaluate","arguments":{"expression":"[$1000]"}' \
+                 '"setExceptionBreakpoints","arguments":{"filters":[]}' \
+                 '"setInstructionBreakpoints","arguments":{"breakpoints":[{"instructionReference":"0xE010","offset":1}]}' \
+                 '"dataBreakpointInfo","arguments":{"name":"PORTA","variablesReference":3}' \
+                 '"setDataBreakpoints","arguments":{"breakpoints":[{"dataId":"0x00FF","condition":"changed"}]}' \
+                 '"stepBack","arguments":{"threadId":1}' '"scopes","arguments":{"frameId":0}' \
+                 '"setVariable","arguments":{"variablesReference":1,"name":"A","value":"12"}' \
+                 '"writeMemory","arguments":{"memoryReference":"0x0040","data":"AAE="}' \
+                 '"loadedSources"' '"disconnect"'; do
           n=$((n + 1))
           frame "{\"seq\":$n,\"type\":\"request\",\"command\":$m}"
         done

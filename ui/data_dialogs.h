@@ -23,7 +23,7 @@ void modify_data(SimScreen& scr, Machine& m);   // memory editor, byte by byte
 // What External Events entries 3, 4 and 5 run: the live A/D plot, a live user I/O screen, the
 // pins dialog.
 struct ExternalViews {
-    std::function<void()> analog_plot, io_screen, pins;
+    std::function<void()> analog_plot, io_screen, pins, spi;
 };
 // `graphics`: the graphics adapter's two entries are listed (their keys work without it too).
 void xternal_events_menu(SimScreen& scr, Machine& m, bool graphics, const ExternalViews& views);

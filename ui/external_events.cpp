@@ -1,5 +1,5 @@
-// The External Events menu and the pulse accumulator count; the menu's graphic views and the
-// pins dialog are the session's, which runs them.
+// The External Events menu and the pulse accumulator count; the menu's graphic views, the
+// pins dialog and the SPI dialog are the session's, which runs them.
 #include "cpu/machine.h"
 #include "platform/keys.h"
 #include "ui/data_dialogs.h"
@@ -10,11 +10,11 @@ namespace korvu::ui {
 namespace {
 constexpr int kTop = 6, kLeft = 20, kRight = 55;
 constexpr int kHelp = 25;
-constexpr const char* kEntries[5] = {"Show PACC count", "Display timer data", "Show A/D & D/A analog values",
-                                     "Display User I/O device", "Analog and pins"};
+constexpr const char* kEntries[6] = {"Show PACC count", "Display timer data", "Show A/D & D/A analog values",
+                                     "Display User I/O device", "Analog and pins", "SPI"};
 // The entries listed: the graphics adapter's two only when there is one.
-constexpr int kWithGraphics[] = {1, 2, 3, 4, 5};
-constexpr int kWithoutGraphics[] = {1, 2, 5};
+constexpr int kWithGraphics[] = {1, 2, 3, 4, 5, 6};
+constexpr int kWithoutGraphics[] = {1, 2, 5, 6};
 }  // namespace
 
 void show_pacc(SimScreen& scr, Machine& m) {
@@ -74,6 +74,7 @@ void xternal_events_menu(SimScreen& scr, Machine& m, bool graphics, const Extern
         case '3': views.analog_plot(); break;
         case '4': views.io_screen(); break;
         case '5': views.pins(); break;
+        case '6': views.spi(); break;
         default: con.bloop(); break;
         }
     }

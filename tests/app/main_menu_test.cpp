@@ -205,7 +205,8 @@ TEST_F(StartupTest, GraphicsFoundAtStartUpListTheExternalEventsGraphicsEntries) 
         EXPECT_EQ(row(10).find("3) Show A/D & D/A analog values") != std::string::npos, graphics);
         EXPECT_EQ(row(11).find("4) Display User I/O device") != std::string::npos, graphics);
         EXPECT_NE(row(graphics ? 12 : 10).find("5) Analog and pins"), std::string::npos);
-        EXPECT_NE(row(graphics ? 14 : 12).find("Press [ESC] to exit"), std::string::npos);
+        EXPECT_NE(row(graphics ? 13 : 11).find("6) SPI"), std::string::npos);
+        EXPECT_NE(row(graphics ? 15 : 13).find("Press [ESC] to exit"), std::string::npos);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/dap/dap_client.h"
@@ -208,6 +209,30 @@ TEST(Dap, NumbersOutOfTheirRangeAreRefusedWithTheValue) {
     EXPECT_EQ(r["body"]["data"].get<std::string>().size(), 4u);  // two bytes in base64
 }
 
+// What an editor sends at every launch (Emacs dap-mode: setExceptionBreakpoints) is answered,
+// and a program named relative to the adapter's folder gives absolute source paths.
+TEST(Dap, ExceptionBreakpointsAreAnsweredAndPathsAreAbsolute) {
+    const fs::path here = fs::current_path();
+    fs::current_path(fs::path(calls).parent_path());
+    DapClient c;
+    fs::current_path(here);  // the adapter keeps the folder it started in
+    json init = start(c, {{"program", fs::path(calls).filename().string()}, {"stopOnEntry", true}});
+    EXPECT_TRUE(init["body"]["exceptionBreakpointFilters"].is_array());
+    json r = c.request("setExceptionBreakpoints", {{"filters", json::array()}});
+    EXPECT_TRUE(r["success"].get<bool>()) << r.dump();
+    r = c.request("setExceptionBreakpoints", {{"filters", {"uncaught"}}});
+    EXPECT_TRUE(r["success"].get<bool>()) << r.dump();
+    EXPECT_FALSE(r["body"]["breakpoints"][0]["verified"].get<bool>());
+    c.request("configurationDone");
+    c.event("stopped");
+    r = c.request("loadedSources");
+    const std::string path = r["body"]["sources"][0]["path"].get<std::string>();
+    EXPECT_TRUE(fs::path(path).is_absolute()) << path;
+    EXPECT_TRUE(fs::equivalent(path, calls_source)) << path;
+    r = c.request("stackTrace", {{"threadId", 1}});
+    EXPECT_TRUE(fs::path(r["body"]["stackFrames"][0]["source"]["path"].get<std::string>()).is_absolute()) << r.dump();
+}
+
 TEST(Dap, ASessionThroughBreakpointsStepsAndTheStoppedMachine) {
     DapClient c;
     json caps = start(c, {{"program", calls}, {"stopOnEntry", true}});
@@ -329,6 +354,11 @@ TEST(Dap, ASessionThroughBreakpointsStepsAndTheStoppedMachine) {
     EXPECT_EQ(ins[3]["instructionBytes"], "BD E0 14");
     r = c.request("disassemble", {{"memoryReference", "0xFFFE"}, {"instructionCount", 3}});
     EXPECT_EQ(r["body"]["instructions"][2]["presentationHint"], "invalid");
+    // Past the end each filler has an address of its own, as an editor keys its lines by them.
+    r = c.request("disassemble", {{"memoryReference", "0xFFFF"}, {"instructionCount", 4}});
+    std::set<std::string> addresses;
+    for (const json& i : r["body"]["instructions"]) addresses.insert(i["address"].get<std::string>());
+    EXPECT_EQ(addresses.size(), 4u) << r.dump();
 
     r = c.request("loadedSources");
     EXPECT_EQ(fs::path(r["body"]["sources"][0]["path"].get<std::string>()).filename(), "calls.s");
@@ -340,11 +370,12 @@ TEST(Dap, ASessionThroughBreakpointsStepsAndTheStoppedMachine) {
     EXPECT_FALSE(r["body"]["breakpoints"][1]["verified"].get<bool>());
     r = c.request("setInstructionBreakpoints", {{"breakpoints", {{{"instructionReference", "0xE018"}, {"offset", 1}}}}});
     EXPECT_EQ(r["body"]["breakpoints"][0]["instructionReference"], "0xE019");
+    // Each stop says which kind of breakpoint it was, as the protocol names them.
     c.request("continue", {{"threadId", 1}});
-    EXPECT_EQ(c.event("stopped")["body"]["reason"], "breakpoint");
+    EXPECT_EQ(c.event("stopped")["body"]["reason"], "function breakpoint");
     EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$E016");
     c.request("continue", {{"threadId", 1}});
-    c.event("stopped");
+    EXPECT_EQ(c.event("stopped")["body"]["reason"], "instruction breakpoint");
     EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$E019");
     c.request("setInstructionBreakpoints", {{"breakpoints", json::array()}});
     c.request("continue", {{"threadId", 1}});
@@ -424,16 +455,18 @@ TEST(Dap, DataBreakpointsStopWhenAByteIsWrittenOrTakesAValue) {
     json s = c.event("stopped");
     EXPECT_EQ(s["body"]["reason"], "data breakpoint");
     EXPECT_EQ(s["body"]["description"], "$00FF written (07)");
+    EXPECT_EQ(s["body"]["hitBreakpointIds"], json::array({r["body"]["breakpoints"][0]["id"]})) << s.dump();
     EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$E00D");
     // jsr inner in outer pushes $E011: $00FD comes to hold $11.
     r = c.request("setDataBreakpoints", {{"breakpoints", {{{"dataId", "0x00FD"}, {"condition", "== $11"}}}}});
     EXPECT_TRUE(r["body"]["breakpoints"][0]["verified"].get<bool>());
     r = c.request("setDataBreakpoints", {{"breakpoints", {{{"dataId", "0x00FD"}, {"condition", "> 3"}}}}});
     EXPECT_FALSE(r["body"]["breakpoints"][0]["verified"].get<bool>());
-    c.request("setDataBreakpoints", {{"breakpoints", {{{"dataId", "0x00FD"}, {"condition", "== $11"}}}}});
+    r = c.request("setDataBreakpoints", {{"breakpoints", {{{"dataId", "0x00FE"}}, {{"dataId", "0x00FD"}, {"condition", "== $11"}}}}});
     c.request("continue", {{"threadId", 1}});
     s = c.event("stopped");
     EXPECT_EQ(s["body"]["description"], "$00FD equals 11");
+    EXPECT_EQ(s["body"]["hitBreakpointIds"], json::array({r["body"]["breakpoints"][1]["id"]})) << s.dump();
     EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$E014");
 }
 

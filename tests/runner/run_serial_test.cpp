@@ -107,6 +107,32 @@ TEST_F(RunCli, AScriptThatFailsSaysWhichLine) {
     }
 }
 
+// The report says why a script failed: the line, what it waited for, what came instead.
+TEST_F(RunCli, TheReportSaysWhyAScriptFailed) {
+    struct Case {
+        std::string script;
+        std::vector<std::string> more;
+        json expectation;
+    };
+    const std::vector<Case> cases = {
+        {"expect > \nsend ab\\r\n# wrong\nexpect 50000 ok 3\n", {},
+         {{"what", "script"}, {"line", "expect 50000 ok 3"}, {"expected", "ok 3"}, {"found", "ab\r\nok 2\r\n> "}, {"ok", false}}},
+        {"expect > \nexpect never\n", {"--cycles", "100000"},
+         {{"what", "script"}, {"line", "expect never"}, {"expected", "never"}, {"found", ""}, {"ok", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::vector<std::string> args = {prompt, "--sci-script", file("s.txt", c.script), "--sci-out", "/dev/null",
+                                         "--json", file("r.json")};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        Outcome r = run(args);
+        const json j = json::parse(slurp(dir_ / "r.json"));
+        ASSERT_EQ(j["expectations"].size(), 1u) << j.dump();
+        EXPECT_EQ(j["expectations"][0], c.expectation);
+        EXPECT_EQ(r.err.find("expected script"), std::string::npos) << "said once: " << r.err;
+    }
+}
+
 TEST_F(RunCli, ScriptsItCannotTakeAreBadOptions) {
     struct Case {
         std::string script;

@@ -396,5 +396,33 @@ TEST(SessionFile, ImagesGoBackOverTheReloadedProgram) {
     }
 }
 
+// The fuzzers start from tests/fuzz/seeds/full.sav: it must hold every section and element the
+// file has and read without a warning, or they would not reach the sections it lacks.
+TEST(SessionFile, TheFuzzSeedHoldsEverySection) {
+    std::ifstream in(std::string(KORVU_SOURCE_DIR) + "/tests/fuzz/seeds/full.sav", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    test::RecordingHost host;
+    SessionRead r = parse_session(text.str(), {}, host);
+    ASSERT_EQ(r.status, SessionRead::ok) << r.message;
+    EXPECT_TRUE(host.messages().empty());
+    const SessionState& st = r.state;
+    EXPECT_TRUE(st.exact && st.board_evb);
+    EXPECT_EQ(st.chip_mode, ChipMode::expanded);
+    EXPECT_EQ(st.external.size(), 2u);
+    // Every flag and cycle of the Chip= line, the pins and each kind of watch stop.
+    EXPECT_TRUE(st.chip.waiting && st.chip.mask_delay && st.chip.irq_held && st.chip.xirq_held && st.chip.irq_low &&
+                st.chip.xirq_low && st.chip.irq_latch && st.chip.cop_armed && st.chip.stopped == false);
+    EXPECT_TRUE(st.chip.protect_written && st.chip.config_cell >= 0 && st.chip.irq_seen_from && st.chip.xirq_seen_from &&
+                st.chip.cop_start && st.chip.cop_count_from && st.chip.rti_origin);
+    EXPECT_TRUE(st.pins.given());
+    EXPECT_EQ(st.pins.stimulus, "analog.stim");
+    EXPECT_EQ(st.watch[0].condition, debug::DataCondition::changed);
+    EXPECT_EQ(st.watch[1].condition, debug::DataCondition::written);
+    EXPECT_EQ(st.watch[2].condition, debug::DataCondition::equals);
+    // And it is what the writer writes for that state.
+    EXPECT_EQ(format_session(st), text.str());
+}
+
 }  // namespace
 }  // namespace korvu

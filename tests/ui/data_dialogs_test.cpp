@@ -14,7 +14,8 @@ struct DataDialogTest : UiFixture {
     Machine m{ui};
     std::vector<std::string> messages;
     std::string views_run;  // the External Events views, by number, in the order run
-    ExternalViews views{[this] { views_run += '3'; }, [this] { views_run += '4'; }, [this] { views_run += '5'; }};
+    ExternalViews views{[this] { views_run += '3'; }, [this] { views_run += '4'; }, [this] { views_run += '5'; },
+                        [this] { views_run += '6'; }};
     DataDialogTest() {
         be.mouse = false;
         ui.machine = &m;
@@ -212,12 +213,13 @@ TEST_F(DataDialogTest, ExternalEventsRunTheirEntries) {
     type("3");  // without a graphics adapter, still the A/D plot, which then says why not
     type("5");
     type("4");
+    type("6");
     type("9");  // beeps
     be.push_key(key::esc);
     xternal_events_menu(ui, m, false, views);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "PACC count=3C @ 1234 cycles");
-    EXPECT_EQ(views_run, "354");
+    EXPECT_EQ(views_run, "3546");
     EXPECT_EQ(be.bells, 1) << "9";
     EXPECT_EQ(ui.wm.window_active, 0);
 }
@@ -230,6 +232,7 @@ TEST_F(DataDialogTest, ExternalEventsScreensAndTheirMouse) {
     xternal_events_menu(ui, m, true, views);
     EXPECT_NE(shown_row(11).find("4) Display User I/O device"), std::string::npos);
     EXPECT_NE(shown_row(12).find("5) Analog and pins"), std::string::npos);
+    EXPECT_NE(shown_row(13).find("6) SPI"), std::string::npos);
 
     be.mouse = true;
     ui.con.mouse_present = 1;

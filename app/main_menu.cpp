@@ -131,7 +131,13 @@ void MainMenu::run() {
             con.m_showcur();
             break;
         case '3': ui::spawn_editor(scr, session.config); break;
-        case '4': ui::spawn_assembler(scr, session.config); break;
+        case '4':
+            // The last program's source, when there is one; else the assembler's options prompt.
+            if (const std::optional<std::string> source = program_source(session.s19_name))
+                ui::assemble_source(scr, session.config, *source, session.s19_name);
+            else
+                ui::spawn_assembler(scr, session.config);
+            break;
         case '5':
             config_menu.config_parameters(false);
             break;

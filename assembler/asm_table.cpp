@@ -2,6 +2,8 @@
 // ldaa, ldab, staa, stab, oraa, orab, ldd and std; cmpd, cmpx and cmpy for cpd, cpx and cpy.
 #include "assembler/asm_table.h"
 
+#include "cpu/machine.h"
+
 namespace korvu::assembler {
 
 constinit const std::array<Instructions, 160> asm_list = {{
@@ -67,6 +69,88 @@ const Instructions* find_mnemonic(std::string_view mnemonic) {
         if (mnemonic == e.inst) return &e;
     }
     return nullptr;
+}
+
+namespace {
+
+// The prebyte of each form of a class, by mode; -1 where the class has no such form. The opcode
+// steps from the base are the CPU's: +$10 direct, +$20 indexed, +$30 extended.
+struct ClassForms {
+    AsmClass type;
+    int16_t inherent, immediate, direct, extended, indexed_x, indexed_y;
+};
+
+constexpr int16_t no = -1;
+constexpr ClassForms class_forms[] = {
+    // class         inh   imm   dir   ext   ,X    ,Y
+    {inherent,       0x00, no,   no,   no,   no,   no},
+    {inherent_18,    0x18, no,   no,   no,   no,   no},
+    {alu8,           no,   0x00, 0x00, 0x00, 0x00, 0x18},
+    {word,           no,   0x00, 0x00, 0x00, 0x00, 0x18},
+    {word_1a,        no,   0x1A, 0x1A, 0x1A, 0x1A, 0xCD},
+    {word_cd,        no,   0x00, 0x00, 0x00, 0x00, 0xCD},
+    {word_18,        no,   0x18, 0x18, 0x18, 0x1A, 0x18},
+    {store,          no,   no,   0x00, 0x00, 0x00, 0x18},
+    {store_x,        no,   no,   0x00, 0x00, 0x00, 0xCD},
+    {store_y,        no,   no,   0x18, 0x18, 0x1A, 0x18},
+    {memory_rmw,     no,   no,   no,   0x00, 0x00, 0x18},
+    {bit_set,        no,   no,   0x00, no,   0x00, 0x18},
+    {bit_branch,     no,   no,   0x00, no,   0x00, 0x18},
+};
+
+const std::array<Op, 256>& page_of(uint8_t prebyte) {
+    switch (prebyte) {
+    case 0x18: return page_18;
+    case 0x1A: return page_1a;
+    case 0xCD: return page_cd;
+    default: return page_main;
+    }
+}
+
+}  // namespace
+
+std::optional<Encoding> encoding(const Instructions& e, AsmMode mode) {
+    Encoding enc;
+    const uint8_t base = uint8_t(e.a_opcode);
+    if (e.type == branch) {
+        if (mode != AsmMode::relative) return std::nullopt;
+        enc.opcode = base;
+        enc.operand_bytes = 1;
+    } else {
+        const ClassForms* forms = nullptr;
+        for (const ClassForms& f : class_forms)
+            if (f.type == e.type) forms = &f;
+        if (!forms) return std::nullopt;
+        int16_t prebyte = no;
+        int step = 0;
+        const bool bits = is_bit_instruction(e.type);
+        switch (mode) {
+        case AsmMode::inherent: prebyte = forms->inherent; break;
+        case AsmMode::immediate: prebyte = forms->immediate; break;
+        case AsmMode::direct:
+            prebyte = forms->direct;
+            // The bit instructions' base is their X-indexed opcode; the direct ones sit 8 (BSET,
+            // BCLR) or 12 (BRSET, BRCLR) below it.
+            step = bits ? (e.type == bit_branch ? -12 : -8) : 0x10;
+            break;
+        case AsmMode::extended: prebyte = forms->extended, step = 0x30; break;
+        case AsmMode::indexed_x: prebyte = forms->indexed_x, step = bits ? 0 : 0x20; break;
+        case AsmMode::indexed_y: prebyte = forms->indexed_y, step = bits ? 0 : 0x20; break;
+        case AsmMode::relative: break;
+        }
+        if (prebyte == no) return std::nullopt;
+        enc.prebyte = uint8_t(prebyte);
+        enc.opcode = uint8_t(base + step);
+        const bool wide = e.type != alu8;
+        enc.operand_bytes = mode == AsmMode::inherent                              ? 0
+                            : mode == AsmMode::extended                            ? 2
+                            : mode == AsmMode::immediate && wide                   ? 2
+                                                                                   : 1;
+    }
+    enc.cycles = page_of(enc.prebyte)[enc.opcode].cycles;
+    enc.length = (enc.prebyte ? 1 : 0) + 1 + enc.operand_bytes + (e.type == bit_set ? 1 : 0) +
+                 (e.type == bit_branch ? 2 : 0);
+    return enc;
 }
 
 }  // namespace korvu::assembler

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace korvu::assembler {
@@ -42,5 +43,29 @@ extern const std::array<Instructions, 160> asm_list;
 
 // The entry of a lower-case mnemonic, nullptr when there is none.
 const Instructions* find_mnemonic(std::string_view mnemonic);
+
+// The addressing forms an operand can take. The bit instructions' forms are their address's:
+// direct, indexed X or indexed Y.
+enum class AsmMode : uint8_t { inherent, immediate, direct, extended, indexed_x, indexed_y, relative };
+
+// One form of one instruction: its page prebyte (0 for none), opcode, the bytes of its first
+// operand (an immediate's width, an address's or an offset's), and the E-cycles the CPU's
+// opcode pages give it. Both assemblers take their bytes from here.
+struct Encoding {
+    uint8_t prebyte = 0;
+    uint8_t opcode = 0;
+    uint8_t operand_bytes = 0;
+    uint8_t cycles = 0;
+    // Bytes of the whole instruction: prebyte, opcode, operand, and for the bit instructions the
+    // mask (and the branch offset).
+    int length = 0;
+};
+
+// The encoding of `e` in `mode`, or nothing when the instruction has no such form (and for
+// the directives' entries).
+std::optional<Encoding> encoding(const Instructions& e, AsmMode mode);
+
+// True for BSET, BCLR (mask) and BRSET, BRCLR (mask and offset).
+inline bool is_bit_instruction(AsmClass c) { return c == bit_set || c == bit_branch; }
 
 }  // namespace korvu::assembler

@@ -11,13 +11,12 @@
 #include "assembler/line_assembler.h"
 #include "cpu/machine.h"
 #include "platform/atomic_file.h"
-#include "platform/keys.h"
+#include "ui/ask_yes_no.h"
 #include "ui/sim_screen.h"
 
 namespace korvu {
 namespace {
 
-namespace key = platform::key;
 
 constexpr const char* kFileName = "interp.asm";
 constexpr int kHelpReplace = 36, kHelpAssembler = 37;
@@ -33,25 +32,8 @@ constexpr int kLineSize = (kRight - 1) - (kLeft + kPromptColumn + kPromptWidth) 
 
 // Asks whether to replace an existing file: Y or Enter yes, N or Esc no.
 bool replace_ok(ui::SimScreen& scr) {
-    scr.help.set_help_id(kHelpReplace);
-    const int w = scr.dialog(9, 4, 11, 77, true, "Window manager: ASM error");
-    scr.wm.locate_window(w, 1, 7);
-    scr.wm.print_window(w, "The file 'interp.asm' already exists, ok to replace (Y/N) [y]");
-    scr.con.bloop();
-    int answer = -1;
-    while (answer < 0) {
-        scr.con.platform.refresh();
-        const uint8_t ch = key::chr(scr.con.read_key());
-        if (ch == 'y' || ch == 'Y' || ch == 13)
-            answer = 1;
-        else if (ch == 'n' || ch == 'N' || ch == 27)
-            answer = 0;
-        else
-            scr.con.bloop();
-    }
-    scr.wm.close_window(w);
-    scr.help.reset_help_id();
-    return answer == 1;
+    return ui::ask_yes_no(scr, "The file 'interp.asm' already exists, ok to replace (Y/N) [y]", kHelpReplace,
+                          "Window manager: ASM error");
 }
 
 // Why "interp.asm" cannot be written here, nothing when it can: the folder takes new files, and

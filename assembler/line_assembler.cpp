@@ -132,15 +132,6 @@ std::vector<std::string> bit_fields(std::string_view s) {
     return fields;
 }
 
-bool has_immediate(AsmClass c) {
-    return c == alu8 || c == word || c == word_1a || c == word_cd || c == word_18;
-}
-bool is_16bit_immediate(AsmClass c) { return c != alu8; }
-bool has_indexed(AsmClass c) {
-    return c != inherent && c != branch && c != inherent_18 && c != dir_org && c != dir_fcc &&
-           c != dir_fdb;
-}
-
 // The signed offset from the byte after a branch of `length` bytes at `org` to `target`,
 // worked out modulo 64 K as the CPU adds it.
 int branch_offset(uint16_t org, std::size_t length, uint32_t target) {
@@ -155,6 +146,14 @@ struct Encoded {
     void word(uint32_t v) {
         bytes.push_back(uint8_t(v >> 8));
         bytes.push_back(uint8_t(v));
+    }
+    void opcode(const Encoding& e) {
+        if (e.prebyte) bytes.push_back(e.prebyte);
+        bytes.push_back(e.opcode);
+    }
+    void operand(uint32_t v, int width) {
+        if (width == 2) word(v);
+        else bytes.push_back(uint8_t(v));
     }
 };
 
@@ -193,10 +192,7 @@ const char* encode_bits(const Instructions& e, std::string_view rest, uint16_t o
     if (mask.error) return mask.error;
     if (!mask.fits8()) return kTooLarge;
 
-    if (y) out.bytes.push_back(0x18);
-    // The table holds the X-indexed opcode; the direct ones sit 8 (BSET, BCLR) or 12 (BRSET,
-    // BRCLR) below it.
-    out.bytes.push_back(uint8_t(indexed ? e.a_opcode : e.a_opcode - (branches ? 12 : 8)));
+    out.opcode(*encoding(e, !indexed ? AsmMode::direct : y ? AsmMode::indexed_y : AsmMode::indexed_x));
     out.bytes.push_back(uint8_t(address.value));
     out.bytes.push_back(uint8_t(mask.value));
     if (branches) {
@@ -213,42 +209,30 @@ const char* encode_bits(const Instructions& e, std::string_view rest, uint16_t o
 
 const char* encode_operand(const Instructions& e, std::string_view rest, uint16_t org, Encoded& out) {
     const AsmClass c = e.type;
-    const uint8_t op = uint8_t(e.a_opcode);
     auto& b = out.bytes;
     const std::string f = operand_field(rest, out.extra);
 
     if (!f.empty() && f[0] == '#') {
-        if (!has_immediate(c)) return kNoImmediate;
+        const std::optional<Encoding> enc = encoding(e, AsmMode::immediate);
+        if (!enc) return kNoImmediate;
         const Number n = read_number(std::string_view(f).substr(1));
         if (n.error) return n.error;
-        if (is_16bit_immediate(c)) {
-            if (!n.fits16()) return kTooLarge;
-            if (c == word_18) b.push_back(0x18);
-            if (c == word_1a) b.push_back(0x1A);
-            b.push_back(op);
-            out.word(n.value);
-        } else {
-            if (!n.fits8()) return kTooLarge;
-            b.push_back(op);
-            b.push_back(uint8_t(n.value));
-        }
+        if (enc->operand_bytes == 2 ? !n.fits16() : !n.fits8()) return kTooLarge;
+        out.opcode(*enc);
+        out.operand(n.value, enc->operand_bytes);
         return nullptr;
     }
 
     if (c != dir_fcb && f.find(',') != std::string::npos) {
-        if (!has_indexed(c)) return kIndexSyntax;
         const std::size_t comma = f.find(',');
         const std::string_view reg = std::string_view(f).substr(comma + 1);
-        if (reg != "x" && reg != "y") return kIndexSyntax;
+        const AsmMode mode = reg == "y" ? AsmMode::indexed_y : AsmMode::indexed_x;
+        const std::optional<Encoding> enc = encoding(e, mode);
+        if (!enc || (reg != "x" && reg != "y")) return kIndexSyntax;
         const Number n = read_number(std::string_view(f).substr(0, comma));
         if (n.error) return n.error;
         if (!n.fits8()) return kTooLarge;
-        if (reg == "x") {
-            if (c == word_1a || c == word_18 || c == store_y) b.push_back(0x1A);
-        } else {
-            b.push_back(c == word_1a || c == word_cd || c == store_x ? 0xCD : 0x18);
-        }
-        b.push_back(uint8_t(op + 0x20));
+        out.opcode(*enc);
         b.push_back(uint8_t(n.value));
         return nullptr;
     }
@@ -256,8 +240,7 @@ const char* encode_operand(const Instructions& e, std::string_view rest, uint16_
     switch (c) {
     case inherent:
     case inherent_18:
-        if (c == inherent_18) b.push_back(0x18);
-        b.push_back(op);
+        out.opcode(*encoding(e, AsmMode::inherent));
         out.extra = out.extra || !f.empty();
         return nullptr;
     case dir_fcb: {
@@ -295,31 +278,20 @@ const char* encode_operand(const Instructions& e, std::string_view rest, uint16_
         if (!n.fits16()) return kTooLarge;
         const int offset = branch_offset(org, 2, n.value);
         if (offset < -128 || offset > 127) return kBranchTooFar;
-        b.push_back(op);
+        out.opcode(*encoding(e, AsmMode::relative));
         b.push_back(uint8_t(offset));
         return nullptr;
     }
     default: break;
     }
 
-    // A memory operand: direct for an 8-bit address, extended otherwise.
+    // A memory operand: direct for an 8-bit address, extended otherwise (and where there is no
+    // direct form, extended with a zero high byte).
     if (!n.fits16()) return kTooLarge;
-    if (n.direct()) {
-        if (c == memory_rmw) {  // no direct form: extended with a zero high byte
-            b.push_back(uint8_t(op + 0x30));
-            b.push_back(0x00);
-        } else {
-            if (c == word_18 || c == store_y) b.push_back(0x18);
-            if (c == word_1a) b.push_back(0x1A);
-            b.push_back(uint8_t(op + 0x10));
-        }
-        b.push_back(uint8_t(n.value));
-    } else {
-        if (c == word_18 || c == store_y) b.push_back(0x18);
-        if (c == word_1a) b.push_back(0x1A);
-        b.push_back(uint8_t(op + 0x30));
-        out.word(n.value);
-    }
+    std::optional<Encoding> enc = n.direct() ? encoding(e, AsmMode::direct) : std::nullopt;
+    if (!enc) enc = encoding(e, AsmMode::extended);
+    out.opcode(*enc);
+    out.operand(n.value, enc->operand_bytes);
     return nullptr;
 }
 

@@ -317,7 +317,7 @@ bool Server::launch_from(const json& a, std::string& error) {
     };
     s.files.program = absolute(text(a, "program"));
     if (s.files.program.empty()) {
-        error = "launch needs \"program\": the .s19 file to debug";
+        error = "launch needs \"program\": the .s19 file (or the .asm source) to debug";
         return false;
     }
     s.files.listing = absolute(text(a, "listing"));
@@ -360,7 +360,9 @@ bool Server::launch_from(const json& a, std::string& error) {
     std::vector<uint16_t> watch;
     if (const auto w = a.find("args"); w != a.end() && !w->is_null() && !(w->is_array() && w->empty()))
         throw RequestError{"a 68HC11 program takes no \"args\""};
-    if (!debug::launch(debugger_, s, error)) return false;
+    const bool loaded = debug::launch(debugger_, s, error);
+    report_assembly();
+    if (!loaded) return false;
     arm_data_breakpoints();
     history_.start(machine_);
     if (const auto w = a.find("watch"); w != a.end() && !w->is_null()) {
@@ -387,6 +389,18 @@ bool Server::launch_from(const json& a, std::string& error) {
         console(", no listing: stepping by instruction");
     console("\n");
     return true;
+}
+
+void Server::report_assembly() {
+    for (const assembler::Diagnostic& d : debugger_.program.assembly_diagnostics()) {
+        json body = {{"category", "stderr"}, {"output", latin1_to_utf8(d.format() + "\n")}};
+        if (d.line > 0) {
+            body["source"] = {{"name", std::filesystem::path(d.file).filename().string()}, {"path", d.file}};
+            body["line"] = d.line;
+            body["column"] = d.column;
+        }
+        event("output", std::move(body));
+    }
 }
 
 json Server::launch(const json& a) {

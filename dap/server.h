@@ -124,6 +124,8 @@ private:
     std::optional<uint16_t> data_address(const json& a) const;  // of dataBreakpointInfo
     void send_sci(std::string_view text);  // bytes for the serial receiver
     bool launch_from(const json& a, std::string& error);
+    // A source's assembly errors and warnings, each an output event at its file and line.
+    void report_assembly();
 
     Writer write_;
     Reader reader_;

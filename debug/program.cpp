@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "assembler/source_listing.h"
 #include "loader/file_names.h"
 #include "loader/elf.h"
 #include "loader/program_file.h"
+#include "loader/srecord.h"
 #include "platform/whole_file.h"
 
 namespace korvu::debug {
@@ -70,6 +72,10 @@ int listing_line_number(std::string_view line, ListingLayout layout) {
 
 bool Program::load(Machine& m, Host& host, const ProgramFiles& files, std::string& error) {
     *this = Program();
+    if (assembler::is_source_file(files.program)) {
+        program_ = files.program;
+        return load_source(m, error);
+    }
     const std::optional<std::string> found = find_case_insensitive(files.program);
     if (!found) {
         error = "cannot find the program " + files.program;
@@ -99,7 +105,6 @@ bool Program::load(Machine& m, Host& host, const ProgramFiles& files, std::strin
     }
     if (!listing_.open()) return true;
     const std::string& listing_text = listing_.text();
-    labels_.build(listing_, listing_text);
 
     // The source: as named, else beside the listing by its header's name or the program's.
     std::optional<std::string> source;
@@ -118,6 +123,30 @@ bool Program::load(Machine& m, Host& host, const ProgramFiles& files, std::strin
         for (const std::string& n : names)
             if ((source = find_case_insensitive(n))) break;
     }
+    attach_source(listing_text, source);
+    return true;
+}
+
+bool Program::load_source(Machine& m, std::string& error) {
+    assembler::SourceResult r = assembler::assemble_file(program_);
+    diagnostics_ = std::move(r.diagnostics);
+    if (!r.ok()) {
+        error = r.errors == 1 && diagnostics_.size() == 1 && diagnostics_[0].line == 0
+                    ? "cannot read the source " + program_
+                    : "the source " + program_ + " has " + std::to_string(r.errors) + (r.errors == 1 ? " error" : " errors");
+        return false;
+    }
+    const bool was = m.restore;
+    load_srecord_text(m, assembler::srecords(r.image, r.start.value_or(0)), true);
+    m.restore = was;
+    const LoadedImage image = loaded_image(m);
+    listing_.build(r.listing, ListingLayout::standard, &image);
+    attach_source(r.listing, program_);
+    return true;
+}
+
+void Program::attach_source(const std::string& listing_text, const std::optional<std::string>& source) {
+    labels_.build(listing_, listing_text);
     std::optional<std::string> text = source ? read_file(*source) : std::nullopt;
 
     // Line numbers of the listing, when they fit the source.
@@ -148,7 +177,6 @@ bool Program::load(Machine& m, Host& host, const ProgramFiles& files, std::strin
     std::stable_sort(code_lines_.begin(), code_lines_.end(), [](auto& a, auto& b) { return a.first < b.first; });
     code_lines_.erase(std::unique(code_lines_.begin(), code_lines_.end(), [](auto& a, auto& b) { return a.first == b.first; }),
                       code_lines_.end());
-    return true;
 }
 
 int Program::line_of(uint16_t addr) const {

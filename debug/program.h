@@ -14,13 +14,14 @@
 
 #include "cpu/machine.h"
 #include "debug/labels.h"
+#include "assembler/source_assembler.h"
 #include "loader/listing.h"
 
 namespace korvu::debug {
 
 // What a launch names; empty paths are looked for beside the program.
 struct ProgramFiles {
-    std::string program;  // the .s19 file or an ELF program
+    std::string program;  // the .s19 file, an ELF program, or a source (.asm) that korvu-as's assembler makes one of
     std::string listing;
     std::string source;
     bool pe_mode = false;  // listings in the P&E layout
@@ -31,7 +32,10 @@ public:
     // Loads the S-records of `files.program` into `m` (allocated, its bytes written as they
     // stand) and indexes the listing. False with `error` set when the program cannot be read;
     // a missing listing or source is no failure.
+    // A source is assembled in memory first: its errors make `error` "the source has N errors"
+    // and stand in assembly_diagnostics(), its warnings too; its listing and labels serve.
     bool load(Machine& m, Host& host, const ProgramFiles& files, std::string& error);
+    const std::vector<assembler::Diagnostic>& assembly_diagnostics() const { return diagnostics_; }
 
     const std::string& program_path() const { return program_; }
     // An ELF program's entry point (the start when none is given).
@@ -59,7 +63,11 @@ public:
     const Labels& labels() const { return labels_; }
 
 private:
+    bool load_source(Machine& m, std::string& error);
+    void attach_source(const std::string& listing_text, const std::optional<std::string>& source);
+
     std::string program_, source_, source_text_;
+    std::vector<assembler::Diagnostic> diagnostics_;
     std::optional<uint16_t> entry_;
     bool source_is_listing_ = false;
     ListingIndex listing_;

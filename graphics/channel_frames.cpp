@@ -8,7 +8,8 @@ ChannelFrame channel_frame(int k, float full_scale, std::string title, std::arra
     return {40, 50 + 100 * k, 600, 140 + 100 * k, full_scale, std::move(title), std::move(labels)};
 }
 
-void draw_channel_frames(Graphics& g, const std::vector<ChannelFrame>& frames, const std::string& footer) {
+void draw_channel_frames(Graphics& g, const std::vector<ChannelFrame>& frames, const std::string& footer,
+                         Colour captions) {
     g.set_bk_color(dark_grey);
     g.set_fill_style(interleave_fill, light_blue);
     g.rectangle(0, 0, g.max_x(), g.max_y());
@@ -46,12 +47,12 @@ void draw_channel_frames(Graphics& g, const std::vector<ChannelFrame>& frames, c
         g.set_line_style(solid_line);
         g.out_text_xy(c.x0 + 220, c.y0 + 5, c.title);
 
-        g.set_color(green);
+        g.set_color(captions);
         g.out_text_xy(c.x0 + 20, c.y0 + 3, "\x19 VDC");
         g.out_text_xy(c.x0 + 5, c.y0 + 80, "Cycles -\x10");
     }
     g.out_text_xy(210, 20, "KORVU - Analog Channel Plot");
-    g.out_text_xy(190, g.max_y() - 20, footer);
+    if (!footer.empty()) g.out_text_xy(190, g.max_y() - 20, footer);
 }
 
 }  // namespace korvu::graphics

@@ -31,7 +31,9 @@ inline int value_axis_zero(const ChannelFrame& f) { return f.y1 - 15; }
 inline int value_axis_height(const ChannelFrame& f) { return f.y1 - f.y0 - 30; }
 
 // On a dark grey screen with a frame around it: every channel frame, then the heading
-// "KORVU - Analog Channel Plot" and `footer`.
-void draw_channel_frames(Graphics& g, const std::vector<ChannelFrame>& frames, const std::string& footer);
+// "KORVU - Analog Channel Plot" and `footer` (none when empty). The axis captions ("VDC",
+// "Cycles") and the heading are drawn in `captions`.
+void draw_channel_frames(Graphics& g, const std::vector<ChannelFrame>& frames, const std::string& footer,
+                         Colour captions = green);
 
 }  // namespace korvu::graphics

@@ -117,12 +117,13 @@ int needle_angle(double value, double left, double right) {
     return 170 - int(160 * place);
 }
 
-void gauge(Graphics& g, int x, int y, double value, double left, double right, std::string_view title) {
+void gauge(Graphics& g, int x, int y, double value, double left, double right, std::string_view title,
+           bool clear_labels) {
     g.set_fill_style(solid_fill, cyan);
     g.pie_slice(x, y, 10, 170, 30);
     const std::string left_text = std::to_string(long(left)), right_text = std::to_string(long(right));
     centred_text(g, x - g.text_width(left_text) / 2 - 37, y - 10, left_text);
-    centred_text(g, x + g.text_width(right_text) / 2 + 29, y - 10, right_text);
+    centred_text(g, x + g.text_width(right_text) / 2 + (clear_labels ? 37 : 29), y - 10, right_text);
     centred_text(g, x, y + 10, title);
     const int angle = needle_angle(value, left, right);
     g.set_color(0);

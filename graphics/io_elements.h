@@ -33,7 +33,10 @@ void seven_segment(Graphics& g, int x, int y, int digits, long value, std::strin
 // The needle's angle in degrees for `value` on a gauge from `left` to `right`.
 int needle_angle(double value, double left, double right);
 // A dial from 10 to 170 degrees with its end values, title and needle.
-void gauge(Graphics& g, int x, int y, double value, double left, double right, std::string_view title);
+// `clear_labels`: the right end's figure as far from the dial as the left one's (iodemo's stands
+// against the dial's edge).
+void gauge(Graphics& g, int x, int y, double value, double left, double right, std::string_view title,
+           bool clear_labels = false);
 
 // `text` centred on x, its top at y.
 void centred_text(Graphics& g, int x, int y, std::string_view text);

@@ -23,7 +23,7 @@ int64_t plot_span(int64_t cycles) {
             if (s * scale >= cycles || s * scale > INT64_MAX / 100) return s * scale;
 }
 
-void draw_analog_plot(Graphics& g, const Machine& m, int group) {
+void draw_analog_plot(Graphics& g, const Machine& m, int group, const std::string& footer) {
     const int64_t now = m.cycles;
     const int64_t span = plot_span(now);
     const float full_scale = m.io.vrh > 0 ? float(m.io.vrh) : float(pins::vdd);
@@ -34,7 +34,7 @@ void draw_analog_plot(Graphics& g, const Machine& m, int group) {
         const int pin = group * 4 + k;
         frames.push_back(channel_frame(k, full_scale, format("A/D Channel %d (PE%d)", pin + 1, pin), labels));
     }
-    draw_channel_frames(g, frames, "Press [RETURN] to resume simulation");
+    draw_channel_frames(g, frames, footer, light_green);  // green cannot be read on the blue
 
     // Each channel as a line through one point a pixel of the time axis, up to the present.
     g.set_color(yellow);
@@ -61,7 +61,7 @@ void draw_analog_plot(Graphics& g, const Machine& m, int group) {
 std::string write_analog_plot_png(const Machine& m, int group, const std::string& path) {
     Graphics g;
     g.init(nullptr);
-    draw_analog_plot(g, m, group);
+    draw_analog_plot(g, m, group, "");  // no prompt: a file takes no keys
     return write_png(g.frame(), path);
 }
 

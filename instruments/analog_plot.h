@@ -19,8 +19,11 @@ int plot_group(const Machine& m);
 // 1000, 1500, ... that holds `cycles`.
 int64_t plot_span(int64_t cycles);
 
-// Draws the plot of `group` as the machine stands.
-void draw_analog_plot(graphics::Graphics& g, const Machine& m, int group);
+// What the live plot says under it; a file of the plot has no such line.
+inline constexpr const char* kPlotPrompt = "Press [RETURN] to resume simulation";
+
+// Draws the plot of `group` as the machine stands, with `footer` under it (none when empty).
+void draw_analog_plot(graphics::Graphics& g, const Machine& m, int group, const std::string& footer = kPlotPrompt);
 
 // Writes the plot as a PNG; empty on success, else the reason.
 std::string write_analog_plot_png(const Machine& m, int group, const std::string& path);

@@ -61,7 +61,7 @@ bool IoScreen::led_on(const IoDevice& d, const Machine& m, uint8_t byte) {
     return part && (part->outputs() >> d.bit & 1);
 }
 
-void IoScreen::draw(Graphics& g, Machine& m) const {
+void IoScreen::draw(Graphics& g, Machine& m, bool keys) const {
     g.set_bk_color(dark_grey);
     g.set_fill_style(interleave_fill, light_blue);
     g.rectangle(0, 0, g.max_x(), g.max_y());
@@ -79,7 +79,7 @@ void IoScreen::draw(Graphics& g, Machine& m) const {
                 seven_segment(g, d.x, d.y, d.digits, value, d.title);
                 break;
             }
-            case IoDevice::gauge: gauge(g, d.x, d.y, d.min + byte / 255.0 * (d.max - d.min), d.min, d.max, d.title); break;
+            case IoDevice::gauge: gauge(g, d.x, d.y, d.min + byte / 255.0 * (d.max - d.min), d.min, d.max, d.title, true); break;
             case IoDevice::switch_:
                 toggle_switch(g, d.x, d.y, m.pin_value(switch_pin(d)) != 0, d.title, int(i) == selected_);
                 break;
@@ -88,15 +88,17 @@ void IoScreen::draw(Graphics& g, Machine& m) const {
                 break;
         }
     }
-    g.set_color(white);
-    g.out_text_xy(10, g.max_y() - 20, kIoScreenKeys);
+    if (keys) {
+        g.set_color(white);
+        g.out_text_xy(10, g.max_y() - 20, kIoScreenKeys);
+    }
 }
 
 std::string write_io_screen_png(const IoScreen& screen, Machine& m, const std::string& path) {
     Graphics g;
     g.register_font(triplex_font);
     g.init(nullptr);
-    screen.draw(g, m);
+    screen.draw(g, m, false);  // no key line: a file takes no keys
     return write_png(g.frame(), path);
 }
 

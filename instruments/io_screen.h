@@ -15,8 +15,8 @@ class IoScreen {
 public:
     explicit IoScreen(std::vector<IoDevice> devices);
 
-    // The whole screen as the machine stands.
-    void draw(graphics::Graphics& g, Machine& m) const;
+    // The whole screen as the machine stands; with `keys` the footer of what the keys do.
+    void draw(graphics::Graphics& g, Machine& m, bool keys = true) const;
 
     // The input device the keys act on (-1: the screen has none).
     int selected() const { return selected_; }

@@ -54,6 +54,15 @@ std::optional<uint16_t> fixed_layout_address(std::string_view line, ListingLayou
     return four_hex(line, 5);
 }
 
+// The address of a line of the standard layout that shows one but no object code (RMB, a label
+// alone, or an EQU's value), or nothing.
+std::optional<uint16_t> data_address(std::string_view line, ListingLayout layout) {
+    if (layout != ListingLayout::standard || !is_blank(at(line, 4)) || !is_blank(at(line, 9)) ||
+        !is_blank(at(line, 10)))
+        return std::nullopt;
+    return four_hex(line, 5);
+}
+
 // One line of an m68hc11-as listing.
 struct GasLine {
     enum Kind { other, code, continuation, source_only } kind = other;
@@ -189,6 +198,15 @@ SourceLabel source_label(std::string_view source, ListingLayout layout) {
     // ",x" after the label starts with an empty word: an operand, so not alone.
     l.alone = w.size() == 1 || (!w[1].empty() && (w[1][0] == '*' || w[1][0] == ';'));
     return l;
+}
+
+// True for a source line that gives its label a value (EQU, SET, "="), not a place.
+bool defines_value(std::string_view source) {
+    std::vector<std::string_view> w = source_words(source);
+    if (w.size() < 2) return false;
+    std::string op(w[1]);
+    std::transform(op.begin(), op.end(), op.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return op == "equ" || op == "set" || op == "=";
 }
 
 std::string section_name(std::string_view arg) {
@@ -704,6 +722,9 @@ void ListingIndex::index_fixed(const ListingProgress& progress) {
             for (std::string_view name : waiting) add_label(name, *a, true);
             waiting.clear();
             if (!label.name.empty()) add_label(label.name, *a, true);
+        } else if (std::optional<uint16_t> place = data_address(line, layout_); place && !label.name.empty()) {
+            // A label of reserved memory, or alone with the address it names (korvu-as lists both).
+            if (!defines_value(source_text(line, layout_))) add_label(label.name, *place, true);
         } else if (label.alone) {
             waiting.push_back(label.name);
         }

@@ -4,7 +4,7 @@
 
 # Every program installed: each has its manual page man/NAME.1.scd and answers --help and
 # --version. A new program is added here, with its page and its entry in completion/korvu.bash.
-set(KORVU_PROGRAMS korvu korvu-run korvu-trace korvu-dap korvu-mkhlp korvu-mkcfg addemo iodemo)
+set(KORVU_PROGRAMS korvu korvu-run korvu-trace korvu-dap korvu-as korvu-mkhlp korvu-mkcfg addemo iodemo)
 set(KORVU_DATA_INSTALL_DIR share/korvu)
 
 install(TARGETS ${KORVU_PROGRAMS} RUNTIME DESTINATION bin)

@@ -13,6 +13,8 @@
 #include "debug/debug_host.h"
 #include "debug/debugger.h"
 #include "debug/labels.h"
+#include "assembler/source_assembler.h"
+#include "assembler/source_listing.h"
 #include "loader/external_memory.h"
 #include "loader/listing.h"
 #include "loader/program_file.h"
@@ -130,7 +132,9 @@ bool has_prefix(const std::string& u) { return u[0] == '$' || u.rfind("0x", 0) =
 // The address of one --until: a label of the listing beside the program, else an address.
 class StopResolver {
 public:
-    StopResolver(Machine& m, const std::string& program, Host& host) : m_(m), program_(program), host_(host) {}
+    // `listing`: the listing of a program assembled in memory; else the one beside the program.
+    StopResolver(Machine& m, const std::string& program, Host& host, const std::string* listing = nullptr)
+        : m_(m), program_(program), host_(host), assembled_(listing) {}
 
     bool resolve(const std::string& u, uint16_t& at, std::string& error) {
         if (has_prefix(u)) {
@@ -162,12 +166,19 @@ private:
     void read_listing() {
         if (read_) return;
         read_ = true;
+        if (assembled_) {
+            const LoadedImage image = loaded_image(m_);
+            listing_.build(*assembled_, ListingLayout::standard, &image);
+            labels_.build(listing_, *assembled_);
+            return;
+        }
         map_file(listing_, program_, false, loaded_image(m_), host_);
         if (listing_.open()) labels_.build(listing_, listing_.text());
     }
     Machine& m_;
     const std::string& program_;
     Host& host_;
+    const std::string* assembled_;
     ListingIndex listing_;
     debug::Labels labels_;
     bool read_ = false;
@@ -229,7 +240,15 @@ int run(const Options& o) {
     m.pc = 0xFFFE;
     if (std::string why; !map_external_memory(m, o.external, why)) return fail(unreadable, why);
     if (o.fill < 0) m.erase_eeprom();  // as a session starts it; --fill holds for every address
-    {
+    // A source is assembled in memory; its errors end the run before it starts.
+    std::optional<std::string> assembled_listing;
+    if (assembler::is_source_file(o.program)) {
+        const assembler::SourceResult r = assembler::assemble_file(o.program);
+        std::fputs(assembler::diagnostics_text(r).c_str(), stderr);
+        if (!r.ok()) return assembly_failed;
+        load_srecord_text(m, assembler::srecords(r.image, r.start.value_or(0)), true);
+        assembled_listing = r.listing;
+    } else {
         // Bounded as every input: a program of /dev/zero would be read for ever.
         std::string text, error;
         if (ReadResult r = read_input(o.program, text, error); r != ReadResult::ok)
@@ -244,7 +263,7 @@ int run(const Options& o) {
     debug::Debugger d(m, false);
     host.debugger = &d;
     std::vector<uint16_t> stops;
-    StopResolver resolver(m, o.program, host);
+    StopResolver resolver(m, o.program, host, assembled_listing ? &*assembled_listing : nullptr);
     for (const std::string& u : o.until) {
         uint16_t at = 0;
         std::string error;

@@ -10,7 +10,7 @@
 namespace korvu::run {
 
 // 1: a file could not be read, or an output not written.
-enum Exit : int { passed = 0, unreadable = 1, usage = 2, fatal = 3, failed = 4, limit = 5 };
+enum Exit : int { passed = 0, unreadable = 1, usage = 2, fatal = 3, failed = 4, limit = 5, assembly_failed = 6 };
 
 // Runs the program of `o`; messages go to standard error. Returns the exit status.
 int run(const Options& o);

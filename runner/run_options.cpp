@@ -5,7 +5,8 @@
 namespace korvu::run {
 
 const char* const usage_text =
-    "usage: korvu-run [options] PROGRAM.s19\n"
+    "usage: korvu-run [options] PROGRAM.s19|SOURCE.asm  (a source is assembled by korvu-as's\n"
+    "                      assembler in memory first, its listing's labels at hand)\n"
     "  --start ADDR        start address (default: an ELF program's entry point, else through\n"
     "                      the reset vector)\n"
     "  --set REG=HEX       initial a, b, d, x, y, sp, pc or cc\n"
@@ -49,7 +50,7 @@ const char* const usage_text =
     "exit status: 0 stop reached and every expectation holds, 1 a file could not be read or\n"
     "  an output written, 2 bad options, 3 fatal machine error or (classic) unknown opcode,\n"
     "  4 an expectation or the script failed, 5 a limit came first (or the CPU halted where\n"
-    "  nothing can wake it)\n";
+    "  nothing can wake it), 6 the source did not assemble (its errors on standard error)\n";
 
 namespace {
 

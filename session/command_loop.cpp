@@ -309,7 +309,7 @@ bool Session::run_command(ui::Command c) {
     arm_data_breakpoints();  // a change is one that execution makes from here
     switch (c) {
     case C::none: break;
-    case C::spawn_assembler: ui::spawn_assembler_keeping_screen(scr, config); break;
+    case C::spawn_assembler: assemble_program_source(); break;
     case C::assemble: assemble(m, scr); break;
     case C::brk_pts: brk_pts(); break;
     case C::display_breakpoints: display_breakpoints(); break;

@@ -138,22 +138,7 @@ void Session::reload() {
             scr.file_panel(kProgramUnreadable, name, reason);
             continue;
         }
-        const uint16_t old_pc = m.pc;
-        const std::string old_start = start_add_text;
-        if (get_load_address() == -1) {
-            m.pc = old_pc;
-            start_add_text = old_start;
-            return;
-        }
-        listing.release();
-        m.clear_eeprom_times();
-        const bool same_program = *found == s19_name;
-        s19_name = *found;
-        const uint16_t start = m.pc;
-        pwr_reset();
-        m.pc = m.qq = start;
-        load_image(false);
-        start_afresh(same_program);
+        load_with_start(*found, {});
         return;
     }
 }
@@ -161,6 +146,27 @@ void Session::reload() {
 }  // namespace korvu
 
 namespace korvu {
+
+bool Session::load_with_start(const std::string& file, const std::function<void()>& loaded) {
+    const uint16_t old_pc = m.pc;
+    const std::string old_start = start_add_text;
+    if (get_load_address() == -1) {
+        m.pc = old_pc;
+        start_add_text = old_start;
+        return false;
+    }
+    listing.release();
+    m.clear_eeprom_times();
+    const bool same_program = file == s19_name;
+    s19_name = file;
+    const uint16_t start = m.pc;
+    pwr_reset();
+    m.pc = m.qq = start;
+    load_image(false);
+    if (loaded) loaded();
+    start_afresh(same_program);
+    return true;
+}
 
 void Session::start_afresh(bool same_program) {
     m.set_cycles(0);

@@ -51,6 +51,9 @@ bool listing_matches(const ListingIndex& listing, const LoadedImage& image);
 // A highest clock that can be run at: above zero and a number.
 inline bool usable_clock(float mhz) { return std::isfinite(mhz) && mhz > 0.0f; }
 
+// The source of the program file `s19`: the same name with ".asm", else ".s" (any case).
+std::optional<std::string> program_source(const std::string& s19);
+
 class Session {
 public:
     Session(Machine& m, ui::SimScreen& screen, const Config& config);
@@ -79,6 +82,17 @@ public:
     void load_program(int pos, std::size_t divisor);
     // The "Load a new S19 file" command.
     void reload();
+    // Asks for the start address, then loads `file` as the program (`loaded` runs once it is in
+    // memory, before the session starts afresh); false, nothing changed, when the question is
+    // left with Esc.
+    bool load_with_start(const std::string& file, const std::function<void()>& loaded);
+    // A: assembles the program's source (FILE.asm, else FILE.s) with the configured assembler,
+    // then offers to load what it made, its breakpoints kept (moved with their labels). Without
+    // a program or its source, the assembler starts through its options prompt.
+    void assemble_program_source();
+    // Loads `s19_name` again after it was assembled anew; a breakpoint at a label's address
+    // or past it goes where that label went, one elsewhere stays.
+    void load_assembled();
     // After another program was loaded: cycles and timing from zero, an empty code window
     // showing where the program starts; break and watch points stay for the same program only.
     void start_afresh(bool same_program);

@@ -64,6 +64,11 @@ seed() {
       # Keys (pages, a search for "loop", ESC), a NUL, the file.
       { printf ' /loop\r \033\000'; cat examples/demo.s; } >"$dir/demo"
       { printf '   \000'; cat README.md; } >"$dir/readme" ;;
+    korvu_as)
+      cp tests/fuzz/seeds/korvu_as.asm "$dir/"
+      for f in ../shared/asm-corpus/*/*.asm ../shared/asm-corpus/*/*.ASM; do
+        if [ -f "$f" ]; then cp "$f" "$dir/$(basename "$(dirname "$f")").asm"; fi
+      done ;;
     line_assembler)
       { echo 'ORG $E000'; cat examples/demo.s; } >"$dir/demo.s"
       grep -h '^ ' tests/loader/data/sections.s >"$dir/sections.s" ;;

@@ -56,7 +56,11 @@ uint16_t get16(const Record& r, std::size_t at) { return uint16_t(r[at] | r[at +
 
 }  // namespace
 
-Config default_config() { return Config{}; }
+Config default_config() {
+    Config c;
+    c.assembler = "korvu-as";  // KORVU's own, installed beside korvu
+    return c;
+}
 
 std::array<uint8_t, config_size> encode_config(const Config& c) {
     Record r{};

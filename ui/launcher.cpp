@@ -1,7 +1,10 @@
 #include "ui/launcher.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
+#include "platform/data_folders.h"
 #include "platform/process.h"
 #include "ui/frame.h"
 
@@ -122,6 +125,28 @@ int spawn_editor(SimScreen& scr, const Config& config) {
 int spawn_assembler(SimScreen& scr, const Config& config) {
     return spawn_configured(scr, config.asm_path, config.assembler,
                             "No assembler specified, use option 5 to define it!");
+}
+
+bool assembler_is_korvu_as(const Config& config) { return config.assembler == "korvu-as"; }
+
+int assemble_source(SimScreen& scr, const Config& config, const std::string& source, const std::string& s19) {
+    if (!assembler_is_korvu_as(config)) return spawn_assembler(scr, config);
+    std::string program = config.asm_path;
+    if (program.empty()) {
+        const std::string beside = platform::executable_dir() + "/korvu-as";
+        program = ::access(beside.c_str(), X_OK) == 0 ? beside : config.assembler;
+    }
+    Console& con = scr.con;
+    const platform::ChildResult r = platform::run_child(con.platform.backend(), program,
+                                                        {config.assembler, "-l", "-o", s19, source}, {}, kReturnPrompt);
+    con.textattr(scr.colors.char_colors);
+    con.clrscr();
+    if (!r.started) {
+        scr.stat_write(spawn_error_text(r.error));
+        return -1;
+    }
+    if (r.status > 0) scr.stat_write(format("%s: the source has errors (exit status %d)", config.assembler.c_str(), r.status));
+    return r.status;
 }
 
 int spawn_assembler_keeping_screen(SimScreen& scr, const Config& config) {

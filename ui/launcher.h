@@ -23,6 +23,16 @@ int do_spawn(SimScreen& scr, const std::string& path, const std::string& program
 int spawn_editor(SimScreen& scr, const Config& config);
 int spawn_assembler(SimScreen& scr, const Config& config);
 
+// Assembles the program's source `source` into `s19` (and its listing beside it). korvu-as, the
+// default assembler, runs at once with the options that make both (the one beside KORVU's own
+// executable when the configuration names no folder); another assembler starts through the
+// options prompt as spawn_assembler starts it. The terminal shows its messages until a key.
+// Returns its exit status, -1 when it did not run.
+int assemble_source(SimScreen& scr, const Config& config, const std::string& source, const std::string& s19);
+
+// True when the configuration's assembler is korvu-as.
+bool assembler_is_korvu_as(const Config& config);
+
 // The same, with the screen as it was put back after (for a caller that does not redraw).
 int spawn_assembler_keeping_screen(SimScreen& scr, const Config& config);
 

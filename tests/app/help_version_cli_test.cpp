@@ -41,6 +41,7 @@ const Program programs[] = {
     {"korvu-run", KORVU_RUN_BIN, "usage: korvu-run"},
     {"korvu-trace", KORVU_TRACE_BIN, "usage: korvu-trace"},
     {"korvu-dap", KORVU_DAP_BIN, "usage: korvu-dap"},
+    {"korvu-as", KORVU_AS_BIN, "usage: korvu-as"},
     {"korvu-mkhlp", KORVU_MKHLP_BIN, "usage: korvu-mkhlp"},
     {"korvu-mkcfg", KORVU_MKCFG_BIN, "usage: korvu-mkcfg"},
     {"addemo", KORVU_ADDEMO_BIN, "Usage: addemo"},

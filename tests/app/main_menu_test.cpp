@@ -114,6 +114,7 @@ TEST_F(StartupTest, FolderEditorAndAssemblerChoices) {
     Config c = default_config();
     c.editor = "touch";
     c.edit_path = "/usr/bin/touch";
+    c.assembler.clear();  // none configured (korvu-as is the default)
     write_cfg(c);
     be.push_text("2work\r");
     be.push_text("3ran.txt\r");

@@ -1,6 +1,9 @@
 // The analog channel plot and a user I/O screen drawn from examples/analog.s19 run against
 // examples/analog.stim, against their golden pictures; the I/O screen's input devices.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <functional>
+#include <filesystem>
 
 #include <fstream>
 #include <sstream>
@@ -105,6 +108,53 @@ TEST_F(AnalogExample, TheIoScreenShowsItsDevicesAndTheInputsDrivePins) {
     g.init(nullptr);
     screen.draw(g, m);
     graphics::test::expect_png_golden("io_screen", g.frame());
+}
+
+// The pictures korvu-run writes are of the screens without what only a live screen says: the
+// plot has no "Press [RETURN]" line and the I/O screen no key line; the rest is the same.
+TEST_F(AnalogExample, PictureFilesHaveNoPromptsOfTheLiveScreens) {
+    run_to(60000);
+    const std::string dir = std::filesystem::temp_directory_path() / ("korvu_pictures_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    IoScreen screen(definition("analog.def"));
+    struct Picture {
+        std::string name;
+        std::function<std::string(const std::string&)> write;
+        std::function<void(graphics::Graphics&)> draw_live;
+    };
+    const Picture pictures[] = {
+        {"plot", [&](const std::string& path) { return write_analog_plot_png(m, 0, path); },
+         [&](graphics::Graphics& g) { draw_analog_plot(g, m, 0); }},
+        {"screen", [&](const std::string& path) { return write_io_screen_png(screen, m, path); },
+         [&](graphics::Graphics& g) { screen.draw(g, m); }},
+    };
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
+        const std::string path = dir + "/" + p.name + ".png";
+        ASSERT_EQ(p.write(path), "");
+        const graphics::RgbImage file = graphics::read_png(path);
+        graphics::Graphics g;
+        g.register_font(graphics::triplex_font);
+        g.init(nullptr);
+        p.draw_live(g);
+        const graphics::RgbImage live = graphics::rgb_of(g.frame());
+        ASSERT_EQ(file.width, graphics::kWidth);
+        int bottom_differs = 0, above_differs = 0;
+        for (int y = 0; y < graphics::kHeight; ++y)
+            for (int x = 0; x < graphics::kWidth; ++x) {
+                const size_t i = size_t(y) * graphics::kWidth + size_t(x);
+                (y >= graphics::kHeight - 24 && y < graphics::kHeight - 8 ? bottom_differs : above_differs) +=
+                    file.pixels[i] != live.pixels[i];
+            }
+        EXPECT_GT(bottom_differs, 100);  // the live line's text is not in the file
+        EXPECT_EQ(above_differs, 0);
+        // Nothing at all is drawn where the line stood: the background's colour only.
+        const uint32_t background = file.pixels[size_t(graphics::kHeight - 16) * graphics::kWidth + 320];
+        for (int y = graphics::kHeight - 24; y < graphics::kHeight - 8; ++y)
+            for (int x = 8; x < graphics::kWidth - 8; ++x)
+                ASSERT_EQ(file.pixels[size_t(y) * graphics::kWidth + size_t(x)], background) << x << "," << y;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(AnalogExample, AScreenWithoutInputsSelectsNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -71,7 +72,10 @@ TEST_F(PinsRun, PlotAndIoScreenAreWrittenAtTheStop) {
     const graphics::RgbImage plot = graphics::read_png(path("plot.png"), &error);
     const graphics::RgbImage golden = graphics::read_png(std::string(KORVU_SOURCE_DIR) + "/tests/golden/graphics/analog_plot.png");
     ASSERT_EQ(plot.width, graphics::kWidth) << error;
-    EXPECT_TRUE(plot.pixels == golden.pixels);
+    // The live plot's picture, but for its "Press [RETURN]" line: a file takes no keys.
+    const std::size_t footer = std::size_t(graphics::kHeight - 24) * graphics::kWidth;
+    EXPECT_TRUE(std::equal(plot.pixels.begin(), plot.pixels.begin() + std::ptrdiff_t(footer), golden.pixels.begin()));
+    EXPECT_FALSE(plot.pixels == golden.pixels);
     EXPECT_EQ(graphics::read_png(path("io.png"), &error).width, graphics::kWidth) << error;
 }
 

@@ -135,6 +135,7 @@ namespace korvu::test {
 namespace {
 
 TEST_F(PickerSessionTest, KeysOfTheFileToolsAndTheCalculator) {
+    config.assembler.clear();  // none configured (korvu-as is the default)
     be.push_key(key::enter);
     ASSERT_TRUE(s->begin(SimEntry::program, "DEMO.S19"));
     messages.clear();

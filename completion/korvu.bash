@@ -54,7 +54,7 @@ _korvu_complete()
     # The files a program takes without an option.
     case $program in
         korvu-run | korvu-trace) _filedir 's19|elf|asm' ;;
-        korvu-as) _filedir 'asm|s' ;;
+        korvu-as) _filedir asm ;;
         korvu-mkhlp) if ((cword == 1)); then _filedir txt; else _filedir hlp; fi ;;
         korvu-mkcfg) _filedir cfg ;;
         *) COMPREPLY=($(compgen -W '$(_korvu_options "${words[0]}")' -- "$cur")) ;;

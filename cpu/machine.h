@@ -32,7 +32,7 @@ constexpr uint8_t C = 0x01, V = 0x02, Z = 0x04, N = 0x08, I = 0x10, H = 0x20, X 
 
 // Offsets of the on-chip registers from the register block base.
 namespace reg {
-constexpr uint16_t PORTA = 0x00, PORTC = 0x03, PORTB = 0x04, DDRC = 0x07, PORTD = 0x08,
+constexpr uint16_t PORTA = 0x00, PIOC = 0x02, PORTC = 0x03, PORTB = 0x04, PORTCL = 0x05, DDRC = 0x07, PORTD = 0x08,
                    DDRD = 0x09, PORTE = 0x0A, ADCTL = 0x30, ADR1 = 0x31, ADR4 = 0x34;
 constexpr uint16_t CFORC = 0x0B, OC1M = 0x0C, OC1D = 0x0D, TCNT = 0x0E,
                    TIC1 = 0x10, TIC2 = 0x12, TIC3 = 0x14, TOC1 = 0x16, TCTL1 = 0x20,
@@ -485,6 +485,11 @@ public:
 
     // --- Pins and the A/D converter (memory/pins.cpp, memory/analog.cpp) ------------------
     PinState io;         // what the world drives on the input pins and analog inputs
+    PioState pio;        // the parallel I/O's strobes and handshake (memory/parallel_io.cpp)
+    // STRA as the world drives it: an active edge (PIOC's EGA) latches port C or acknowledges.
+    void set_stra_pin(bool high);
+    // STRB's level now (PIOC's INVB gives the active level).
+    bool strb_pin() const;
     AdcState adc;        // the running conversion sequence
     Stimulus stimulus;   // timed pin changes, played as the cycle count passes them
     AnalogLog analog_log;  // the analog inputs' voltages over time
@@ -753,6 +758,9 @@ private:
     bool page_plain(unsigned page) const;
     uint8_t hprio_write(uint8_t old, uint8_t value) const;
     bool mode_memory_ = false;  // exact mode: the boot ROM or the expanded bus changes reads
+    void pio_read(uint16_t offset);
+    void pio_write(uint16_t offset, uint8_t& value);
+    bool parallel_irq() const;
     void cop_write(uint8_t value);
     void cop_check();
     int allocate();

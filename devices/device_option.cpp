@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "devices/hc595.h"
+#include "devices/keypad.h"
 #include "devices/lcd.h"
 #include "devices/loopback.h"
 #include "devices/scripted.h"
@@ -17,7 +18,12 @@ const char* const device_list =
     "    lcd16x2@ADDR              a character LCD on the bus: instructions at ADDR, data at\n"
     "                              ADDR+1 (also lcd20x2, lcd20x4)\n"
     "    lcd16x2@pins:RS=PIN,E=PIN[,RW=PIN],D=PORTx|PIN-PIN\n"
-    "                              a character LCD on port pins, 8 data pins or D4-D7\n";
+    "                              a character LCD on port pins, 8 data pins or D4-D7\n"
+    "    keypad4x4@pins:rows=PINS,cols=PINS[,pull=down|up]\n"
+    "                              a key matrix: the chip drives the rows and reads the\n"
+    "                              columns (keypadRxC, 1 to 4 each)\n"
+    "    button@pins:pin=PIN[,pull=up|down]\n"
+    "                              a push-button pulling PIN against its resistor\n";
 
 bool parse_device_option(std::string_view text, DeviceOption& out, std::string& error) {
     out = DeviceOption{};
@@ -77,7 +83,12 @@ bool settings_of(const DeviceOption& o, std::initializer_list<const char*> keys,
 
 bool attach_device(const DeviceOption& o, Wiring& wiring, std::string& error) {
     if (LcdGeometry lcd; lcd_geometry(o.name, lcd)) return attach_lcd(o, wiring, error);
-    if (o.bus != "spi") {
+    if (is_keypad(o.name)) return attach_keypad(o, wiring, error);
+    if (o.name != "loopback" && o.name != "hc595" && o.name != "script") {
+        error = "no device \"" + o.name + "\"";
+        return false;
+    }
+    if (o.bus != "spi") {  // the SPI devices' only bus
         error = o.name + "@" + o.bus + ": the only bus is spi";
         return false;
     }

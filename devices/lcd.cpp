@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cpu/machine.h"
+#include "devices/pin_range.h"
 
 namespace korvu::devices {
 
@@ -53,25 +54,11 @@ bool lcd_geometry(const std::string& kind, LcdGeometry& out) {
 
 namespace {
 
-bool port_pin(const std::string& text, PinId& out) { return parse_pin_name(text, false, out) && out.kind == PinId::bit; }
-
-// "PORTC" (D0-D7 on its pins), or "PC4-PC7" / "PC0-PC7": consecutive pins of one port.
+// D0-D7 on eight pins, or D4-D7 on four.
 bool data_pins(const std::string& text, std::vector<PinId>& out) {
+    if (parse_pin_range(text, out) && (out.size() == 4 || out.size() == 8)) return true;
     out.clear();
-    PinId port;
-    if (parse_pin_name(text, false, port) && port.kind == PinId::byte) {
-        for (uint8_t n = 0; n < 8; ++n) out.push_back(PinId{PinId::bit, port.port, n});
-        return true;
-    }
-    const std::size_t dash = text.find('-');
-    PinId first, last;
-    if (dash == std::string::npos || !port_pin(text.substr(0, dash), first) || !port_pin(text.substr(dash + 1), last) ||
-        first.port != last.port || last.n < first.n)
-        return false;
-    const unsigned count = unsigned(last.n - first.n) + 1;
-    if (count != 4 && count != 8) return false;
-    for (uint8_t n = first.n; n <= last.n; ++n) out.push_back(PinId{PinId::bit, first.port, n});
-    return true;
+    return false;
 }
 
 bool bus_address(std::string text, uint16_t& out) {
@@ -113,11 +100,11 @@ bool attach_lcd(const DeviceOption& o, Wiring& wiring, std::string& error) {
     for (const auto& [key, value] : o.settings) {
         bool ok = true;
         if (key == "RS" || key == "rs")
-            ok = port_pin(value, pins.rs), have_rs = true;
+            ok = parse_port_pin(value, pins.rs), have_rs = true;
         else if (key == "E" || key == "e")
-            ok = port_pin(value, pins.e), have_e = true;
+            ok = parse_port_pin(value, pins.e), have_e = true;
         else if (key == "RW" || key == "rw")
-            ok = port_pin(value, pins.rw), pins.has_rw = true;
+            ok = parse_port_pin(value, pins.rw), pins.has_rw = true;
         else if (key == "D" || key == "d")
             ok = data_pins(value, pins.data), have_d = true;
         else {

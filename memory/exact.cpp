@@ -89,7 +89,9 @@ bool Machine::irq_edge_mode() const {
 }
 
 // With OPTION's IRQE the request is the latched fall, not the pin's level.
+// STAF with STAI is an on-chip source on the IRQ line, whatever the pin's sensitivity.
 bool Machine::irq_requested(int64_t seen_from) const {
+    if (parallel_irq()) return true;
     if (irq_edge_mode()) return irq_held || (irq_latch && cycles >= seen_from);
     return pin_low(irq_pin, irq_held, seen_from);
 }

@@ -87,6 +87,7 @@ int Machine::read_slow(uint16_t loc) {
         return 0;
     }
     if ((offset == reg::SCSR || offset == reg::SCDR) && !supervisor) sci_read(offset);
+    if ((offset == reg::PIOC || offset == reg::PORTCL) && exact() && !supervisor) pio_read(offset);
     if ((offset == reg::SPSR || offset == reg::SPDR) && exact() && !supervisor) spi_read(offset);
     if ((offset == reg::TCNT || offset == reg::TCNT + 1) && exact() && !supervisor) return tcnt_read(offset);
     return v;
@@ -193,6 +194,11 @@ void Machine::write_rules(uint16_t loc, uint8_t value) {
                 break;
             case reg::COPRST:
                 if (exact()) cop_write(value);
+                break;
+            case reg::PIOC:
+            case reg::PORTB:
+            case reg::PORTCL:
+                if (exact()) pio_write(offset, value);
                 break;
             case reg::TEST1:
                 if (exact() && !special_mode()) return;  // written only in the special modes

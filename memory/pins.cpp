@@ -33,9 +33,7 @@ uint8_t Machine::port_inputs(Port p) const {
 uint8_t Machine::port_levels(Port p) const {
     if (!mem_) return 0;
     if (p == Port::D && exact()) return port_d_levels();
-    uint8_t stored = mem_[uint16_t(reg_base + port_register[int(p)])];
-    uint8_t in = port_inputs(p);
-    uint8_t v = uint8_t((stored & ~in) | (io.ports[int(p)].level & in));
+    uint8_t v = port_read(port_register[int(p)], mem_[uint16_t(reg_base + port_register[int(p)])]);
     return port_width[int(p)] == 8 ? v : uint8_t(v & ((1u << port_width[int(p)]) - 1));
 }
 
@@ -45,7 +43,11 @@ uint8_t Machine::port_read(uint16_t offset, uint8_t stored) const {
     for (int p = 0; p < port_count; ++p)
         if (port_register[p] == offset) {
             uint8_t in = port_inputs(Port(p));
-            return uint8_t((stored & ~in) | (io.ports[p].level & in));
+            uint8_t v = uint8_t((stored & ~in) | (io.ports[p].level & in));
+            // PIOC's CWOM: port C's outputs only pull low, so a pin the world pulls low reads low.
+            if (p == int(Port::C) && exact() && (mem_[uint16_t(reg_base + reg::PIOC)] & 0x20))
+                v &= uint8_t(~(io.ports[p].driven & ~io.ports[p].level));
+            return v;
         }
     return stored;
 }
@@ -59,6 +61,8 @@ double Machine::pin_value(const PinId& pin) const {
         case PinId::bit: return port_levels(pin.port) >> pin.n & 1;
         case PinId::irq: return irq_pin;
         case PinId::xirq: return xirq_pin;
+        case PinId::stra: return pio.stra;
+        case PinId::strb: return strb_pin();
     }
     return 0;
 }
@@ -81,6 +85,8 @@ void Machine::set_pin(const PinId& pin, double value) {
         }
         case PinId::irq: return set_irq_pin(value != 0);
         case PinId::xirq: return set_xirq_pin(value != 0);
+        case PinId::stra: return set_stra_pin(value != 0);
+        case PinId::strb: return;  // the chip drives it
         case PinId::bit:
             if (pin.port == Port::E) return set_pin(PinId{PinId::analog, Port::E, pin.n}, value != 0 ? pins::vdd : 0.0);
             set_port_pins(pin.port, uint8_t(1u << pin.n), value != 0 ? 0xFF : 0x00);

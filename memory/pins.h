@@ -19,7 +19,8 @@ inline constexpr int port_count = 5;
 // A pin, a whole port, an analog input or a reference, as a stimulus or an option names it; irq
 // and xirq are the interrupt pins (active low), which only the chip-exact mode has.
 struct PinId {
-    enum Kind : uint8_t { bit, byte, analog, vrl, vrh, irq, xirq };  // byte: a whole port
+    // stra, strb: the parallel I/O's strobe pins (chip-exact mode), STRA an input, STRB an output.
+    enum Kind : uint8_t { bit, byte, analog, vrl, vrh, irq, xirq, stra, strb };  // byte: a whole port
     Kind kind = bit;
     Port port = Port::A;
     uint8_t n = 0;  // the bit of a pin, the channel of an analog input
@@ -89,6 +90,16 @@ struct PinState {
     bool operator==(const PinState&) const = default;
 };
 
+// The parallel I/O's handshake (chip-exact mode, memory/parallel_io.cpp): the STRA pin as the
+// world drives it and what STRB's level follows from.
+struct PioState {
+    bool stra = false;           // STRA's level
+    bool staf_seen = false;      // PIOC was read with STAF set: the next PORTCL access clears it
+    bool data_pending = false;   // output handshake: PORTCL written, STRA has not acknowledged it
+    int64_t strb_until = -1;     // a pulse on STRB lasts up to this cycle
+    bool operator==(const PioState&) const = default;
+};
+
 // The voltages the analog inputs have had since cycle 0, for plots against time.
 class AnalogLog {
 public:
@@ -140,8 +151,8 @@ bool pin_is_input(const PinId& pin);
 bool parse_pin_assignment(std::string_view text, bool analog, PinChange& out, std::string& error);
 
 // A stimulus file: one change a line, "CYCLE PIN VALUE", blanks between; "#" starts a comment;
-// empty lines are skipped; cycles never go down. A PEn value is in volts; IRQ and XIRQ take 0
-// or 1, their level, and only with `interrupt_pins` (the chip-exact mode). On a fault writes
+// empty lines are skipped; cycles never go down. A PEn value is in volts; IRQ, XIRQ and STRA take
+// 0 or 1, their level, and only with `interrupt_pins` (the chip-exact mode). On a fault writes
 // "line N: ..." to `error` and returns false.
 bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::string& error,
                     bool interrupt_pins = false);

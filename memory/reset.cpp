@@ -54,6 +54,7 @@ void Machine::pwr_reset() {
     foc_pending = 0;
     INT = false;
     waiting = stopped = mask_delay = false;
+    pio = PioState{.stra = pio.stra};  // the world's level stays
     irq_held = xirq_held = irq_latch = false;
     protect_written = 0;
     cop_start = cycles;  // the watchdog's divider starts with the reset

@@ -59,6 +59,8 @@ bool parse_pin_name(std::string_view s, bool analog, PinId& out) {
     if (equal_upper(s, "VRH")) return out = PinId{PinId::vrh}, true;
     if (equal_upper(s, "IRQ")) return out = PinId{PinId::irq}, true;
     if (equal_upper(s, "XIRQ")) return out = PinId{PinId::xirq}, true;
+    if (equal_upper(s, "STRA")) return out = PinId{PinId::stra}, true;
+    if (equal_upper(s, "STRB")) return out = PinId{PinId::strb}, true;
     if (s.size() == 5 && equal_upper(s.substr(0, 4), "PORT")) {
         char p = upper(s[4]);
         if (p < 'A' || p > 'E') return false;
@@ -82,6 +84,8 @@ std::string pin_name(const PinId& pin) {
         case PinId::vrh: return "VRH";
         case PinId::irq: return "IRQ";
         case PinId::xirq: return "XIRQ";
+        case PinId::stra: return "STRA";
+        case PinId::strb: return "STRB";
         case PinId::byte: return std::string("PORT") + p;
         case PinId::analog: return std::string("PE") + char('0' + pin.n);
         case PinId::bit: break;
@@ -91,6 +95,7 @@ std::string pin_name(const PinId& pin) {
 
 bool pin_is_input(const PinId& pin) {
     if (pin.port == Port::B && (pin.kind == PinId::bit || pin.kind == PinId::byte)) return false;
+    if (pin.kind == PinId::strb) return false;
     if (pin.kind == PinId::bit && pin.port == Port::A) return pin.n <= 2 || pin.n == 7;
     return true;
 }
@@ -112,6 +117,8 @@ bool parse_pin_value(const PinId& pin, std::string_view text, double& out, std::
         case PinId::bit:
         case PinId::irq:
         case PinId::xirq:
+        case PinId::stra:
+        case PinId::strb:
             if (text == "0" || text == "1") {
                 out = text == "1";
                 return true;
@@ -142,7 +149,7 @@ bool parse_pin_assignment(std::string_view text, bool analog, PinChange& out, st
     bool known = parse_pin_name(name, analog, out.pin);
     bool fits = analog ? out.pin.kind == PinId::analog || out.pin.kind == PinId::vrl || out.pin.kind == PinId::vrh
                        : out.pin.kind == PinId::bit || out.pin.kind == PinId::byte || out.pin.kind == PinId::irq ||
-                             out.pin.kind == PinId::xirq;
+                             out.pin.kind == PinId::xirq || out.pin.kind == PinId::stra;
     if (!known || !fits) {
         error = "unknown " + std::string(analog ? "analog input" : "pin") + " " + quoted(name);
         return false;
@@ -188,7 +195,7 @@ bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::str
         last = c.cycle;
         if (!parse_pin_name(words[1], true, c.pin))
             return fail("unknown pin " + quoted(words[1]));
-        if ((c.pin.kind == PinId::irq || c.pin.kind == PinId::xirq) && !interrupt_pins)
+        if ((c.pin.kind == PinId::irq || c.pin.kind == PinId::xirq || c.pin.kind == PinId::stra) && !interrupt_pins)
             return fail(pin_name(c.pin) + " needs the chip-exact mode");
         std::string why;
         if (!parse_pin_value(c.pin, words[2], c.value, why)) return fail(why);

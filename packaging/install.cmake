@@ -77,8 +77,9 @@ and has break and watch points and an interpretive assembler.
 
 korvu-run runs a program without a screen for test suites and grading, with a
 JSON report; korvu-trace prints one line per instruction; korvu-dap debugs
-programs from an editor through the Debug Adapter Protocol. Example programs,
-the BUFFALO monitor and a VS Code extension are included.")
+programs from an editor through the Debug Adapter Protocol; korvu-as assembles
+sources in Motorola's freeware syntax. Example programs, the BUFFALO monitor
+and a VS Code extension are included.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KORVU developers <korvu@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

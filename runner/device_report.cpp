@@ -2,6 +2,8 @@
 
 #include "cpu/format.h"
 #include "devices/device_option.h"
+#include "devices/lcd.h"
+#include "runner/report.h"
 
 namespace korvu::run {
 
@@ -33,7 +35,14 @@ std::string devices_json(const DeviceSetup& setup) {
     bool first = true;
     for (const Part* p : setup.wiring->parts()) {
         if (p == setup.log) continue;
-        j += format("%s{\"name\":\"%s\",\"outputs\":\"%02X\"}", first ? "" : ",", p->name().c_str(), p->outputs());
+        j += format("%s{\"name\":\"%s\",\"outputs\":\"%02X\"", first ? "" : ",", p->name().c_str(), p->outputs());
+        if (const auto* lcd = dynamic_cast<const devices::Lcd*>(p)) {  // what the display shows
+            j += ",\"lines\":[";
+            const std::vector<std::string> rows = lcd->text();
+            for (std::size_t r = 0; r < rows.size(); ++r) j += (r ? "," : "") + json_string(rows[r]);
+            j += "]";
+        }
+        j += "}";
         first = false;
     }
     return j + "]";

@@ -49,7 +49,9 @@ std::string pins_json(const Machine& m) {
         j += format("%s\"PORT%c\":\"%02X\"", p ? "," : "", 'A' + p, m.port_levels(Port(p)));
     for (int n = 0; n < 8; ++n) j += format(",\"PE%d\":%.3f", n, m.io.volts[size_t(n)]);
     j += format(",\"VRL\":%.3f,\"VRH\":%.3f", m.io.vrl, m.io.vrh);
-    if (m.exact()) j += format(",\"IRQ\":%d,\"XIRQ\":%d", int(m.irq_pin), int(m.xirq_pin));
+    if (m.exact())
+        j += format(",\"IRQ\":%d,\"XIRQ\":%d,\"STRA\":%d,\"STRB\":%d", int(m.irq_pin), int(m.xirq_pin), int(m.pio.stra),
+                    int(m.strb_pin()));
     return j + "}";
 }
 

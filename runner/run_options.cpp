@@ -40,13 +40,15 @@ const char* const usage_text =
     "  --help, --version   this text; the version of KORVU\n"
     "  --analog PEn=VOLTS  voltage of an analog input from the start (0 to 5; also VRL=, VRH=)\n"
     "  --pin PIN=0|1, --pin PORTx=HEX  level of an input pin, or of a port's input pins\n"
-    "                      (with --exact also IRQ=0|1, XIRQ=0|1)\n"
+    "                      (with --exact also IRQ=0|1, XIRQ=0|1, STRA=0|1)\n"
     "  --stimulus FILE     timed pin changes, one a line: CYCLE PIN VALUE ('#' comments);\n"
-    "                      with --exact also IRQ and XIRQ, 0 or 1\n"
+    "                      with --exact also IRQ, XIRQ and STRA, 0 or 1\n"
     "  --plot-png FILE     the A/D channel plot at the stop, as a PNG\n"
     "  --io-screen FILE --io-png OUT  a user I/O screen from its definition, at the stop\n"
-    "  --device NAME@spi[:KEY=VALUE,...]  with --exact, a device on the SPI bus (repeatable):\n"
-    "      loopback@spi, hc595@spi:latch=PIN, script@spi:file=FILE\n"
+    "  --device NAME@WHERE[:KEY=VALUE,...]  with --exact, a device of the board (repeatable):\n"
+    "      loopback@spi, hc595@spi:latch=PIN, script@spi:file=FILE, lcd16x2@ADDR (also\n"
+    "      lcd20x2, lcd20x4), lcd16x2@pins:RS=PIN,E=PIN[,RW=PIN],D=PORTx|PIN-PIN,\n"
+    "      keypad4x4@pins:rows=PINS,cols=PINS[,pull=down|up], button@pins:pin=PIN\n"
     "exit status: 0 stop reached and every expectation holds, 1 a file could not be read or\n"
     "  an output written, 2 bad options, 3 fatal machine error or (classic) unknown opcode,\n"
     "  4 an expectation or the script failed, 5 a limit came first (or the CPU halted where\n"
@@ -257,7 +259,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         return false;
     }
     for (const PinChange& p : o.pins)
-        if (!o.exact && (p.pin.kind == PinId::irq || p.pin.kind == PinId::xirq)) {
+        if (!o.exact && (p.pin.kind == PinId::irq || p.pin.kind == PinId::xirq || p.pin.kind == PinId::stra)) {
             error = "--pin " + pin_name(p.pin) + " needs --exact: the pin exists in exact mode";
             return false;
         }

@@ -31,6 +31,20 @@ protected:
     void code(uint16_t at, std::initializer_list<uint8_t> bytes) {
         for (uint8_t b : bytes) m.poke(at++, b);
     }
+    // A program's store and load (LDAA #v, STAA loc; LDAA loc), run from $0100 with the
+    // register rules; pc is left after it.
+    void program_store(uint16_t loc, uint8_t v) {
+        code(0x0100, {0x86, v, 0xB7, uint8_t(loc >> 8), uint8_t(loc)});
+        m.pc = 0x0100;
+        m.step();
+        m.step();
+    }
+    uint8_t program_load(uint16_t loc) {
+        code(0x0100, {0xB6, uint8_t(loc >> 8), uint8_t(loc)});
+        m.pc = 0x0100;
+        m.step();
+        return m.a;
+    }
 
     RecordingHost host;
     Machine m{host};

@@ -25,19 +25,8 @@ protected:
         m.set_cycles(0);
         host.clear();
     }
-    // A program's write, as STAA ext makes it.
-    void store(uint16_t loc, uint8_t v) {
-        code(0x0100, {0x86, v, 0xB7, uint8_t(loc >> 8), uint8_t(loc)});  // LDAA #v, STAA loc
-        m.pc = 0x0100;
-        m.step();
-        m.step();
-    }
-    uint8_t load(uint16_t loc) {
-        code(0x0100, {0xB6, uint8_t(loc >> 8), uint8_t(loc)});  // LDAA loc
-        m.pc = 0x0100;
-        m.step();
-        return m.a;
-    }
+    void store(uint16_t loc, uint8_t v) { program_store(loc, v); }
+    uint8_t load(uint16_t loc) { return program_load(loc); }
 };
 
 TEST_F(Modes, EachModeSetsHprioAndTest1AtReset) {

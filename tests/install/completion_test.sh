@@ -10,7 +10,7 @@ export PATH="$bin_dir:$PATH"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp"
-touch prog.s19 LOUD.S19 prog.elf prog.asm prog.lst korvu.sav pins.stim io.def md.chat notes.txt help.hlp KORVU.CFG out.png
+touch prog.s19 LOUD.S19 prog.elf prog.asm prog.s prog.lst korvu.sav pins.stim io.def md.chat notes.txt help.hlp KORVU.CFG out.png
 mkdir folder
 
 # The completions of a command line whose last word is being typed, sorted, on one line.
@@ -47,7 +47,7 @@ check "folder io.def" korvu-run --io-screen ''
 check "folder out.png" korvu-run --io-screen io.def --io-png ''
 check "folder" addemo --png ''
 # Any file where --help shows FILE, and no file for a value of another kind.
-check "KORVU.CFG LOUD.S19 folder help.hlp io.def korvu.sav md.chat notes.txt out.png pins.stim prog.asm prog.elf prog.lst prog.s19" \
+check "KORVU.CFG LOUD.S19 folder help.hlp io.def korvu.sav md.chat notes.txt out.png pins.stim prog.asm prog.elf prog.lst prog.s prog.s19" \
     korvu-run --trace ''
 check "" korvu-run --device ''
 check "" korvu-run --expect-sci ''
@@ -55,6 +55,11 @@ check "LOUD.S19 folder prog.asm prog.elf prog.s19" korvu-run --until-wai ''
 check "folder notes.txt" korvu-mkhlp ''
 check "folder help.hlp" korvu-mkhlp notes.txt ''
 check "KORVU.CFG folder" korvu-mkcfg ''
+check "folder prog.asm" korvu-as -s ''  # -s is a switch here, not korvu's -s FILE
+check "LOUD.S19 folder prog.s19" korvu-as -o ''
+check "folder prog.lst" korvu-as --listing=''
+check "folder" korvu-as -I ''
+check "" korvu-as -D ''
 # Values that are no file: a word, or nothing for an address, a number, REG=HEX.
 check "evb" korvu-run --board ''
 check "" korvu-run --start ''

@@ -35,6 +35,11 @@ done
 # The example and its listing (for the label) as installed.
 "$moved/bin/korvu-run" --until done --expect-sci 'Hello from the 68HC11\r\n' \
     "$moved/share/korvu/examples/hello.s19" >"$tmp/run.out" 2>&1 || { cat "$tmp/run.out"; fail "korvu-run: status $?"; }
+# A source assembled by the installed korvu-as, its listing's label a stop for korvu-run.
+printf '        ORG     $E000\nSTART   LDAA    #$2A\nDONE    BRA     DONE\n        ORG     $FFFE\n        FDB     START\n        END     START\n' >answer.asm
+"$moved/bin/korvu-as" -l answer.asm || fail "korvu-as: status $?"
+"$moved/bin/korvu-run" --until DONE --expect a=2A answer.s19 >"$tmp/run.out" 2>&1 ||
+    { cat "$tmp/run.out"; fail "korvu-run on korvu-as's program: status $?"; }
 
 tab=$(printf '\t')
 help=$("$moved/bin/korvu" --help) || fail "korvu --help: status $?"

@@ -34,6 +34,18 @@ TEST_F(DevicesRun, TheReportListsTheBytesExchangedAndTheOutputsOfTheDevices) {
     EXPECT_EQ(j["devices"][1]["name"], "script");
 }
 
+// examples/lcd.s greets on an LCD on the bus, waiting on its busy flag before each byte.
+TEST_F(DevicesRun, AnLcdOnTheBusShowsItsLinesInTheReport) {
+    const std::string lcd = (fs::path(KORVU_SOURCE_DIR) / "examples/lcd.s19").string();
+    const nlohmann::json j =
+        report({lcd, "--exact", "--device", "lcd16x2@C000", "--until", "done", "--sci-out", file("sci.out")}, 0);
+    ASSERT_EQ(j["devices"].size(), 1u);
+    EXPECT_EQ(j["devices"][0]["name"], "lcd16x2");
+    EXPECT_EQ(j["devices"][0]["lines"], nlohmann::json::array({"Hello, KORVU!   ", "LCD on the bus  "}));
+    // It waited out the 10 ms of the display's reset and the clear's 1.52 ms, at 2 MHz.
+    EXPECT_GT(j["cycles"].get<int64_t>(), 20'000 + 3'040);
+}
+
 TEST_F(DevicesRun, TheClassicModeHasNoSpiInItsReport) {
     // SPIF never comes: the program waits for it until the steps run out.
     const nlohmann::json j = report({spi595, "--steps", "50", "--sci-out", file("sci.out")}, 0);

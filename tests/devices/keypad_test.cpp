@@ -1,0 +1,139 @@
+// A key matrix scanned by a program, keys going down at the cycles given, a push-button, and
+// the NAME@pins forms that attach them.
+#include "devices/keypad.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "cpu/machine.h"
+#include "tests/recording_host.h"
+
+namespace korvu::devices {
+namespace {
+
+struct Bench {
+    explicit Bench(ExecMode mode) {
+        m.mm(0, 0, 2);
+        m.place_eeprom(0x0F);
+        m.set_mode(mode);
+        m.pwr_reset();
+        m.pc = 0xE000;
+    }
+    void code(uint16_t at, std::initializer_list<uint8_t> bytes) {
+        for (uint8_t b : bytes) m.poke(at++, b);
+    }
+    Keypad& attach(const std::string& text) {
+        DeviceOption o;
+        std::string error;
+        EXPECT_TRUE(parse_device_option(text, o, error)) << error;
+        EXPECT_TRUE(attach_device(o, wiring, error)) << error;
+        return dynamic_cast<Keypad&>(*wiring.parts().back());
+    }
+    test::RecordingHost host;
+    Machine m{host};
+    Wiring wiring{m};
+};
+
+// Drives PD2-PD5 high one at a time and reads PE0-PE3; a key seen is stored as the row's bit
+// and the column's bits at $0100 on, and the program waits until every key is up again.
+void scanner(Bench& b) {
+    b.code(0xE000, {
+        0x8E, 0x00, 0xFF,        // LDS  #$00FF
+        0x86, 0x3C,              // LDAA #$3C
+        0xB7, 0x10, 0x09,        // STAA DDRD: PD2-PD5 out
+        0xCE, 0x01, 0x00,        // LDX  #$0100
+        0xC6, 0x04,              // scan ($E00B): LDAB #$04 (PD2)
+        0x18, 0xCE, 0x00, 0x00,  // LDY  #0
+        0xF7, 0x10, 0x08,        // row ($E011): STAB PORTD
+        0xB6, 0x10, 0x0A,        // LDAA PORTE
+        0x84, 0x0F,              // ANDA #$0F
+        0x26, 0x0F,              // BNE  found
+        0x18, 0x08, 0x18, 0x08, 0x18, 0x08, 0x18, 0x08,  // INY x 4
+        0x58,                    // ASLB
+        0xC1, 0x40,              // CMPB #$40
+        0x26, 0xE9,              // BNE  row
+        0x20, 0xE1,              // BRA  scan
+        0xE7, 0x00,              // found ($E02A): STAB 0,X
+        0xA7, 0x01,              // STAA 1,X
+        0x08, 0x08,              // INX; INX
+        0x86, 0x3C,              // LDAA #$3C: every row high
+        0xB7, 0x10, 0x08,        // STAA PORTD
+        0xB6, 0x10, 0x0A,        // wait ($E035): LDAA PORTE
+        0x84, 0x0F,              // ANDA #$0F
+        0x26, 0xF9,              // BNE  wait
+        0x20, 0xCD,              // BRA  scan
+    });
+}
+
+TEST(Keypad, AScanningProgramReadsEachKeyInTurn) {
+    for (ExecMode mode : {ExecMode::classic, ExecMode::exact}) {
+        SCOPED_TRACE(mode == ExecMode::exact ? "exact" : "classic");
+        Bench b(mode);
+        Keypad& keypad = b.attach("keypad4x4@pins:rows=PD2-PD5,cols=PE0-PE3,pull=down");
+        scanner(b);
+        const int keys[] = {5, 0, 15, 6};
+        std::vector<KeyEvent> events;
+        for (int i = 0; i < 4; ++i) {
+            events.push_back({10'000 * (i + 1), keys[i], true});
+            events.push_back({10'000 * (i + 1) + 3'000, keys[i], false});
+        }
+        keypad.schedule(events);
+        b.m.run(100'000, [&b](uint16_t) { return b.m.cycles > 60'000; });
+        const uint8_t seen[][2] = {{0x08, 0x02}, {0x04, 0x01}, {0x20, 0x08}, {0x08, 0x04}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(b.m.peek(uint16_t(0x0100 + 2 * i)), seen[i][0]) << "key " << keys[i];
+            EXPECT_EQ(b.m.peek(uint16_t(0x0101 + 2 * i)), seen[i][1]) << "key " << keys[i];
+        }
+        EXPECT_EQ(b.m.x, 0x0108);  // each key once
+        EXPECT_EQ(keypad.outputs(), 0u);
+    }
+}
+
+// With pull-ups, a column joined to a low row reads low; a pressed button pulls its pin low.
+TEST(Keypad, PullUpsAndAButton) {
+    Bench b(ExecMode::exact);
+    Keypad& keypad = b.attach("keypad2x2@pins:rows=PD2-PD3,cols=PC0-PC1,pull=up");
+    Keypad& button = b.attach("button@pins:pin=PA0");
+    b.m.poke(0x1009, 0x0C);  // DDRD: the rows are outputs, driven low
+    b.m.poke(0x1008, 0x00);
+    EXPECT_EQ(b.m.port_levels(Port::C) & 0x03, 0x03);
+    EXPECT_TRUE(keypad.press(3, true));  // row 1, column 1
+    EXPECT_EQ(b.m.port_levels(Port::C) & 0x03, 0x01);
+    EXPECT_FALSE(keypad.press(4, true));  // a 2 x 2 keypad has keys 0-3
+    EXPECT_EQ(b.m.port_levels(Port::A) & 0x01, 0x01);
+    button.press(0, true);
+    EXPECT_EQ(b.m.port_levels(Port::A) & 0x01, 0x00);
+    EXPECT_EQ(button.outputs(), 1u);
+}
+
+TEST(KeypadOption, FaultsAreNamed) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"keypad4x4@spi", "keypad4x4@spi: a keypad is on pins (keypad4x4@pins:...)"},
+        {"keypad4x4@pins:rows=PD2-PD5", "keypad4x4@pins needs rows= and cols="},
+        {"keypad4x4@pins:rows=PD2-PD4,cols=PE0-PE3", "keypad4x4: rows=PD2-PD4 is not 4 pins of one port"},
+        {"keypad4x3@pins:rows=PD2-PD5,cols=PE0-PE3", "keypad4x3: cols=PE0-PE3 is not 3 pins of one port"},
+        {"keypad2x2@pins:rows=PD2-PD3,cols=PB0-PB1", "keypad2x2: PB0 cannot be read by the chip"},
+        {"keypad4x4@pins:rows=PD2-PD5,cols=PE0-PE3,pull=sideways",
+         "keypad4x4: no setting \"pull=sideways\" (rows=PINS, cols=PINS, pull=up|down)"},
+        {"button@pins", "button@pins needs pin="},
+        {"button@pins:pin=PX1", "button: pin=PX1 is not a port pin"},
+        {"keypad5x4@pins:rows=PD2-PD5,cols=PE0-PE3", "no device \"keypad5x4\""},
+    };
+    for (const Case& c : cases) {
+        Bench b(ExecMode::exact);
+        DeviceOption o;
+        std::string error;
+        ASSERT_TRUE(parse_device_option(c.text, o, error)) << c.text;
+        EXPECT_FALSE(attach_device(o, b.wiring, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace korvu::devices

@@ -3,6 +3,7 @@
 
 #include "debug/debug_host.h"
 #include "debug/debugger.h"
+#include "debug/run_record.h"
 #include "loader/srecord.h"
 
 namespace korvu {
@@ -10,6 +11,8 @@ namespace {
 
 // The nested countdown loop of BM_RunLoop, $8000 to a breakpoint at $800E, in slices of a million
 // steps as korvu-dap runs them; the call chain is kept.
+// Argument 0: nothing recorded (the run as korvu-run's without --coverage or --profile); 1: every
+// step recorded for coverage; 2: with the profile's routines as well.
 void BM_DebuggerRunToBreakpoint(benchmark::State& state) {
     debug::DebugHost host;
     Machine m(host);
@@ -22,6 +25,8 @@ void BM_DebuggerRunToBreakpoint(benchmark::State& state) {
         return;
     }
     d.set_breakpoints(debug::by_source, {0x800E});
+    std::unique_ptr<debug::RunRecord> record;
+    if (state.range(0) > 0) record = std::make_unique<debug::RunRecord>(d, state.range(0) > 1);
     int64_t insns = 0, ecycles = 0;
     for (auto _ : state) {
         m.pc = 0x8000;
@@ -36,7 +41,7 @@ void BM_DebuggerRunToBreakpoint(benchmark::State& state) {
     state.counters["insns"] = benchmark::Counter(double(insns), benchmark::Counter::kIsRate);
     state.counters["ecycles"] = benchmark::Counter(double(ecycles), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DebuggerRunToBreakpoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DebuggerRunToBreakpoint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvu

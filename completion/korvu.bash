@@ -31,7 +31,8 @@ _korvu_complete()
         korvu-as:-o) _filedir s19; return ;;
         korvu-as:--listing) _filedir lst; return ;;
         *:--logo-png | *:--plot-png | *:--io-png) _filedir png; return ;;
-        *:--json) _filedir json; return ;;
+        *:--json | *:--profile-json) _filedir json; return ;;
+        *:--coverage) _filedir info; return ;;
         *:--stimulus) _filedir stim; return ;;
         *:--sci-script) _filedir chat; return ;;
         *:--io-screen) _filedir def; return ;;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -252,6 +253,10 @@ public:
     // So `look` may test whatever only such a step can change (a wait, an illegal opcode, a
     // host's report, a cycle limit planned as stop_cycle) without costing the common step a test.
     //
+    // A stop that takes `(pc, ran, instruction)` also observes each step: the address it ran
+    // (an instruction's, or the vector entered) and whether it ran an instruction (not an
+    // interrupt entry, a vector fetch, a reset or a step spent waiting).
+    //
     // It goes from one cached instruction to the next by the slot each handler returns. Out of
     // line, so that the loop has the host's registers to itself.
     template <class Stop, class Look>
@@ -272,7 +277,7 @@ public:
                     cycles += n;
                     unsynced_ += n;
                     --left;
-                    if (stop(pc)) [[unlikely]]  // d is the slot of pc
+                    if (stops_after(stop, last)) [[unlikely]]  // d is the slot of pc
                         break;
                     continue;
                 }
@@ -289,7 +294,7 @@ public:
             }
             d = route();
             --left;
-            if (stop(pc) || look()) [[unlikely]]
+            if (stops_after(stop, last) || look()) [[unlikely]]
                 break;
         }
         settle(last);
@@ -298,6 +303,16 @@ public:
     template <class Stop>
     uint64_t run(uint64_t steps, Stop&& stop) {
         return run(steps, stop, [] { return false; });
+    }
+    // A run's stop asked after a step; `last` is the cached instruction it ran, if any.
+    template <class Stop>
+    bool stops_after(const Stop& stop, const Decoded* last) const {
+        if constexpr (std::is_invocable_v<const Stop&, uint16_t, uint16_t, bool>)
+            return stop(pc, last ? slot_address(last) : qq,
+                        last || (text.kind != InsnText::entry && text.kind != InsnText::vector &&
+                                 text.kind != InsnText::waiting && text.kind != InsnText::reset));
+        else
+            return stop(pc);
     }
     // Where a run goes on: the slot of pc, or through step() while an interrupt is queued (or,
     // in exact mode, while the interrupt sources must be looked at before the next instruction).

@@ -110,10 +110,16 @@ Stop Debugger::step_instruction() {
     if (stop_on_unknown) m.illegal_seen = false;
     const uint64_t seen = events_;
     const bool was_waiting = m.waiting;
+    if (record) record->begin();
     if (stepper)
         stepper();
     else
         m.step();
+    if (record)
+        record->step(m.qq,
+                     m.text.kind != InsnText::entry && m.text.kind != InsnText::vector &&
+                         m.text.kind != InsnText::waiting && m.text.kind != InsnText::reset,
+                     m.pc);
     ++steps_;
     if (events_ != seen) return event_;
     if (stop_on_wai && m.waiting && !was_waiting) return Stop::wai;  // exact mode: the CPU waits after WAI
@@ -157,7 +163,7 @@ Stop Debugger::run_slice_once(uint64_t budget, bool honour_breakpoints) {
             if (r != Stop::step || events_ != seen) return r;
             if (stops[m.pc] & mask) break;
         }
-    } else if (!stop_on_wai && !stop_on_unknown && !stop_on_hopeless && cycle_limit == INT64_MAX && !watching) {
+    } else if (!stop_on_wai && !stop_on_unknown && !stop_on_hopeless && cycle_limit == INT64_MAX && !watching && !record) {
         if (mask == 0xFF && budget <= uint64_t(INT_MAX))
             steps_ += uint64_t(m.run_steps(int(budget), stops));  // the loop's only test: the table
         else
@@ -186,6 +192,17 @@ Stop Debugger::run_slice_once(uint64_t budget, bool honour_breakpoints) {
             steps_ += m.run(budget, [=, &m = m](uint16_t at) {
                 return breakpoint(at) || look() || (*hit = watched->check(m)).has_value();
             });
+        } else if (record) {
+            // Every step told to the record, from the loop itself.
+            RunRecord* const r = record;
+            r->begin();
+            steps_ += m.run(
+                budget,
+                [=](uint16_t at, uint16_t ran, bool instruction) {
+                    r->step(ran, instruction, at);
+                    return breakpoint(at);
+                },
+                look);
         } else {
             steps_ += m.run(budget, breakpoint, look);
         }

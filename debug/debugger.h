@@ -22,6 +22,7 @@
 #include "cpu/machine.h"
 #include "debug/data_breakpoints.h"
 #include "debug/program.h"
+#include "debug/run_record.h"
 
 namespace korvu::debug {
 
@@ -106,6 +107,9 @@ public:
 
     // How one step is executed; empty: the machine's own step.
     std::function<void()> stepper;
+    // A record of every step of the runs (coverage, profile), told by the run's own loop;
+    // a RunRecord attaches itself here.
+    RunRecord* record = nullptr;
 
     // The host reports here what the machine told it: the prompt after WAI or SWI, and a
     // fatal error.

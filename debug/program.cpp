@@ -91,7 +91,11 @@ bool Program::load(Machine& m, Host& host, const ProgramFiles& files, std::strin
         return false;
     }
     entry_ = loaded->entry;
+    return describe(m, host, files, error);
+}
 
+bool Program::describe(Machine& m, Host& host, const ProgramFiles& files, std::string& error) {
+    if (program_.empty()) program_ = find_case_insensitive(files.program).value_or(files.program);
     const LoadedImage image = loaded_image(m);
     const ListingLayout layout = files.pe_mode ? ListingLayout::pe : ListingLayout::standard;
     if (!files.listing.empty()) {

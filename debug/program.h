@@ -35,6 +35,8 @@ public:
     // A source is assembled in memory first: its errors make `error` "the source has N errors"
     // and stand in assembly_diagnostics(), its warnings too; its listing and labels serve.
     bool load(Machine& m, Host& host, const ProgramFiles& files, std::string& error);
+    // The same for a program already in `m`: the listing, source and labels alone.
+    bool describe(Machine& m, Host& host, const ProgramFiles& files, std::string& error);
     const std::vector<assembler::Diagnostic>& assembly_diagnostics() const { return diagnostics_; }
 
     const std::string& program_path() const { return program_; }
@@ -59,6 +61,8 @@ public:
     // The text of a source line (1-based), empty outside the file.
     std::string_view source_line(int line) const;
     std::size_t source_lines() const { return source_starts_.size(); }
+    // Every source line that holds code, with its first address, by line.
+    const std::vector<std::pair<int, uint16_t>>& code_lines() const { return code_lines_; }
 
     const Labels& labels() const { return labels_; }
 

@@ -1,6 +1,7 @@
 #include "runner/run.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "cpu/machine.h"
 #include "debug/debug_host.h"
 #include "debug/debugger.h"
+#include "debug/run_record.h"
 #include "debug/labels.h"
 #include "assembler/source_assembler.h"
 #include "assembler/source_listing.h"
@@ -25,6 +27,7 @@
 #include "runner/device_report.h"
 #include "runner/pin_report.h"
 #include "runner/report.h"
+#include "runner/run_views.h"
 #include "runner/sci_script.h"
 #include "runner/serial_input.h"
 #include "runner/stop_signals.h"
@@ -184,6 +187,24 @@ private:
     bool read_ = false;
 };
 
+// The coverage tracefile and the profiles the options ask for.
+bool write_run_views(Machine& m, const Options& o, const debug::Program& program, const debug::RunRecord& record,
+                     std::string& why) {
+    auto write = [&](const std::string& path, const std::string& text) {
+        if (path.empty() || write_file_atomically(path, text, &why, SpecialFile::write_into)) return true;
+        why = "cannot write " + path + ": " + why;
+        return false;
+    };
+    if (!o.coverage.empty()) {
+        // Without source lines the disassembly of what ran is the source, beside the tracefile.
+        const std::string dis = std::filesystem::path(o.coverage).replace_extension(".dis").string();
+        const Tracefile t = coverage_tracefile(m, program, record, dis);
+        if (!write(o.coverage, t.info) || (!t.disassembly.empty() && !write(dis, t.disassembly))) return false;
+    }
+    return write(o.profile, o.profile.empty() ? std::string() : profile_table(m, program, record)) &&
+           write(o.profile_json, o.profile_json.empty() ? std::string() : profile_json(m, program, record));
+}
+
 // Two of the named files that are one: the outputs would be written mixed, or an input
 // overwritten. Empty when they are all distinct.
 std::string shared_file(const Options& o) {
@@ -194,6 +215,9 @@ std::string shared_file(const Options& o) {
     };
     std::vector<Named> files = {{"--json", o.json == "-" ? "" : o.json, true},
                                 {"--trace", o.trace, true},
+                                {"--coverage", o.coverage, true},
+                                {"--profile", o.profile, true},
+                                {"--profile-json", o.profile_json, true},
                                 {"--sci-out", o.sci_out, true},
                                 {"the program", o.program, false},
                                 {"--sci-in", o.sci_in == "-" ? "" : o.sci_in, false},
@@ -260,7 +284,8 @@ int run(const Options& o) {
     if (host.fatal) return fatal;
 
     // Stops: an address, or a label of the listing beside the program.
-    debug::Debugger d(m, false);
+    // The call chain is kept for the profile's routines.
+    debug::Debugger d(m, !o.profile.empty() || !o.profile_json.empty());
     host.debugger = &d;
     std::vector<uint16_t> stops;
     StopResolver resolver(m, o.program, host, assembled_listing ? &*assembled_listing : nullptr);
@@ -271,6 +296,16 @@ int run(const Options& o) {
         stops.push_back(at);
     }
     d.set_breakpoints(debug::by_owner, stops);
+    // Coverage and profile: the program's lines and labels, and every step recorded.
+    std::unique_ptr<debug::RunRecord> record;
+    debug::Program described;
+    if (o.recorded()) {
+        debug::ProgramFiles files;
+        files.program = o.program;
+        std::string why;  // a program without a listing is described by its disassembly
+        described.describe(m, host, files, why);
+        record = std::make_unique<debug::RunRecord>(d, !o.profile.empty() || !o.profile_json.empty());
+    }
 
     for (const Bytes& p : o.pokes)
         for (std::size_t i = 0; i < p.values.size(); ++i) m.poke(uint16_t(p.addr + i), p.values[i]);
@@ -447,6 +482,10 @@ int run(const Options& o) {
     // The transmitter sends what the program already gave it (the machine otherwise stands
     // still), so that the output holds every byte the program wrote.
     const int64_t stopped_at = m.cycles;
+    if (record) {
+        d.record = nullptr;  // the drain below is no part of the run
+        if (std::string why; !write_run_views(m, o, described, *record, why)) return fail(unreadable, why);
+    }
     if (std::string why; !write_pin_pictures(m, o, pin_setup, why)) return fail(unreadable, why);
     const int64_t drain = host.fatal ? 0 : m.sci_drain_output();
     out.close();

@@ -29,6 +29,9 @@ const char* const usage_text =
     "  --expect-sci TEXT|@FILE  the whole serial output (TEXT takes \\n \\r \\t \\\\ \\xHH)\n"
     "  --json FILE         the report as JSON ('-': standard output, with --sci-out)\n"
     "  --trace FILE        one JSON line per instruction\n"
+    "  --coverage FILE     an lcov tracefile of the lines and branches run (for genhtml)\n"
+    "  --profile FILE      the E-cycles per routine and line, alone and with their calls\n"
+    "  --profile-json FILE the same as JSON\n"
     "  --exact             the chip-exact mode (interrupts, SWI, WAI, STOP, illegal opcodes as on\n"
     "                      the chip; classic mode stops at an unknown opcode)\n"
     "  --irq-at N, --xirq-at N  pull the IRQ or XIRQ pin low at E-cycle N until the CPU takes it\n"
@@ -110,6 +113,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     static const char* const with_value[] = {
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
         "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
+        "--coverage", "--profile", "--profile-json",
         "--irq-at", "--xirq-at", "--board", "--mode", "--map",
         "--analog", "--pin", "--stimulus", "--plot-png", "--io-screen", "--io-png", "--device"};
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -241,6 +245,9 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
             (name == "--stimulus" ? o.stimulus : name == "--plot-png" ? o.plot_png
                                  : name == "--io-screen"              ? o.io_screen
                                                                       : o.io_png) = value;
+        } else if (name == "--coverage" || name == "--profile" || name == "--profile-json") {
+            ok = !value.empty() && value != "-";
+            (name == "--coverage" ? o.coverage : name == "--profile" ? o.profile : o.profile_json) = value;
         } else {  // --trace
             ok = !value.empty() && value != "-";
             o.trace = value;

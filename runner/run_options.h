@@ -39,6 +39,8 @@ struct Options {
     std::optional<std::string> expect_sci;  // the text, or "@FILE"
     std::string json;                // empty: none; "-": standard output
     std::string trace;
+    std::string coverage;            // --coverage FILE.info: an lcov tracefile of the run
+    std::string profile, profile_json;  // --profile FILE, --profile-json FILE: the cycle profile
     bool exact = false;              // the chip-exact mode
     bool board_evb = false;          // OC5's pin wired to XIRQ, as on the EVB boards
     ChipMode chip_mode = ChipMode::single;   // --mode: the mode pins (exact mode)
@@ -50,6 +52,9 @@ struct Options {
     std::string io_screen, io_png;   // --io-screen FILE --io-png OUT: a user I/O screen at the stop
     std::vector<std::string> devices;  // --device NAME@BUS[:KEY=VALUE,...], in order
     bool help = false;
+
+    // The run is recorded step by step (coverage or profile).
+    bool recorded() const { return !coverage.empty() || !profile.empty() || !profile_json.empty(); }
 
     // A stop was asked for (an address, a label or WAI): steps and cycles are then limits.
     bool has_stop() const { return !until.empty() || until_wai; }

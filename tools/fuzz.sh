@@ -77,6 +77,11 @@ seed() {
       printf '\033[?1;2c' >"$dir/vt100" ;;
     io_definition)
       cp examples/iodemo.def examples/analog.def "$dir/" ;;
+    spi_script)
+      printf 'A1 $A2 0x03\n# answers\n' >"$dir/answers"
+      # Of odd length: the chip listens as a slave, the script's master clocks it.
+      printf '11 @100:5A @300:A5\n' >"$dir/master"
+      printf '@@hc595@spi:latch=PA4' >"$dir/device" ;;
     stimulus)
       printf '0 PA0 0\n100 PA0 1\n# comment\n200 PORTC $3C\n300 PE1 2.5\n400 VRH 4.5\n' >"$dir/edges"
       # Of odd length, so the target reads it in the chip-exact mode: the interrupt pins too.

@@ -68,7 +68,6 @@ private:
 
     LcdPins pins_;
     Wiring& wiring_;
-    uint8_t levels_[port_count] = {};  // of the pins connected, as last told
 };
 
 // The geometry of a module name ("lcd16x2"); false when it is none of the modules.

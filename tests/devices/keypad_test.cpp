@@ -4,36 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 
-#include "cpu/machine.h"
-#include "tests/recording_host.h"
+#include "tests/devices/device_bench.h"
 
 namespace korvu::devices {
 namespace {
 
-struct Bench {
-    explicit Bench(ExecMode mode) {
-        m.mm(0, 0, 2);
-        m.place_eeprom(0x0F);
-        m.set_mode(mode);
-        m.pwr_reset();
-        m.pc = 0xE000;
-    }
-    void code(uint16_t at, std::initializer_list<uint8_t> bytes) {
-        for (uint8_t b : bytes) m.poke(at++, b);
-    }
-    Keypad& attach(const std::string& text) {
-        DeviceOption o;
-        std::string error;
-        EXPECT_TRUE(parse_device_option(text, o, error)) << error;
-        EXPECT_TRUE(attach_device(o, wiring, error)) << error;
-        return dynamic_cast<Keypad&>(*wiring.parts().back());
-    }
-    test::RecordingHost host;
-    Machine m{host};
-    Wiring wiring{m};
+struct Bench : DeviceBench {
+    using DeviceBench::DeviceBench;
+    Keypad& attach(const std::string& text) { return dynamic_cast<Keypad&>(*DeviceBench::attach(text)); }
 };
 
 // Drives PD2-PD5 high one at a time and reads PE0-PE3; a key seen is stored as the row's bit
@@ -125,14 +105,7 @@ TEST(KeypadOption, FaultsAreNamed) {
         {"button@pins:pin=PX1", "button: pin=PX1 is not a port pin"},
         {"keypad5x4@pins:rows=PD2-PD5,cols=PE0-PE3", "no device \"keypad5x4\""},
     };
-    for (const Case& c : cases) {
-        Bench b(ExecMode::exact);
-        DeviceOption o;
-        std::string error;
-        ASSERT_TRUE(parse_device_option(c.text, o, error)) << c.text;
-        EXPECT_FALSE(attach_device(o, b.wiring, error)) << c.text;
-        EXPECT_EQ(error, c.error) << c.text;
-    }
+    for (const Case& c : cases) EXPECT_EQ(Bench().refusal(c.text), c.error) << c.text;
 }
 
 }  // namespace

@@ -4,41 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 
-#include "cpu/machine.h"
-#include "tests/recording_host.h"
+#include "tests/devices/device_bench.h"
 
 namespace korvu::devices {
 namespace {
 
-struct Bench {
-    explicit Bench(ExecMode mode = ExecMode::exact) {
-        m.mm(0, 0, 2);
-        m.place_eeprom(0x0F);
-        m.set_mode(mode);
-        m.pwr_reset();
-        m.pc = 0xE000;
-    }
-    void code(uint16_t at, std::initializer_list<uint8_t> bytes) {
-        for (uint8_t b : bytes) m.poke(at++, b);
-    }
+struct Bench : DeviceBench {
+    using DeviceBench::DeviceBench;
     void attach(const std::string& text) {
-        DeviceOption o;
-        std::string error;
-        ASSERT_TRUE(parse_device_option(text, o, error)) << error;
-        ASSERT_TRUE(attach_device(o, wiring, error)) << error;
-        lcd = dynamic_cast<Lcd*>(wiring.parts().back());
+        lcd = dynamic_cast<Lcd*>(DeviceBench::attach(text));
         ASSERT_NE(lcd, nullptr);
     }
-    void run_to(uint16_t end) {
-        m.run(2'000'000, [end](uint16_t pc) { return pc == end; });
-        ASSERT_EQ(m.pc, end);
-    }
-    test::RecordingHost host;
-    Machine m{host};
-    Wiring wiring{m};
     Lcd* lcd = nullptr;
 };
 
@@ -179,14 +157,7 @@ TEST(LcdOption, FaultsAreNamed) {
          "lcd16x2: D=PC1-PC3 is not a port nor 4 or 8 pins of one port (PC4-PC7)"},
         {"lcd16x2@pins:RS=PB1,E=PB0,D=PORTC,X=1", "lcd16x2: no setting \"X\" (RS, E, RW, D)"},
     };
-    for (const Case& c : cases) {
-        Bench b;
-        DeviceOption o;
-        std::string error;
-        ASSERT_TRUE(parse_device_option(c.text, o, error)) << c.text;
-        EXPECT_FALSE(attach_device(o, b.wiring, error)) << c.text;
-        EXPECT_EQ(error, c.error);
-    }
+    for (const Case& c : cases) EXPECT_EQ(Bench().refusal(c.text), c.error) << c.text;
 }
 
 }  // namespace

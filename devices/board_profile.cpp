@@ -217,21 +217,9 @@ private:
         return "unknown setting";
     }
 
-    // A device: its form read, its files found from the profile's folder, and attached once to
-    // a scratch chip, so that a device that cannot be is refused with the profile.
     std::string device(std::string_view value) {
-        DeviceOption o;
-        std::string why;
-        if (!parse_device_option(value, o, why)) return why;
-        std::string text = o.name + "@" + o.bus;
-        for (std::size_t i = 0; i < o.settings.size(); ++i) {
-            auto& [k, v] = o.settings[i];
-            if (k == "file") v = resolved(folder_, v);
-            text += (i ? "," : ":") + k + "=" + v;
-        }
-        ScratchChip chip;
-        Wiring wiring(chip.m);
-        if (!attach_device(o, wiring, why)) return why;
+        std::string text, why;
+        if (!check_device(value, folder_, text, why)) return why;
         b_.devices.push_back(text);
         return {};
     }
@@ -244,6 +232,24 @@ private:
 };
 
 }  // namespace
+
+// The form read, its files found from the folder, and attached once to a scratch chip, so
+// that a device that cannot be is refused before anything runs.
+bool check_device(std::string_view value, const std::string& folder, std::string& out, std::string& error) {
+    DeviceOption o;
+    if (!parse_device_option(value, o, error)) return false;
+    std::string text = o.name + "@" + o.bus;
+    for (std::size_t i = 0; i < o.settings.size(); ++i) {
+        auto& [k, v] = o.settings[i];
+        if (k == "file") v = resolved(folder, v);
+        text += (i ? "," : ":") + k + "=" + v;
+    }
+    ScratchChip chip;
+    Wiring wiring(chip.m);
+    if (!attach_device(o, wiring, error)) return false;
+    out = std::move(text);
+    return true;
+}
 
 bool parse_board_profile(std::string_view text, const std::string& folder, BoardProfile& out, std::string& error) {
     BoardProfile b;

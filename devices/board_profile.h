@@ -52,4 +52,8 @@ inline constexpr std::string_view board_extension = ".board";
 // "line L, column C: why" to `error` and returns false, `out` left as it was.
 bool parse_board_profile(std::string_view text, const std::string& folder, BoardProfile& out, std::string& error);
 
+// A device form as a profile or a command line gives it, its files found from `folder`, tried
+// on a scratch chip: in `out` the form with those files' paths. False with why in `error`.
+bool check_device(std::string_view text, const std::string& folder, std::string& out, std::string& error);
+
 }  // namespace korvu::devices

@@ -1,0 +1,60 @@
+// The session's board: the devices wired to the chip, the board's images under the program, and
+// the board a session file names.
+#include <memory>
+
+#include "devices/board_files.h"
+#include "devices/device_option.h"
+#include "loader/program_file.h"
+#include "platform/data_folders.h"
+#include "session/session.h"
+
+namespace korvu {
+
+bool Session::wire_devices(const std::vector<std::string>& devices, std::string& error) {
+    if (devices == wired_) {
+        board.devices = devices;
+        return true;
+    }
+    // A wiring of its own, made whole before it replaces the one before.
+    auto fresh = std::make_unique<Wiring>(m);
+    devices::SpiLog& log = fresh->own(std::make_unique<devices::SpiLog>());
+    fresh->connect_spi(log);
+    for (const std::string& text : devices) {
+        devices::DeviceOption d;
+        if (!devices::parse_device_option(text, d, error) || !devices::attach_device(d, *fresh, error)) {
+            error = text + ": " + error;
+            return false;
+        }
+    }
+    wiring_ = std::move(fresh);
+    spi_log_ = &log;
+    wired_ = board.devices = devices;
+    return true;
+}
+
+void Session::load_board_images() {
+    for (const std::string& image : board.images) {
+        std::string reason;
+        if (!load_program_file(m, image, true, {}, &reason)) {
+            con.bloop();
+            scr.error_panel(ui::format("Error couldn't open %s for read:\n%s", image.c_str(), reason.c_str()), 2);
+        }
+    }
+}
+
+void Session::restore_board(const std::string& name, const std::vector<std::string>& devices) {
+    if (name != board.name) {
+        board = SessionBoard{};
+        board.name = name;
+        devices::BoardProfile b;
+        std::string why;
+        if (!name.empty() && !devices::load_board(name, platform::data_folders(), b, why))
+            scr.stat_write("The session's board is not used: " + why);
+        board.images = b.images;
+        board.clock = b.clock;
+        board.pins = b.pins;
+    }
+    if (std::string why; !wire_devices(devices, why)) scr.stat_write("The session's devices are not wired: " + why);
+}
+
+}  // namespace korvu

@@ -186,6 +186,21 @@ std::vector<std::string> Hd44780::lines() const {
     return out;
 }
 
+uint8_t rom_character(uint8_t code) {
+    struct RomCode {
+        uint8_t code, cp437;
+    };
+    static constexpr RomCode kDiffer[] = {
+        {0x5C, 157}, {0x7E, 26},  {0x7F, 27},               // yen, arrows right and left
+        {0xDF, 248}, {0xE0, 224}, {0xE2, 225}, {0xE4, 230}, // degree, alpha, beta, mu
+        {0xE8, 251}, {0xF3, 236}, {0xF4, 234}, {0xF6, 228}, // root, infinity, omega, sigma
+        {0xF7, 227}, {0xFD, 246}, {0xFF, 219},              // pi, divide, every dot lit
+    };
+    for (const RomCode& r : kDiffer)
+        if (r.code == code) return r.cp437;
+    return code >= 0x20 && code < 0x80 ? code : '?';
+}
+
 bool Hd44780::cursor_cell(int& row, int& column) const {
     if (cgram_selected_) return false;
     for (int r = 0; r < (n_ ? geometry_.rows : 1); ++r)

@@ -20,6 +20,11 @@ struct LcdGeometry {
     int columns = 16, rows = 2;
 };
 
+// The code page 437 character that shows character `code` (16-255) of the controller's
+// character ROM (the A00 set: ASCII but for the yen sign and two arrows, Greek letters and
+// signs above $DF); '?' for one it has none for (the katakana).
+uint8_t rom_character(uint8_t code);
+
 class Hd44780 {
 public:
     // `cycles_per_us`: E-cycles of the chip per microsecond; `osc_khz`: the controller's

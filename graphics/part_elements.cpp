@@ -14,28 +14,9 @@ constexpr int kDotPitch = 3, kDot = 2;
 constexpr int kCellWidth = 18, kCellHeight = 8 * kDotPitch + 3;
 constexpr int kGlassColour = blue, kDotColour = white, kBezelColour = dark_grey;
 
-// The controller's character ROM, where it differs from the 8 x 8 font's code page: the
-// codes drawn with another of its characters, 0 for one it does not have.
-struct RomCode {
-    uint8_t code, font;
-};
-constexpr RomCode kRomCodes[] = {
-    {0x5C, 157}, {0x7E, 26}, {0x7F, 27},               // yen, arrows right and left
-    {0xDF, 248}, {0xE0, 224}, {0xE2, 225}, {0xE4, 230}, // degree, alpha, beta, mu
-    {0xE8, 251}, {0xF3, 236}, {0xF4, 234}, {0xF6, 228}, // root, infinity, omega, sigma
-    {0xF7, 227}, {0xFD, 246}, {0xFF, 219},              // pi, divide, all dots
-};
-
-// The font character that draws ROM code `code` (>= 16); 0 when there is none to draw it.
-uint8_t font_character(uint8_t code) {
-    for (const RomCode& r : kRomCodes)
-        if (r.code == code) return r.font;
-    return code < 0x80 ? code : 0;
-}
-
 void dot(Graphics& g, int x, int y) { g.bar(x, y, x + kDot - 1, y + kDot - 1); }
 
-// One cell at (x, y): a user character as its 5 x 8 dots, any other as its font glyph.
+// One cell at (x, y): a user character as its 5 x 8 dots, any other as its 8 x 8 glyph.
 void draw_cell(Graphics& g, int x, int y, uint8_t code, const std::vector<uint8_t>& cgram) {
     if (code < 16) {
         const size_t first = size_t(code & 7) * 8;
@@ -46,15 +27,9 @@ void draw_cell(Graphics& g, int x, int y, uint8_t code, const std::vector<uint8_
         }
         return;
     }
-    const uint8_t ch = font_character(code);
-    if (ch == 0) {  // a ROM character this screen cannot draw: its outline
-        g.set_color(kDotColour);
-        g.rectangle(x, y, x + 5 * kDotPitch - 2, y + 7 * kDotPitch);
-        return;
-    }
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c)
-            if (fonts::bitmap_8x8[ch][r] >> (7 - c) & 1) g.bar(x + 2 * c, y + r * kDotPitch, x + 2 * c + 1, y + r * kDotPitch + 1);
+            if (fonts::bitmap_8x8[code][r] >> (7 - c) & 1) g.bar(x + 2 * c, y + r * kDotPitch, x + 2 * c + 1, y + r * kDotPitch + 1);
 }
 
 // Keys of 28 x 24 pixels, 4 apart.

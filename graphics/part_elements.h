@@ -12,9 +12,9 @@
 
 namespace korvu::graphics {
 
-// What a character LCD shows: one string a row, each character's code as a byte (codes 0-15
-// are the user's characters, 8-15 the same as 0-7), the 64 bytes of its character RAM (eight
-// characters of eight rows, the low five bits the dots, bit 4 the leftmost), and its cursor.
+// What a character LCD shows: one string a row, each cell a code page 437 character but for
+// codes 0-15, the user's characters (8-15 the same as 0-7); the 64 bytes of its character RAM
+// (eight characters of eight rows, the low five bits the dots, bit 4 the leftmost); its cursor.
 struct LcdGlass {
     std::vector<std::string> rows;
     std::vector<uint8_t> cgram;

@@ -57,6 +57,9 @@ void tap(Machine& m, devices::Keypad& k, int key) {
 LcdGlass glass_of(const devices::Hd44780& c, int64_t cycle) {
     LcdGlass glass;
     glass.rows = c.lines();
+    for (std::string& row : glass.rows)
+        for (char& ch : row)
+            if (uint8_t(ch) >= 16) ch = char(devices::rom_character(uint8_t(ch)));
     glass.columns = c.geometry().columns;
     for (int a = 0; a < 64; ++a) glass.cgram.push_back(c.cgram(uint8_t(a)));
     glass.display_on = c.display_on();

@@ -22,12 +22,6 @@
 
 namespace korvu::devices {
 
-struct KeyEvent {
-    int64_t cycle = 0;
-    int key = 0;
-    bool down = true;
-};
-
 class Keypad : public Part {
 public:
     // A button has no rows and one column.

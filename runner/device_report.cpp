@@ -2,6 +2,7 @@
 
 #include "cpu/format.h"
 #include "devices/device_option.h"
+#include "devices/keypad.h"
 #include "devices/lcd.h"
 #include "runner/report.h"
 
@@ -19,6 +20,26 @@ bool attach_devices(Machine& m, const Options& o, DeviceSetup& setup, std::strin
             return false;
         }
     }
+    return true;
+}
+
+bool schedule_keys(DeviceSetup& setup, std::vector<KeyEvent> keys, const std::string& file, std::string& error) {
+    if (keys.empty()) return true;
+    devices::Keypad* keypad = nullptr;
+    if (setup.wiring)
+        for (Part* p : setup.wiring->parts())
+            if ((keypad = dynamic_cast<devices::Keypad*>(p))) break;
+    if (!keypad) {
+        error = file + ": KEY lines need a keypad (--exact --device keypad4x4@pins:rows=PINS,cols=PINS)";
+        return false;
+    }
+    for (const KeyEvent& k : keys)
+        if (k.key >= keypad->keys()) {
+            error = file + ": the " + keypad->name() + " has no key " + std::to_string(k.key) + " (0 to " +
+                    std::to_string(keypad->keys() - 1) + ")";
+            return false;
+        }
+    keypad->schedule(std::move(keys));
     return true;
 }
 

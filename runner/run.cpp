@@ -316,6 +316,7 @@ int run(const Options& o) {
     if (std::string why; !attach_devices(m, o, devices, why)) return fail(why.find("cannot read") != std::string::npos ? unreadable : usage, why);
     PinSetup pin_setup;
     if (std::string why; !apply_pins(m, o, pin_setup, why)) return fail(why.rfind("cannot read", 0) == 0 ? unreadable : usage, why);
+    if (std::string why; !schedule_keys(devices, std::move(pin_setup.keys), o.stimulus, why)) return fail(usage, why);
 
     // The files read whole: bounded, and a folder is no file.
     auto read_whole = [&](const std::string& path, std::string& text) {

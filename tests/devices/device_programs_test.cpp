@@ -1,0 +1,86 @@
+// Others' real programs that drive the devices of their boards (../shared/programs/devices),
+// run through korvu-run on those boards and devices, with what the devices show in the JSON
+// report. Sources written for ASM11 are rewritten into Motorola syntax at test time (see
+// asm11_dialect.h); libraries get the small main programs of tests/devices/programs.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/devices/asm11_dialect.h"
+#include "tests/runner/run_fixture.h"
+
+namespace korvu::test {
+namespace {
+
+const fs::path others = fs::path(KORVU_SHARED_DIR) / "programs/devices";
+const fs::path mains = fs::path(KORVU_SOURCE_DIR) / "tests/devices/programs";
+
+class DevicePrograms : public RunCli {
+protected:
+    // Copies a published ASM11 source into the test's folder, rewritten; returns its path.
+    std::string rewritten(const std::string& folder, const std::string& name, bool main_file, const std::string& tag) {
+        return file(name, asm11_to_motorola(slurp(others / folder / name), main_file, tag));
+    }
+    // Copies a source as it is (a Motorola-syntax program, or one of our main programs).
+    std::string copied(const fs::path& from) { return file(from.filename().string(), slurp(from)); }
+    nlohmann::json device(const nlohmann::json& report, const std::string& name) {
+        for (const nlohmann::json& d : report["devices"])
+            if (d["name"] == name) return d;
+        ADD_FAILURE() << "no device " << name << " in the report";
+        return {};
+    }
+};
+
+// dankohn_axiom_keylcd: GET_STR scans the keypad (rows PD2-PD5 driven high in turn, columns
+// PE0-PE3 read high) and waits for each key to be let go; our main program shows the string on
+// the LCD at $B5F0 of the Axiom-style bus. The stimulus presses eight keys, one a repeat, and
+// '*' to end: the LCD's first row shows them in the order pressed.
+TEST_F(DevicePrograms, AKeypadScanningProgramReadsEachKeyOfAStimulusInOrder) {
+    rewritten("dankohn_axiom_keylcd", "keylib.asm", false, "key");
+    rewritten("dankohn_axiom_keylcd", "lcdlib.asm", false, "lcd");
+    const std::string program = copied(mains / "axiom_keylcd.asm");
+    // Keys numbered row by row: 0 '1', 3 'A', 6 '6', 9 '8', 12 '*', 13 '0', 14 '#', 15 'D'.
+    const int keys[] = {0, 6, 3, 13, 15, 14, 9, 9, 12};
+    std::string stimulus = "# each key held 30000 E-cycles, one every 100000\n";
+    for (int i = 0; i < 9; ++i) {
+        const int64_t at = 1'500'000 + 100'000 * i;
+        stimulus += std::to_string(at) + " KEY " + std::to_string(keys[i]) + " DOWN\n" + std::to_string(at + 30'000) +
+                    " KEY " + std::to_string(keys[i]) + " UP\n";
+    }
+    const nlohmann::json j =
+        report({program, "--exact", "--mode", "expanded", "--map", "0000-7FFF=ram", "--start", "2000", "--device",
+                "lcd20x4@B5F0", "--device", "keypad4x4@pins:rows=PD2-PD5,cols=PE0-PE3,pull=down", "--stimulus",
+                file("keys.stim", stimulus), "--until", "done", "--sci-out", file("sci.out")},
+               0);
+    EXPECT_EQ(device(j, "lcd20x4")["lines"],
+              nlohmann::json::array({"16A0D#88            ", std::string(20, ' '), std::string(20, ' '), std::string(20, ' ')}));
+    EXPECT_EQ(device(j, "keypad4x4")["outputs"], "00");  // every key let go again
+    // '*' was read after its press at 2 300 000, not before.
+    EXPECT_GT(j["cycles"].get<int64_t>(), 2'300'000);
+}
+
+// The KEY lines of a stimulus need a keypad with that key.
+TEST_F(DevicePrograms, KeyLinesWithoutTheirKeypadAreRefused) {
+    const std::string stim = file("keys.stim", "100 KEY 4 DOWN\n");
+    struct Row {
+        std::vector<std::string> devices;
+        std::string error;
+    };
+    const Row rows[] = {
+        {{}, "korvu-run: " + stim + ": KEY lines need a keypad (--exact --device keypad4x4@pins:rows=PINS,cols=PINS)\n"},
+        {{"--device", "keypad2x2@pins:rows=PD2-PD3,cols=PE0-PE1"},
+         "korvu-run: " + stim + ": the keypad2x2 has no key 4 (0 to 3)\n"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args = {hello, "--exact", "--stimulus", stim, "--steps", "10"};
+        args.insert(args.end(), row.devices.begin(), row.devices.end());
+        const Outcome r = run(args);
+        EXPECT_EQ(r.code, 2) << row.error;
+        EXPECT_EQ(r.err, row.error);
+    }
+}
+
+}  // namespace
+}  // namespace korvu::test

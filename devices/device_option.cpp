@@ -6,6 +6,8 @@
 #include "devices/keypad.h"
 #include "devices/lcd.h"
 #include "devices/loopback.h"
+#include "devices/max512.h"
+#include "devices/pin_range.h"
 #include "devices/scripted.h"
 #include "platform/whole_file.h"
 
@@ -15,6 +17,7 @@ const char* const device_list =
     "    loopback@spi              MOSI wired to MISO\n"
     "    hc595@spi:latch=PIN       a 74HC595 shift register latched by a port pin\n"
     "    script@spi:file=FILE      answers from FILE, records what the chip sent\n"
+    "    max512@spi:cs=PIN         a triple 8-bit DAC selected by a port pin\n"
     "    lcd16x2@ADDR              a character LCD on the bus: instructions at ADDR, data at\n"
     "                              ADDR+1 (also lcd20x2, lcd20x4)\n"
     "    lcd16x2@pins:RS=PIN,E=PIN[,RW=PIN],D=PORTx|PIN-PIN\n"
@@ -84,7 +87,7 @@ bool settings_of(const DeviceOption& o, std::initializer_list<const char*> keys,
 bool attach_device(const DeviceOption& o, Wiring& wiring, std::string& error) {
     if (LcdGeometry lcd; lcd_geometry(o.name, lcd)) return attach_lcd(o, wiring, error);
     if (is_keypad(o.name)) return attach_keypad(o, wiring, error);
-    if (o.name != "loopback" && o.name != "hc595" && o.name != "script") {
+    if (o.name != "loopback" && o.name != "hc595" && o.name != "script" && o.name != "max512") {
         error = "no device \"" + o.name + "\"";
         return false;
     }
@@ -108,6 +111,18 @@ bool attach_device(const DeviceOption& o, Wiring& wiring, std::string& error) {
         Hc595& part = wiring.own(std::make_unique<Hc595>(latch));
         wiring.connect_spi(part);
         wiring.connect_pins(part, latch.port, uint8_t(1u << latch.n));
+        return true;
+    }
+    if (o.name == "max512") {
+        if (!settings_of(o, {"cs"}, v, error)) return false;
+        PinId cs;
+        if (!parse_port_pin(v[0], cs)) {
+            error = "max512: cs=" + v[0] + " is not a port pin";
+            return false;
+        }
+        Max512& part = wiring.own(std::make_unique<Max512>(cs));
+        wiring.connect_spi(part);
+        wiring.connect_pins(part, cs.port, uint8_t(1u << cs.n));
         return true;
     }
     if (o.name == "script") {

@@ -4,6 +4,7 @@
 #include "devices/device_option.h"
 #include "devices/keypad.h"
 #include "devices/lcd.h"
+#include "devices/max512.h"
 #include "runner/report.h"
 
 namespace korvu::run {
@@ -63,6 +64,9 @@ std::string devices_json(const DeviceSetup& setup) {
             for (std::size_t r = 0; r < rows.size(); ++r) j += (r ? "," : "") + json_string(rows[r]);
             j += "]";
         }
+        if (const auto* dac = dynamic_cast<const devices::Max512*>(p))  // the codes of DACs A to C
+            j += format(",\"dac\":[%d,%d,%d],\"control\":\"%02X\"", dac->codes()[0], dac->codes()[1], dac->codes()[2],
+                        dac->control());
         j += "}";
         first = false;
     }

@@ -61,6 +61,25 @@ TEST_F(DevicePrograms, AKeypadScanningProgramReadsEachKeyOfAStimulusInOrder) {
     EXPECT_GT(j["cycles"].get<int64_t>(), 2'300'000);
 }
 
+// qslnet_addac_max512 on a bare chip: each pass converts PE0, shows the code on the PORTC LEDs and
+// sends it to DAC A of the MAX512 (SPCR $5C, CS on PD5) as control byte $31 and data byte. PE0
+// goes from 1.0 V to 4.0 V at cycle 200000; at the stop DAC A and the LEDs hold 4.0 V's code.
+TEST_F(DevicePrograms, AnSpiDacFollowsTheAnalogInput) {
+    const std::string program = rewritten("qslnet_addac_max512", "addac.asm", true, "addac");
+    const nlohmann::json j = report({program, "--exact", "--start", "B600", "--device", "max512@spi:cs=PD5", "--stimulus",
+                                     file("ramp.stim", "0 PE0 1.0\n200000 PE0 4.0\n"), "--cycles", "400000",
+                                     "--sci-out", file("sci.out")},
+                                    0);
+    const nlohmann::json dac = device(j, "max512");
+    EXPECT_EQ(dac["dac"], nlohmann::json::array({205, 0, 0}));  // 4.0 V of 5 V, to the nearest step
+    EXPECT_EQ(dac["control"], "31");
+    EXPECT_EQ(j["pins"]["PORTC"], "CD");
+    // Before the change each word carried 1.0 V's code, $33.
+    ASSERT_GE(j["spi"].size(), 2u);
+    EXPECT_EQ(j["spi"][0]["mosi"], "31");
+    EXPECT_EQ(j["spi"][1]["mosi"], "33");
+}
+
 // The KEY lines of a stimulus need a keypad with that key.
 TEST_F(DevicePrograms, KeyLinesWithoutTheirKeypadAreRefused) {
     const std::string stim = file("keys.stim", "100 KEY 4 DOWN\n");

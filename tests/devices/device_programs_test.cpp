@@ -61,6 +61,22 @@ TEST_F(DevicePrograms, AKeypadScanningProgramReadsEachKeyOfAStimulusInOrder) {
     EXPECT_GT(j["cycles"].get<int64_t>(), 2'300'000);
 }
 
+// qslnet_lcd2_portc on an EVBU-style chip: a 16x2 LCD on port pins in its 8-bit interface (data
+// on PORTC, E on PB0, RS on PB1, no busy reads: the program waits with loops), each A/D code as
+// three decimal digits. Its second pass goes on from channel 4 ("inc ADCTL" passes 3), so the
+// second row shows PE4-PE7, not channels 0-3 again.
+TEST_F(DevicePrograms, AnLcdOnPortPinsShowsTheAnalogChannels) {
+    const std::string program = rewritten("qslnet_lcd2_portc", "lcd_2.asm", true, "lcd2");
+    const nlohmann::json j = report({program, "--exact", "--start", "B600", "--device",
+                                     "lcd16x2@pins:RS=PB1,E=PB0,D=PORTC", "--analog", "PE0=1.0", "--analog", "PE1=2.5",
+                                     "--analog", "PE2=5", "--analog", "PE4=0.5", "--analog", "PE7=3.0", "--cycles",
+                                     "3000000", "--sci-out", file("sci.out")},
+                                    0);
+    // A step is 5 V / 256, a code's transitions half a step from it: 3.0 V is code 154.
+    const nlohmann::json lcd = device(j, "lcd16x2");
+    EXPECT_EQ(lcd["lines"], nlohmann::json::array({"051 128 255 000 ", "026 000 000 154 "}));
+}
+
 // qslnet_addac_max512 on a bare chip: each pass converts PE0, shows the code on the PORTC LEDs and
 // sends it to DAC A of the MAX512 (SPCR $5C, CS on PD5) as control byte $31 and data byte. PE0
 // goes from 1.0 V to 4.0 V at cycle 200000; at the stop DAC A and the LEDs hold 4.0 V's code.

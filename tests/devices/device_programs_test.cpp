@@ -96,6 +96,39 @@ TEST_F(DevicePrograms, AnSpiDacFollowsTheAnalogInput) {
     EXPECT_EQ(j["spi"][1]["mosi"], "33");
 }
 
+// microbotica_spi_master on a bootstrap-loaded board, as published (S-records loaded through the
+// bootstrap loader into internal RAM, the loader's SCI set-up left for the program): MAESTRO
+// sends each character the SCI receives out on the SPI as master (SPCR $50, E/2); its frames,
+// clocked by an outside master into ESCLAVO (an SPI slave, SPCR $43), come out of ESCLAVO's SCI.
+TEST_F(DevicePrograms, AnSpiMasterAndItsSlaveCarryTheSerialText) {
+    const fs::path folder = others / "microbotica_spi_master";
+    const nlohmann::json master =
+        report({(folder / "maestro.s19").string(), "--exact", "--mode", "bootstrap", "--sci-in", file("in.txt", "SPI!"),
+                "--cycles", "900000", "--sci-out", file("master.out")},
+               0);
+    ASSERT_EQ(master["spi"].size(), 4u);
+    const char* sent[] = {"53", "50", "49", "21"};
+    std::string script = "# the master's frames, from cycle 700000 on (the slave is loaded by then)\n";
+    const int64_t first = master["spi"][0]["start"].get<int64_t>();
+    for (int i = 0; i < 4; ++i) {
+        const nlohmann::json& f = master["spi"][i];
+        EXPECT_EQ(f["mosi"], sent[i]);
+        EXPECT_EQ(f["chip"], "master");
+        EXPECT_EQ(f["end"].get<int64_t>() - f["start"].get<int64_t>(), 16);  // E/2: 2 E-cycles a bit
+        script += "@" + std::to_string(700'000 + f["start"].get<int64_t>() - first) + ":" + f["mosi"].get<std::string>() + "\n";
+    }
+    const nlohmann::json slave =
+        report({(folder / "esclavo.s19").string(), "--exact", "--mode", "bootstrap", "--device",
+                "script@spi:file=" + file("master.txt", script), "--cycles", "800000", "--sci-out", file("slave.out")},
+               0);
+    // The loader echoes the 256 bytes it loads; then the slave's echo of the SPI.
+    const std::string sci = slurp(dir_ / "slave.out");
+    ASSERT_EQ(sci.size(), 256u + 4u);
+    EXPECT_EQ(sci.substr(256), "SPI!");
+    ASSERT_EQ(slave["spi"].size(), 4u);
+    EXPECT_EQ(slave["spi"][3]["chip"], "slave");
+}
+
 // The KEY lines of a stimulus need a keypad with that key.
 TEST_F(DevicePrograms, KeyLinesWithoutTheirKeypadAreRefused) {
     const std::string stim = file("keys.stim", "100 KEY 4 DOWN\n");

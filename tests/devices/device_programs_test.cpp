@@ -129,6 +129,27 @@ TEST_F(DevicePrograms, AnSpiMasterAndItsSlaveCarryTheSerialText) {
     EXPECT_EQ(slave["spi"][3]["chip"], "slave");
 }
 
+// schaefer_spi2lcd_595, the module as first published (its framework include stood in for, see
+// programs/spi2lcd_framework.inc), on an expanded-mode board with memory at $7000: the SPI
+// (SPCR $58) shifts each nibble into a 74HC595 latched by PA4, whose QA-QD drive the LCD's
+// DB4-DB7, QE its RS and QF its E. The module's test prints its four lines on a 20x4 LCD.
+TEST_F(DevicePrograms, AShiftRegisterDrivesAFourBitLcd) {
+    const std::string folder = "schaefer_spi2lcd_595/original_133d2113f3cbec47d8819c86997ba90c2395ad20";
+    rewritten(folder, "spi2lcd.asm", false, "s2l");
+    file("811e2.inc", slurp(mains / "spi2lcd_framework.inc"));
+    const std::string program = copied(mains / "spi2lcd_main.asm");
+    const nlohmann::json j = report({program, "--exact", "--mode", "expanded", "--map", "7000-7FFF=ram", "--start",
+                                     "7F00", "--device", "hc595@spi:latch=PA4", "--device",
+                                     "lcd20x4@hc595:RS=QE,E=QF,D=QA-QD", "--until", "done", "--sci-out", file("sci.out")},
+                                    0);
+    EXPECT_EQ(device(j, "lcd20x4")["lines"], nlohmann::json::array({"HELLO WORLD         ", "HAVE A NICE DAY     ",
+                                                                     "LINE THREE          ", "LINE FOUR           "}));
+    // Three bytes a nibble (E high, E low, E high): the last one left E (QF) high.
+    EXPECT_EQ(device(j, "hc595")["outputs"].get<std::string>().size(), 2u);
+    EXPECT_EQ(std::stoi(device(j, "hc595")["outputs"].get<std::string>(), nullptr, 16) & 0x20, 0x20);
+    EXPECT_EQ(j["spi_frames"].get<int>() % 3, 0);
+}
+
 // The KEY lines of a stimulus need a keypad with that key.
 TEST_F(DevicePrograms, KeyLinesWithoutTheirKeypadAreRefused) {
     const std::string stim = file("keys.stim", "100 KEY 4 DOWN\n");

@@ -31,7 +31,7 @@ bool schedule_keys(DeviceSetup& setup, std::vector<KeyEvent> keys, const std::st
         for (Part* p : setup.wiring->parts())
             if ((keypad = dynamic_cast<devices::Keypad*>(p))) break;
     if (!keypad) {
-        error = file + ": KEY lines need a keypad (--exact --device keypad4x4@pins:rows=PINS,cols=PINS)";
+        error = file + ": KEY lines need a keypad (a board with one, or --device keypad4x4@pins:rows=PINS,cols=PINS)";
         return false;
     }
     for (const KeyEvent& k : keys)

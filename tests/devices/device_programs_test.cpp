@@ -33,9 +33,10 @@ protected:
     }
 };
 
-// dankohn_axiom_keylcd: GET_STR scans the keypad (rows PD2-PD5 driven high in turn, columns
-// PE0-PE3 read high) and waits for each key to be let go; our main program shows the string on
-// the LCD at $B5F0 of the Axiom-style bus. The stimulus presses eight keys, one a repeat, and
+// dankohn_axiom_keylcd on the CME-11-style board (expanded mode, RAM, the LCD at $B5F0 on the
+// bus, the keypad's rows on PD2-PD5 and columns on PE0-PE3): GET_STR scans the keypad (each row
+// driven high in turn, the columns read high) and waits for each key to be let go; our main
+// program shows the string on the LCD. The stimulus presses eight keys, one a repeat, and
 // '*' to end: the LCD's first row shows them in the order pressed.
 TEST_F(DevicePrograms, AKeypadScanningProgramReadsEachKeyOfAStimulusInOrder) {
     rewritten("dankohn_axiom_keylcd", "keylib.asm", false, "key");
@@ -50,9 +51,8 @@ TEST_F(DevicePrograms, AKeypadScanningProgramReadsEachKeyOfAStimulusInOrder) {
                     " KEY " + std::to_string(keys[i]) + " UP\n";
     }
     const nlohmann::json j =
-        report({program, "--exact", "--mode", "expanded", "--map", "0000-7FFF=ram", "--start", "2000", "--device",
-                "lcd20x4@B5F0", "--device", "keypad4x4@pins:rows=PD2-PD5,cols=PE0-PE3,pull=down", "--stimulus",
-                file("keys.stim", stimulus), "--until", "done", "--sci-out", file("sci.out")},
+        report({program, "--board", "cme11", "--start", "2000", "--stimulus", file("keys.stim", stimulus), "--until",
+                "done", "--sci-out", file("sci.out")},
                0);
     EXPECT_EQ(device(j, "lcd20x4")["lines"],
               nlohmann::json::array({"16A0D#88            ", std::string(20, ' '), std::string(20, ' '), std::string(20, ' ')}));
@@ -61,28 +61,29 @@ TEST_F(DevicePrograms, AKeypadScanningProgramReadsEachKeyOfAStimulusInOrder) {
     EXPECT_GT(j["cycles"].get<int64_t>(), 2'300'000);
 }
 
-// qslnet_lcd2_portc on an EVBU-style chip: a 16x2 LCD on port pins in its 8-bit interface (data
-// on PORTC, E on PB0, RS on PB1, no busy reads: the program waits with loops), each A/D code as
-// three decimal digits. Its second pass goes on from channel 4 ("inc ADCTL" passes 3), so the
-// second row shows PE4-PE7, not channels 0-3 again.
+// qslnet_lcd2_portc in the EEPROM of the EVBU-like board, its boot jumper tying PE0 high so that
+// BUFFALO jumps to $B600: a 16x2 LCD on port pins in its 8-bit interface (data on PORTC, E on
+// PB0, RS on PB1, no busy reads: the program waits with loops), each A/D code as three decimal
+// digits. Channel 0 is the jumper's pin, at 5 V. The second pass goes on from channel 4 ("inc
+// ADCTL" passes 3), so the second row shows PE4-PE7, not channels 0-3 again.
 TEST_F(DevicePrograms, AnLcdOnPortPinsShowsTheAnalogChannels) {
     const std::string program = rewritten("qslnet_lcd2_portc", "lcd_2.asm", true, "lcd2");
-    const nlohmann::json j = report({program, "--exact", "--start", "B600", "--device",
-                                     "lcd16x2@pins:RS=PB1,E=PB0,D=PORTC", "--analog", "PE0=1.0", "--analog", "PE1=2.5",
+    const nlohmann::json j = report({program, "--board", "evbu", "--pin", "PE0=1", "--device",
+                                     "lcd16x2@pins:RS=PB1,E=PB0,D=PORTC", "--analog", "PE3=1.0", "--analog", "PE1=2.5",
                                      "--analog", "PE2=5", "--analog", "PE4=0.5", "--analog", "PE7=3.0", "--cycles",
                                      "3000000", "--sci-out", file("sci.out")},
                                     0);
     // A step is 5 V / 256, a code's transitions half a step from it: 3.0 V is code 154.
     const nlohmann::json lcd = device(j, "lcd16x2");
-    EXPECT_EQ(lcd["lines"], nlohmann::json::array({"051 128 255 000 ", "026 000 000 154 "}));
+    EXPECT_EQ(lcd["lines"], nlohmann::json::array({"255 128 255 051 ", "026 000 000 154 "}));
 }
 
-// qslnet_addac_max512 on a bare chip: each pass converts PE0, shows the code on the PORTC LEDs and
+// qslnet_addac_max512 on a bare chip (the program's BOTBoard has nothing else): each pass converts PE0, shows the code on the PORTC LEDs and
 // sends it to DAC A of the MAX512 (SPCR $5C, CS on PD5) as control byte $31 and data byte. PE0
 // goes from 1.0 V to 4.0 V at cycle 200000; at the stop DAC A and the LEDs hold 4.0 V's code.
 TEST_F(DevicePrograms, AnSpiDacFollowsTheAnalogInput) {
     const std::string program = rewritten("qslnet_addac_max512", "addac.asm", true, "addac");
-    const nlohmann::json j = report({program, "--exact", "--start", "B600", "--device", "max512@spi:cs=PD5", "--stimulus",
+    const nlohmann::json j = report({program, "--board", "bare", "--start", "B600", "--device", "max512@spi:cs=PD5", "--stimulus",
                                      file("ramp.stim", "0 PE0 1.0\n200000 PE0 4.0\n"), "--cycles", "400000",
                                      "--sci-out", file("sci.out")},
                                     0);
@@ -96,14 +97,14 @@ TEST_F(DevicePrograms, AnSpiDacFollowsTheAnalogInput) {
     EXPECT_EQ(j["spi"][1]["mosi"], "33");
 }
 
-// microbotica_spi_master on a bootstrap-loaded board, as published (S-records loaded through the
+// microbotica_spi_master on the CT6811-style board, as published (S-records loaded through the
 // bootstrap loader into internal RAM, the loader's SCI set-up left for the program): MAESTRO
 // sends each character the SCI receives out on the SPI as master (SPCR $50, E/2); its frames,
 // clocked by an outside master into ESCLAVO (an SPI slave, SPCR $43), come out of ESCLAVO's SCI.
 TEST_F(DevicePrograms, AnSpiMasterAndItsSlaveCarryTheSerialText) {
     const fs::path folder = others / "microbotica_spi_master";
     const nlohmann::json master =
-        report({(folder / "maestro.s19").string(), "--exact", "--mode", "bootstrap", "--sci-in", file("in.txt", "SPI!"),
+        report({(folder / "maestro.s19").string(), "--board", "ct6811", "--sci-in", file("in.txt", "SPI!"),
                 "--cycles", "900000", "--sci-out", file("master.out")},
                0);
     ASSERT_EQ(master["spi"].size(), 4u);
@@ -118,7 +119,7 @@ TEST_F(DevicePrograms, AnSpiMasterAndItsSlaveCarryTheSerialText) {
         script += "@" + std::to_string(700'000 + f["start"].get<int64_t>() - first) + ":" + f["mosi"].get<std::string>() + "\n";
     }
     const nlohmann::json slave =
-        report({(folder / "esclavo.s19").string(), "--exact", "--mode", "bootstrap", "--device",
+        report({(folder / "esclavo.s19").string(), "--board", "ct6811", "--device",
                 "script@spi:file=" + file("master.txt", script), "--cycles", "800000", "--sci-out", file("slave.out")},
                0);
     // The loader echoes the 256 bytes it loads; then the slave's echo of the SPI.
@@ -158,7 +159,7 @@ TEST_F(DevicePrograms, KeyLinesWithoutTheirKeypadAreRefused) {
         std::string error;
     };
     const Row rows[] = {
-        {{}, "korvu-run: " + stim + ": KEY lines need a keypad (--exact --device keypad4x4@pins:rows=PINS,cols=PINS)\n"},
+        {{}, "korvu-run: " + stim + ": KEY lines need a keypad (a board with one, or --device keypad4x4@pins:rows=PINS,cols=PINS)\n"},
         {{"--device", "keypad2x2@pins:rows=PD2-PD3,cols=PE0-PE1"},
          "korvu-run: " + stim + ": the keypad2x2 has no key 4 (0 to 3)\n"},
     };

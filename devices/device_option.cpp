@@ -1,5 +1,6 @@
 #include "devices/device_option.h"
 
+#include <charconv>
 #include <memory>
 
 #include "devices/hc595.h"
@@ -27,6 +28,16 @@ const char* const device_list =
     "                              columns (keypadRxC, 1 to 4 each)\n"
     "    button@pins:pin=PIN[,pull=up|down]\n"
     "                              a push-button pulling PIN against its resistor\n";
+
+bool parse_bus_address(std::string text, uint16_t& out) {
+    if (!text.empty() && text[0] == '$') text.erase(0, 1);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
+    unsigned v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || v > 0xFFFF) return false;
+    out = uint16_t(v);
+    return true;
+}
 
 bool parse_device_option(std::string_view text, DeviceOption& out, std::string& error) {
     out = DeviceOption{};

@@ -1,6 +1,5 @@
 #include "devices/lcd.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "cpu/machine.h"
@@ -70,16 +69,6 @@ bool data_pins(const std::string& text, std::vector<PinId>& out) {
     if (parse_pin_range(text, out) && (out.size() == 4 || out.size() == 8)) return true;
     out.clear();
     return false;
-}
-
-bool bus_address(std::string text, uint16_t& out) {
-    if (!text.empty() && text[0] == '$') text.erase(0, 1);
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
-    unsigned v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || v > 0xFFFE) return false;
-    out = uint16_t(v);
-    return true;
 }
 
 // A 74HC595's output pin "QA".."QH" (output 0 to 7), or a run of them ("QA-QD").
@@ -160,7 +149,7 @@ bool attach_lcd(const DeviceOption& o, Wiring& wiring, std::string& error) {
     if (o.bus == "hc595") return attach_lcd_on_outputs(o, geometry, wiring, error);
     if (o.bus != "pins") {
         uint16_t base = 0;
-        if (!bus_address(o.bus, base)) {
+        if (!parse_bus_address(o.bus, base) || base == 0xFFFF) {
             error = o.name + "@" + o.bus + ": not an address of the bus ($0000-$FFFE) nor pins";
             return false;
         }

@@ -151,6 +151,36 @@ TEST_F(DevicePrograms, AShiftRegisterDrivesAFourBitLcd) {
     EXPECT_EQ(j["spi_frames"].get<int>() % 3, 0);
 }
 
+// ktkoffroth_keypad_portg under BUFFALO on the EVB, with user RAM at $C000-$DFFF and a port chip
+// at $2200 (DDR $2202) on the expanded bus: the program drives lines 0-3 low in turn and reads
+// the keys on lines 4-7 (pulled up, low when pressed) into its key table, then prints through
+// BUFFALO's OUTSTRG and OUTA. Key 6 (line 1 and line 6) is held from the start: its entry reads
+// $FF and every other $FE. The program prints every entry that is not zero, and as published
+// its EORA #$FF leaves $FE for a key up, so it prints all sixteen keys each pass, in table order.
+TEST_F(DevicePrograms, AKeypadOnAnExternalPortUnderBuffalo) {
+    if (!fs::exists(fs::path(KORVU_BINARY_DIR) / "buffalo/buf34.s19")) GTEST_SKIP() << "no BUFFALO image";
+    file("keypad.asm", slurp(others / "ktkoffroth_keypad_portg/keypad.asm"));
+    const std::string program = copied(mains / "portg_main.asm");
+    const std::string chat = file("g.chat", "expect 2000000 Logical Operation\nwait 10000\nsend \\r\n"
+                                            "expect 2000000 \\x00>\nsend G D000\\r\n"
+                                            "expect 2000000 Type a character: \nwait 1500000\n");
+    const nlohmann::json j =
+        report({program, "--board", "evb", "--mode", "expanded", "--map", "C000-DFFF=ram", "--device",
+                "keypad4x4@2200:ddr=2202,rows=0-3,cols=4-7,pull=up", "--stimulus", file("k.stim", "0 KEY 6 DOWN\n"),
+                "--sci-script", chat, "--expect-mem", "C017=FE,FE,FE,FE,FE,FE,FF,FE,FE,FE,FE,FE,FE,FE,FE,FE",
+                "--sci-out", file("sci.out")},
+               0);
+    EXPECT_EQ(device(j, "keypad4x4")["outputs"], "40");
+    const std::string sci = slurp(dir_ / "sci.out");
+    const std::string prompt = "Type a character: ";
+    std::string printed;
+    for (std::size_t at = sci.find(prompt); at != std::string::npos && at + prompt.size() < sci.size();
+         at = sci.find(prompt, at + 1))
+        printed += sci[at + prompt.size()];
+    ASSERT_GE(printed.size(), 16u) << sci;
+    EXPECT_EQ(printed.substr(0, 16), "048C159D26AE37BF");
+}
+
 // The KEY lines of a stimulus need a keypad with that key.
 TEST_F(DevicePrograms, KeyLinesWithoutTheirKeypadAreRefused) {
     const std::string stim = file("keys.stim", "100 KEY 4 DOWN\n");

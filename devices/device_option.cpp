@@ -23,9 +23,13 @@ const char* const device_list =
     "                              ADDR+1 (also lcd20x2, lcd20x4)\n"
     "    lcd16x2@pins:RS=PIN,E=PIN[,RW=PIN],D=PORTx|PIN-PIN\n"
     "                              a character LCD on port pins, 8 data pins or D4-D7\n"
+    "    lcd20x4@hc595:RS=QE,E=QF,D=QA-QD\n"
+    "                              an LCD on the outputs of the hc595 given before it\n"
     "    keypad4x4@pins:rows=PINS,cols=PINS[,pull=down|up]\n"
     "                              a key matrix: the chip drives the rows and reads the\n"
     "                              columns (keypadRxC, 1 to 4 each)\n"
+    "    keypad4x4@ADDR:ddr=ADDR,rows=LINES,cols=LINES[,pull=down|up]\n"
+    "                              a key matrix on a port chip of the bus (lines 0-7)\n"
     "    button@pins:pin=PIN[,pull=up|down]\n"
     "                              a push-button pulling PIN against its resistor\n";
 

@@ -43,10 +43,17 @@ public:
     uint32_t outputs() const override { return down_; }
     void reset() override;
 
-    int keys() const { return row_count_ == 0 ? 1 : row_count_ * col_count_; }
+    int keys() const { return rows() * columns(); }
+    // The matrix's shape: a button is one row of one key.
+    int rows() const { return row_count_ == 0 ? 1 : row_count_; }
+    int columns() const { return row_count_ == 0 ? 1 : col_count_; }
     bool down(int key) const { return down_ >> key & 1; }
     // A key goes down or up now; false for a key the keypad has not.
     bool press(int key, bool down);
+    // A key the user holds goes up at `cycle` (at once when that has passed), whatever a
+    // stimulus schedules; a reset forgets it. The machine must be told its due time changed
+    // (Machine::wiring_changed).
+    void release_at(int key, int64_t cycle);
     // Keys going down and up as the cycle count passes them (in order of cycle).
     void schedule(std::vector<KeyEvent> events);
 
@@ -67,6 +74,7 @@ private:
     uint32_t down_ = 0;
     std::vector<KeyEvent> events_;
     std::size_t next_ = 0;
+    std::vector<KeyEvent> releases_;  // the user's, in no order
 };
 
 class KeypadOnBus : public Keypad {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/devices/asm11_dialect.h"
+#include "tests/graphics/png_golden.h"
 #include "tests/runner/run_fixture.h"
 
 namespace korvu::test {
@@ -52,13 +53,17 @@ TEST_F(DevicePrograms, AKeypadScanningProgramReadsEachKeyOfAStimulusInOrder) {
     }
     const nlohmann::json j =
         report({program, "--board", "cme11", "--start", "2000", "--stimulus", file("keys.stim", stimulus), "--until",
-                "done", "--sci-out", file("sci.out")},
+                "done", "--io-screen", (mains / "cme11.def").string(), "--io-png", file("io.png"), "--sci-out",
+                file("sci.out")},
                0);
     EXPECT_EQ(device(j, "lcd20x4")["lines"],
               nlohmann::json::array({"16A0D#88            ", std::string(20, ' '), std::string(20, ' '), std::string(20, ' ')}));
     EXPECT_EQ(device(j, "keypad4x4")["outputs"], "00");  // every key let go again
     // '*' was read after its press at 2 300 000, not before.
     EXPECT_GT(j["cycles"].get<int64_t>(), 2'300'000);
+    // The glass shows the row with the blinking block cursor after it (display control $0F),
+    // beside the keypad, every key up.
+    graphics::test::expect_png_file_golden("devprog_cme11_keylcd", (dir_ / "io.png").string());
 }
 
 // qslnet_lcd2_portc in the EEPROM of the EVBU-like board, its boot jumper tying PE0 high so that
@@ -141,7 +146,9 @@ TEST_F(DevicePrograms, AShiftRegisterDrivesAFourBitLcd) {
     const std::string program = copied(mains / "spi2lcd_main.asm");
     const nlohmann::json j = report({program, "--exact", "--mode", "expanded", "--map", "7000-7FFF=ram", "--start",
                                      "7F00", "--device", "hc595@spi:latch=PA4", "--device",
-                                     "lcd20x4@hc595:RS=QE,E=QF,D=QA-QD", "--until", "done", "--sci-out", file("sci.out")},
+                                     "lcd20x4@hc595:RS=QE,E=QF,D=QA-QD", "--until", "done", "--io-screen",
+                                     (mains / "spi2lcd.def").string(), "--io-png", file("io.png"), "--sci-out",
+                                     file("sci.out")},
                                     0);
     EXPECT_EQ(device(j, "lcd20x4")["lines"], nlohmann::json::array({"HELLO WORLD         ", "HAVE A NICE DAY     ",
                                                                      "LINE THREE          ", "LINE FOUR           "}));
@@ -149,6 +156,9 @@ TEST_F(DevicePrograms, AShiftRegisterDrivesAFourBitLcd) {
     EXPECT_EQ(device(j, "hc595")["outputs"].get<std::string>().size(), 2u);
     EXPECT_EQ(std::stoi(device(j, "hc595")["outputs"].get<std::string>(), nullptr, 16) & 0x20, 0x20);
     EXPECT_EQ(j["spi_frames"].get<int>() % 3, 0);
+    // The four rows on the glass, the underline cursor after the last (display control $0E), and
+    // the latch's outputs: QB, QE and QF lit.
+    graphics::test::expect_png_file_golden("devprog_spi2lcd", (dir_ / "io.png").string());
 }
 
 // ktkoffroth_keypad_portg under BUFFALO on the EVB, with user RAM at $C000-$DFFF and a port chip

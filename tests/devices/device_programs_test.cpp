@@ -136,17 +136,17 @@ TEST_F(DevicePrograms, AnSpiMasterAndItsSlaveCarryTheSerialText) {
 }
 
 // schaefer_spi2lcd_595, the module as first published (its framework include stood in for, see
-// programs/spi2lcd_framework.inc), on an expanded-mode board with memory at $7000: the SPI
-// (SPCR $58) shifts each nibble into a 74HC595 latched by PA4, whose QA-QD drive the LCD's
-// DB4-DB7, QE its RS and QF its E. The module's test prints its four lines on a 20x4 LCD.
+// programs/spi2lcd_framework.inc), on its board (programs/spi2lcd.board: expanded mode with
+// memory at $7000): the SPI (SPCR $58) shifts each nibble into a 74HC595 latched by PA4, whose
+// QA-QD drive the LCD's DB4-DB7, QE its RS and QF its E. The module's test prints its four
+// lines on a 20x4 LCD.
 TEST_F(DevicePrograms, AShiftRegisterDrivesAFourBitLcd) {
     const std::string folder = "schaefer_spi2lcd_595/original_133d2113f3cbec47d8819c86997ba90c2395ad20";
     rewritten(folder, "spi2lcd.asm", false, "s2l");
     file("811e2.inc", slurp(mains / "spi2lcd_framework.inc"));
     const std::string program = copied(mains / "spi2lcd_main.asm");
-    const nlohmann::json j = report({program, "--exact", "--mode", "expanded", "--map", "7000-7FFF=ram", "--start",
-                                     "7F00", "--device", "hc595@spi:latch=PA4", "--device",
-                                     "lcd20x4@hc595:RS=QE,E=QF,D=QA-QD", "--until", "done", "--io-screen",
+    const nlohmann::json j = report({program, "--board", (mains / "spi2lcd.board").string(), "--start", "7F00",
+                                     "--until", "done", "--io-screen",
                                      (mains / "spi2lcd.def").string(), "--io-png", file("io.png"), "--sci-out",
                                      file("sci.out")},
                                     0);

@@ -90,6 +90,7 @@ TEST_F(DevicePrograms, AnSpiDacFollowsTheAnalogInput) {
     const std::string program = rewritten("qslnet_addac_max512", "addac.asm", true, "addac");
     const nlohmann::json j = report({program, "--board", "bare", "--start", "B600", "--device", "max512@spi:cs=PD5", "--stimulus",
                                      file("ramp.stim", "0 PE0 1.0\n200000 PE0 4.0\n"), "--cycles", "400000",
+                                     "--io-screen", (mains / "addac.def").string(), "--io-png", file("io.png"),
                                      "--sci-out", file("sci.out")},
                                     0);
     const nlohmann::json dac = device(j, "max512");
@@ -100,6 +101,8 @@ TEST_F(DevicePrograms, AnSpiDacFollowsTheAnalogInput) {
     ASSERT_GE(j["spi"].size(), 2u);
     EXPECT_EQ(j["spi"][0]["mosi"], "31");
     EXPECT_EQ(j["spi"][1]["mosi"], "33");
+    // PE0's slider at 4.00 V, the LEDs of $CD, DAC A's gauge at 4 V of its 5, B and C at 0.
+    graphics::test::expect_png_file_golden("devprog_addac", (dir_ / "io.png").string());
 }
 
 // microbotica_spi_master on the CT6811-style board, as published (S-records loaded through the

@@ -167,17 +167,20 @@ bool take_board(CmdLine& c, const std::vector<std::string>& data_dirs) {
         c = stop(c, status_error, "Error:\n\t" + why + "\n\n");
         return false;
     };
+    // The command line's devices, tried after the board's as they will be wired.
+    devices::BoardProfile b;
+    std::string why;
+    if (!c.board.empty() && !devices::load_board(c.board, data_dirs, b, why))
+        return refuse("The board <" + c.board + ">: " + why);
+    devices::DeviceTrial trial(b.devices);
+    std::error_code here_ec;
+    const std::string here = std::filesystem::current_path(here_ec).string();
     for (std::string& d : c.devices) {
-        std::string checked, why;
-        std::error_code here_ec;
-        const std::string here = std::filesystem::current_path(here_ec).string();
-        if (!devices::check_device(d, here_ec ? "" : here, checked, why)) return refuse("The device <" + d + ">: " + why);
+        std::string checked;
+        if (!trial.attach(d, here_ec ? "" : here, checked, why)) return refuse("The device <" + d + ">: " + why);
         d = checked;
     }
     if (c.board.empty()) return true;
-    devices::BoardProfile b;
-    std::string why;
-    if (!devices::load_board(c.board, data_dirs, b, why)) return refuse("The board <" + c.board + ">: " + why);
     // A file is named by its whole path, so that a session file finds it from any folder.
     std::error_code ec;
     const auto whole = std::filesystem::absolute(c.board, ec);

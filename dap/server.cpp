@@ -355,9 +355,10 @@ bool Server::launch_from(const json& a, std::string& error) {
         }
         std::error_code ec;
         const std::string here = std::filesystem::current_path(ec).string();
+        devices::DeviceTrial trial(board.devices);  // after the board's, as they will be wired
         for (const json& item : *list) {
             std::string checked, why;
-            if (!item.is_string() || !devices::check_device(item.get<std::string>(), ec ? "" : here, checked, why)) {
+            if (!item.is_string() || !trial.attach(item.get<std::string>(), ec ? "" : here, checked, why)) {
                 error = "\"device\": " + (item.is_string() ? item.get<std::string>() + ": " + why : std::string("not a string"));
                 return false;
             }

@@ -217,13 +217,16 @@ private:
         return "unknown setting";
     }
 
+    // A device tried on the chip of the devices before it, as it will be wired: a part wired
+    // to another part's outputs (an LCD on a 74HC595) finds the one named before it.
     std::string device(std::string_view value) {
         std::string text, why;
-        if (!check_device(value, folder_, text, why)) return why;
+        if (!trial_.attach(value, folder_, text, why)) return why;
         b_.devices.push_back(text);
         return {};
     }
 
+    DeviceTrial trial_;  // the devices so far
     const std::string& folder_;
     BoardProfile& b_;
     bool seen_[std::size(key_names)] = {};
@@ -233,9 +236,22 @@ private:
 
 }  // namespace
 
-// The form read, its files found from the folder, and attached once to a scratch chip, so
-// that a device that cannot be is refused before anything runs.
-bool check_device(std::string_view value, const std::string& folder, std::string& out, std::string& error) {
+// The chip is made at the first device, its wiring destroyed before it.
+struct DeviceTrial::Chip {
+    ScratchChip chip;
+    Wiring wiring{chip.m};
+};
+
+DeviceTrial::DeviceTrial() = default;
+DeviceTrial::DeviceTrial(const std::vector<std::string>& before) {
+    for (const std::string& d : before) {
+        std::string same, fault;
+        attach(d, "", same, fault);
+    }
+}
+DeviceTrial::~DeviceTrial() = default;
+
+bool DeviceTrial::attach(std::string_view value, const std::string& folder, std::string& out, std::string& error) {
     DeviceOption o;
     if (!parse_device_option(value, o, error)) return false;
     std::string text = o.name + "@" + o.bus;
@@ -244,9 +260,8 @@ bool check_device(std::string_view value, const std::string& folder, std::string
         if (k == "file") v = resolved(folder, v);
         text += (i ? "," : ":") + k + "=" + v;
     }
-    ScratchChip chip;
-    Wiring wiring(chip.m);
-    if (!attach_device(o, wiring, error)) return false;
+    if (!chip_) chip_ = std::make_unique<Chip>();
+    if (!attach_device(o, chip_->wiring, error)) return false;
     out = std::move(text);
     return true;
 }

@@ -29,11 +29,7 @@ TEST(BoardE2e, TheEvbBoardRunsBuffaloWithNoProgramNamed) {
     ASSERT_TRUE(tmux.wait_for("Program running...")) << tmux.pane();
     tmux.keys("M-s");
     ASSERT_TRUE(tmux.wait_for("< Serial: keys to the SCI, Esc: commands >")) << tmux.pane();
-    ASSERT_TRUE(tmux.wait_for("BUFFALO 3.4")) << tmux.pane();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("\n░░║>")) << tmux.pane();
-    tmux.keys("'MD E000' Enter");
-    EXPECT_TRUE(tmux.wait_for("║E080 ")) << "the dump's last line: " << tmux.pane();
+    EXPECT_TRUE(tmux.buffalo_shows_memory()) << tmux.pane();
     tmux.keys("F2");
     EXPECT_TRUE(tmux.wait_gone("Program running...")) << tmux.pane();
     EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();

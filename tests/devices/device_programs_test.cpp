@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "assembler/source_assembler.h"
+#include "assembler/source_listing.h"
 #include "tests/devices/asm11_dialect.h"
 #include "tests/graphics/png_golden.h"
+#include "tests/loader/s19_image.h"
 #include "tests/runner/run_fixture.h"
 
 namespace korvu::test {
@@ -192,6 +195,21 @@ TEST_F(DevicePrograms, AKeypadOnAnExternalPortUnderBuffalo) {
         printed += sci[at + prompt.size()];
     ASSERT_GE(printed.size(), 16u) << sci;
     EXPECT_EQ(printed.substr(0, 16), "048C159D26AE37BF");
+}
+
+// The two published sources (AS11 syntax: LDA/STA spellings, "BRCLR SPSR,X $80 WaitFlag" with
+// blanks between its operands) assemble under korvu-as to the S-records published with them.
+TEST_F(DevicePrograms, TheSpiMasterAndSlaveSourcesAssembleToTheirPublishedSRecords) {
+    for (const char* name : {"maestro", "esclavo"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = others / "microbotica_spi_master";
+        const assembler::SourceResult r = assembler::assemble_file((folder / (std::string(name) + ".asm")).string());
+        ASSERT_TRUE(r.ok()) << (r.diagnostics.empty() ? "" : r.diagnostics[0].format());
+        const std::string ours = file(std::string(name) + ".s19", assembler::srecords(r.image, r.start.value_or(0)));
+        const S19Image made(ours, 0), published((folder / (std::string(name) + ".s19")).string(), 0);
+        EXPECT_EQ(made.loaded, published.loaded);
+        EXPECT_EQ(made.mem, published.mem);
+    }
 }
 
 // The KEY lines of a stimulus need a keypad with that key.

@@ -776,6 +776,8 @@ private:
     void pio_read(uint16_t offset);
     void pio_write(uint16_t offset, uint8_t& value);
     bool parallel_irq() const;
+    // The output handshake's three-state variant: STRA at its active level drives every port C pin.
+    bool strobe_drives_port_c() const;
     void cop_write(uint8_t value);
     void cop_check();
     int allocate();

@@ -7,9 +7,11 @@
 //   device=SWITCH,position=(300,100),port=$1003,bit=2,title="Door";
 //   device=SLIDER,position=(300,200),pin=PE1,min=0,max=5,title="Level";
 //   device=LED,position=(100,400),part=hc595,bit=7,title="QH";
+//   device=LED,position=(300,300),pin=STRB,title="Data ready";
 //
 // An LED may show an output of a part wired to the chip (part=NAME, the part's name, in place
-// of port=): the part's output pin `bit`.
+// of port=): the part's output pin `bit`. In place of port= and bit=, an LED may show a strobe
+// of the parallel I/O (pin=STRA or pin=STRB) and a SWITCH drive STRA (pin=STRA).
 // Fields are NAME=VALUE separated by commas, a device ends with ";", blanks and line breaks
 // may stand between them, and "#" starts a comment that runs to the end of its line.
 #pragma once
@@ -32,7 +34,7 @@ struct IoDevice {
     int digits = 2;        // SSEG: 1 or 2 show the byte, 3 and more the word at port, port + 1
     double min = 0, max = 10;  // GAUGE (the byte's 0 to 255 spread over them) and SLIDER (volts)
     std::string title;
-    PinId pin;             // SLIDER
+    PinId pin;             // SLIDER; LED and SWITCH on a strobe (STRA, STRB)
     std::string part;      // LED: the part whose output it shows (port= not given)
     int line = 0, column = 0;  // where the device begins in the file
 };

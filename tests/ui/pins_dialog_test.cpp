@@ -21,6 +21,11 @@ struct PinsDialogTest : UiFixture {
         m.pwr_reset();
     }
     void type(std::string_view text) { be.push_text(text); }
+    // Enter on the line chosen, then `text` typed at its prompt.
+    void answer(std::string_view text) {
+        be.push_key(key::enter);
+        type(text);
+    }
     void down(int n) {
         for (int i = 0; i < n; ++i) be.push_key(key::down);
     }
@@ -103,12 +108,9 @@ TEST_F(PinsDialogTest, TheExactModeShowsAndDrivesTheInterruptPins) {
     be.push_key(key::enter);
     type("irq=0\r");
     down(5);
-    be.push_key(key::enter);
-    type("irq=0\r");
-    be.push_key(key::enter);
-    type("XIRQ=2\r");
-    be.push_key(key::enter);
-    type("PA0=1\r");
+    answer("irq=0\r");
+    answer("XIRQ=2\r");
+    answer("PA0=1\r");
     be.push_key(key::down);   // the stimulus, still the last line
     be.push_key(key::enter);
     type("analog.stim\r");
@@ -131,12 +133,9 @@ TEST_F(PinsDialogTest, TheExactModeDrivesStraAndShowsStrb) {
     m.poke(0x1002, 0x13);  // PIOC: HNDS, EGA, INVB: the input handshake, STRB "ready" while STAF is clear
     m.set_pin(PinId{PinId::byte, Port::C}, 0x6C);
     down(15);
-    be.push_key(key::enter);
-    type("STRA=1\r");
-    be.push_key(key::enter);
-    type("strb=0\r");
-    be.push_key(key::enter);
-    type("STRA=x\r");
+    answer("STRA=1\r");
+    answer("strb=0\r");
+    answer("STRA=x\r");
     run();
     EXPECT_TRUE(m.pio.stra);
     EXPECT_EQ(m.peek(0x1005), 0x6C) << "PORTCL latched port C";

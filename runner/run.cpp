@@ -264,6 +264,12 @@ int run(const Options& o) {
     m.pc = 0xFFFE;
     if (std::string why; !map_external_memory(m, o.external, why)) return fail(unreadable, why);
     if (o.fill < 0) m.erase_eeprom();  // as a session starts it; --fill holds for every address
+    for (const std::string& image : o.images) {  // the board's, under the program
+        std::string text, error;
+        if (ReadResult r = read_input(image, text, error); r != ReadResult::ok)
+            return fail(r == ReadResult::too_big ? usage : unreadable, error);
+        if (!load_program_bytes(m, text, true, &error)) return fail(unreadable, "cannot read " + image + ": " + error);
+    }
     // A source is assembled in memory; its errors end the run before it starts.
     std::optional<std::string> assembled_listing;
     if (assembler::is_source_file(o.program)) {
@@ -547,6 +553,7 @@ int run(const Options& o) {
         r.program = o.program;
         r.mode = o.exact ? "exact" : "classic";
         if (o.exact) r.chip_mode = chip_mode_name(o.chip_mode);
+        r.board = o.board;
         r.stop = reason;
         r.status = status;
         r.registers = registers_json(m);

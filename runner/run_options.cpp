@@ -31,6 +31,10 @@ const char* const usage_text =
     "  --expect-sci TEXT|@FILE  the whole serial output (TEXT takes \\n \\r \\t \\\\ \\xHH)\n"
     "  --json FILE         the report as JSON ('-': standard output, with --sci-out)\n"
     "  --trace FILE        one JSON line per instruction\n"
+    "  --vcd FILE          a Value Change Dump of the pins (ports A-E, IRQ, XIRQ, the SCI's TxD\n"
+    "                      and RxD, the output compares), one E-cycle its timescale\n"
+    "  --vcd-mem ADDR[:NAME]  a byte of memory in the dump too, as each write leaves it\n"
+    "                      (repeatable; NAME of letters, digits and _)\n"
     "  --coverage FILE     an lcov tracefile of the lines and branches run (for genhtml)\n"
     "  --profile FILE      the E-cycles per routine and line, alone and with their calls\n"
     "  --profile-json FILE the same as JSON\n"
@@ -142,7 +146,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     static const char* const with_value[] = {
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
         "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
-        "--coverage", "--profile", "--profile-json",
+        "--coverage", "--profile", "--profile-json", "--vcd", "--vcd-mem",
         "--irq-at", "--xirq-at", "--board", "--mode", "--map",
         "--analog", "--pin", "--stimulus", "--plot-png", "--io-screen", "--io-png", "--device"};
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -283,9 +287,20 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
             (name == "--stimulus" ? o.stimulus : name == "--plot-png" ? o.plot_png
                                  : name == "--io-screen"              ? o.io_screen
                                                                       : o.io_png) = value;
-        } else if (name == "--coverage" || name == "--profile" || name == "--profile-json") {
+        } else if (name == "--vcd-mem") {
+            instruments::VcdByte b;
+            std::string why;
+            if (!instruments::parse_vcd_byte(value, b, why)) {
+                error = "bad value for --vcd-mem: " + value + ": " + why;
+                return false;
+            }
+            o.vcd_bytes.push_back(b);
+        } else if (name == "--vcd" || name == "--coverage" || name == "--profile" || name == "--profile-json") {
             ok = !value.empty() && value != "-";
-            (name == "--coverage" ? o.coverage : name == "--profile" ? o.profile : o.profile_json) = value;
+            (name == "--vcd"        ? o.vcd
+             : name == "--coverage" ? o.coverage
+             : name == "--profile"  ? o.profile
+                                    : o.profile_json) = value;
         } else {  // --trace
             ok = !value.empty() && value != "-";
             o.trace = value;
@@ -319,6 +334,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         }
     if (!o.external.empty() && o.chip_mode != ChipMode::expanded && o.chip_mode != ChipMode::test) {
         error = "--map needs --mode expanded or --mode test: only they have the expanded bus";
+        return false;
+    }
+    if (!o.vcd_bytes.empty() && o.vcd.empty()) {
+        error = "--vcd-mem needs --vcd: the bytes go into the dump";
         return false;
     }
     if (o.io_screen.empty() != o.io_png.empty()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cpu/machine.h"
+#include "instruments/vcd_writer.h"
 #include "runner/values.h"
 
 namespace korvu::run {
@@ -39,6 +40,8 @@ struct Options {
     std::optional<std::string> expect_sci;  // the text, or "@FILE"
     std::string json;                // empty: none; "-": standard output
     std::string trace;
+    std::string vcd;                 // --vcd FILE: a Value Change Dump of the pins
+    std::vector<instruments::VcdByte> vcd_bytes;  // --vcd-mem ADDR[:NAME], in order
     std::string coverage;            // --coverage FILE.info: an lcov tracefile of the run
     std::string profile, profile_json;  // --profile FILE, --profile-json FILE: the cycle profile
     bool exact = false;              // the chip-exact mode

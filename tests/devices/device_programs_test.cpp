@@ -90,6 +90,7 @@ TEST_F(DevicePrograms, AnSpiDacFollowsTheAnalogInput) {
     const std::string program = rewritten("qslnet_addac_max512", "addac.asm", true, "addac");
     const nlohmann::json j = report({program, "--board", "bare", "--start", "B600", "--device", "max512@spi:cs=PD5", "--stimulus",
                                      file("ramp.stim", "0 PE0 1.0\n200000 PE0 4.0\n"), "--cycles", "400000",
+                                     "--io-screen", (mains / "addac.def").string(), "--io-png", file("io.png"),
                                      "--sci-out", file("sci.out")},
                                     0);
     const nlohmann::json dac = device(j, "max512");
@@ -100,6 +101,8 @@ TEST_F(DevicePrograms, AnSpiDacFollowsTheAnalogInput) {
     ASSERT_GE(j["spi"].size(), 2u);
     EXPECT_EQ(j["spi"][0]["mosi"], "31");
     EXPECT_EQ(j["spi"][1]["mosi"], "33");
+    // PE0's slider at 4.00 V, the LEDs of $CD, DAC A's gauge at 4 V of its 5, B and C at 0.
+    graphics::test::expect_png_file_golden("devprog_addac", (dir_ / "io.png").string());
 }
 
 // microbotica_spi_master on the CT6811-style board, as published (S-records loaded through the
@@ -136,17 +139,17 @@ TEST_F(DevicePrograms, AnSpiMasterAndItsSlaveCarryTheSerialText) {
 }
 
 // schaefer_spi2lcd_595, the module as first published (its framework include stood in for, see
-// programs/spi2lcd_framework.inc), on an expanded-mode board with memory at $7000: the SPI
-// (SPCR $58) shifts each nibble into a 74HC595 latched by PA4, whose QA-QD drive the LCD's
-// DB4-DB7, QE its RS and QF its E. The module's test prints its four lines on a 20x4 LCD.
+// programs/spi2lcd_framework.inc), on its board (programs/spi2lcd.board: expanded mode with
+// memory at $7000): the SPI (SPCR $58) shifts each nibble into a 74HC595 latched by PA4, whose
+// QA-QD drive the LCD's DB4-DB7, QE its RS and QF its E. The module's test prints its four
+// lines on a 20x4 LCD.
 TEST_F(DevicePrograms, AShiftRegisterDrivesAFourBitLcd) {
     const std::string folder = "schaefer_spi2lcd_595/original_133d2113f3cbec47d8819c86997ba90c2395ad20";
     rewritten(folder, "spi2lcd.asm", false, "s2l");
     file("811e2.inc", slurp(mains / "spi2lcd_framework.inc"));
     const std::string program = copied(mains / "spi2lcd_main.asm");
-    const nlohmann::json j = report({program, "--exact", "--mode", "expanded", "--map", "7000-7FFF=ram", "--start",
-                                     "7F00", "--device", "hc595@spi:latch=PA4", "--device",
-                                     "lcd20x4@hc595:RS=QE,E=QF,D=QA-QD", "--until", "done", "--io-screen",
+    const nlohmann::json j = report({program, "--board", (mains / "spi2lcd.board").string(), "--start", "7F00",
+                                     "--until", "done", "--io-screen",
                                      (mains / "spi2lcd.def").string(), "--io-png", file("io.png"), "--sci-out",
                                      file("sci.out")},
                                     0);

@@ -2,6 +2,7 @@
 #include "memory/wiring.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cpu/machine.h"
 
@@ -48,14 +49,33 @@ void Wiring::connect_spi(Part& part) {
 
 void Wiring::connect_bus(Part& part, uint16_t first, uint16_t last) {
     bus_ranges_.push_back({&part, first, last});
-    for (unsigned page = first >> 8; page <= unsigned(last >> 8); ++page) bus_pages_[page] = true;
+    mark_pages();
     add(part);  // leaves the claimed pages off the fast path
 }
 
 void Wiring::watch_bus(Part& part, uint16_t first, uint16_t last) {
     watched_.push_back({&part, first, last});
-    for (unsigned page = first >> 8; page <= unsigned(last >> 8); ++page) watch_pages_[page] = true;
+    mark_pages();
     add(part);
+}
+
+void Wiring::mark_pages() {
+    for (auto [ranges, pages] : {std::pair{&bus_ranges_, bus_pages_}, std::pair{&watched_, watch_pages_}}) {
+        std::fill(pages, pages + 256, false);
+        for (const BusRange& r : *ranges)
+            for (unsigned page = r.first >> 8; page <= unsigned(r.last >> 8); ++page) pages[page] = true;
+    }
+}
+
+void Wiring::disconnect(Part& part) {
+    auto drop = [&part](auto& list, auto of) { std::erase_if(list, [&](const auto& x) { return of(x) == &part; }); };
+    drop(parts_, [](Part* p) { return p; });
+    drop(spi_parts_, [](Part* p) { return p; });
+    drop(pin_listeners_, [](const PinListener& l) { return l.part; });
+    drop(bus_ranges_, [](const BusRange& r) { return r.part; });
+    drop(watched_, [](const BusRange& r) { return r.part; });
+    mark_pages();
+    m_.wiring_changed();  // its pages back on the fast path
 }
 
 void Wiring::connect_clock(Part& part) { add(part); }

@@ -134,6 +134,8 @@ public:
     void watch_bus(Part& part, uint16_t first, uint16_t last);
     // Asked for due() and told of resets (every part connected any way is).
     void connect_clock(Part& part);
+    // Hears nothing more, of any connection (a part that goes before the wiring).
+    void disconnect(Part& part);
     // Every part connected any way, each once, in the order first connected.
     const std::vector<Part*>& parts() const { return parts_; }
     // The first part of that name, or nullptr.
@@ -184,6 +186,7 @@ private:
         uint16_t first, last;
     };
     void add(Part& part);
+    void mark_pages();
     // The levels of the ports and interrupt pins now, as last told.
     struct Levels {
         uint8_t port[port_count] = {};

@@ -2,6 +2,7 @@
 #include "memory/wiring.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "cpu/machine.h"
@@ -103,10 +104,11 @@ void Wiring::pins_moved(int64_t cycle) {
     told_ = now;  // first, so that a listener driving a pin in turn is told against these
     for (const PinListener& l : pin_listeners_) {
         if (l.kind == PinId::bit) {
-            const uint8_t changed = uint8_t((before.port[int(l.port)] ^ now.port[int(l.port)]) & l.mask);
-            for (uint8_t bit = 0; bit < 8; ++bit)
-                if (changed >> bit & 1)
-                    l.part->pin_changed(PinId{PinId::bit, l.port, bit}, now.port[int(l.port)] >> bit & 1, cycle);
+            unsigned changed = unsigned((before.port[int(l.port)] ^ now.port[int(l.port)]) & l.mask);
+            for (; changed != 0; changed &= changed - 1) {  // the changed pins, lowest first
+                const uint8_t bit = uint8_t(std::countr_zero(changed));
+                l.part->pin_changed(PinId{PinId::bit, l.port, bit}, now.port[int(l.port)] >> bit & 1, cycle);
+            }
         } else {
             const bool was = l.kind == PinId::irq ? before.irq : before.xirq;
             const bool is = l.kind == PinId::irq ? now.irq : now.xirq;

@@ -13,18 +13,14 @@
 #include "instruments/analog_plot.h"
 #include "instruments/io_screen.h"
 #include "loader/srecord.h"
+#include "tests/example_text.h"
 #include "tests/graphics/png_golden.h"
 #include "tests/recording_host.h"
 
 namespace korvu::instruments {
 namespace {
 
-std::string example(const std::string& name) {
-    std::ifstream in(std::string(KORVU_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::example;
 
 // examples/analog.s19 from its reset vector, the stimulus playing, up to `cycles`.
 class AnalogExample : public ::testing::Test {

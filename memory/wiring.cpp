@@ -92,8 +92,9 @@ void Wiring::drive(const PinId& pin, bool level) { m_.set_pin(pin, level ? 1.0 :
 Wiring::Levels Wiring::levels_now() const {
     Levels l;
     for (int p = 0; p < port_count; ++p) l.port[p] = m_.port_levels(Port(p));
-    l.irq = m_.irq_pin;
-    l.xirq = m_.xirq_pin;
+    // A pin held low until the CPU takes its request (korvu-run --irq-at) is low meanwhile.
+    l.irq = m_.irq_pin && !m_.irq_held;
+    l.xirq = m_.xirq_pin && !m_.xirq_held;
     return l;
 }
 

@@ -75,11 +75,27 @@ void Wiring::disconnect(Part& part) {
     drop(pin_listeners_, [](const PinListener& l) { return l.part; });
     drop(bus_ranges_, [](const BusRange& r) { return r.part; });
     drop(watched_, [](const BusRange& r) { return r.part; });
+    std::erase_if(output_listeners_, [&part](const OutputListener& l) { return l.part == &part || l.source == &part; });
     mark_pages();
     m_.wiring_changed();  // its pages back on the fast path
 }
 
 void Wiring::connect_clock(Part& part) { add(part); }
+
+void Wiring::connect_outputs(Part& part, const Part& source) {
+    add(part);
+    output_listeners_.push_back({&part, &source, source.outputs()});
+}
+
+void Wiring::outputs_moved(int64_t cycle) {
+    for (OutputListener& l : output_listeners_) {
+        const uint32_t now = l.source->outputs();
+        if (now == l.told) continue;
+        const uint32_t before = l.told;
+        l.told = now;
+        l.part->outputs_changed(*l.source, before, cycle);
+    }
+}
 
 Part* Wiring::find(const std::string& name) const {
     for (Part* p : parts_)
@@ -116,6 +132,7 @@ void Wiring::pins_moved(int64_t cycle) {
             if (was != is) l.part->pin_changed(PinId{l.kind, Port::A, 0}, is, cycle);
         }
     }
+    outputs_moved(cycle);
 }
 
 void Wiring::wave(const PinWave& w) {
@@ -135,6 +152,7 @@ void Wiring::spi(SpiFrame& frame) {
 
 void Wiring::spi_ended(const SpiFrame& frame) {
     for (Part* p : spi_parts_) p->spi_ended(frame);
+    outputs_moved(frame.end());
 }
 
 uint8_t Wiring::master_transfer(uint8_t mosi, int64_t bit_cycles) { return m_.spi_slave_transfer(mosi, bit_cycles); }
@@ -152,6 +170,7 @@ bool Wiring::bus_write(uint16_t loc, uint8_t value, int64_t cycle) {
             r.part->bus_write(loc, value, cycle);
             any = true;
         }
+    if (any) outputs_moved(cycle);
     return any;
 }
 
@@ -171,11 +190,13 @@ void Wiring::act(int64_t cycle) {
     acting_ = true;
     for (Part* p : parts_)
         if (p->due() <= cycle) p->act(*this, cycle);
+    outputs_moved(cycle);
     acting_ = false;
 }
 
 void Wiring::reset() {
     for (Part* p : parts_) p->reset();
+    for (OutputListener& l : output_listeners_) l.told = l.source->outputs();  // all start afresh
     m_.wiring_changed();
 }
 

@@ -227,6 +227,7 @@ TEST_F(WiringTest, APartDisconnectedHearsNothingMoreAndItsPagesArePlainAgain) {
     w.connect_pins(other, Port::B, 0x01);
     w.watch_bus(probe, 0x0040, 0x0040);
     w.connect_bus(probe, 0xB000, 0xB0FF);
+    w.connect_outputs(other, probe);  // heard by another: no more once it goes
     w.disconnect(probe);
     EXPECT_EQ(w.parts(), (std::vector<Part*>{&other}));
     EXPECT_FALSE(w.slow_page(0x00));

@@ -115,7 +115,7 @@ void Session::io_screen_view() {
     live_view(kIoScreenTitle, std::move(view));
 }
 
-void Session::spi_dialog() { ui::spi_dialog(scr, m, spi_log_->recent); }
+void Session::spi_dialog() { ui::spi_dialog(scr, m, spi_log_.recent); }
 
 void Session::pins_dialog() {
     ui::pins_dialog(scr, m, [this](const std::string& path) { return load_stimulus_file(m, path); });

@@ -9,7 +9,7 @@ Session::Session(Machine& machine, ui::SimScreen& screen, const Config& cfg)
     : m(machine), scr(screen), con(screen.con), wm(screen.wm), config(cfg),
       max_clock(usable_clock(cfg.max_clock) ? cfg.max_clock : 2.0f) {
     scr.machine = &m;
-    wiring_->connect_spi(*spi_log_);
+    wiring_->connect_spi(spi_log_);
     debugger.stop_on_wai = debugger.stop_on_unknown = debugger.stop_on_hopeless = false;
     debugger.data = &data_points;
     scr.on_watch_upd = [this] { watch_upd(); };

@@ -280,8 +280,8 @@ public:
     bool display_adapter_ok = false;  // the External Events menu lists the graphics entries
     // The board of --board and --device (session_board.cpp).
     SessionBoard board;
-    // Wires `devices` (NAME@WHERE forms) in place of the ones wired before, with a new record
-    // of the SPI; false with why in `error` (the devices before then stay).
+    // Wires `devices` (NAME@WHERE forms) in place of the ones wired before, on the one wiring;
+    // false with why in `error` (the devices before then stay).
     bool wire_devices(const std::vector<std::string>& devices, std::string& error);
     // Frees simulated memory, the listing and the logs; safe to call more than once.
     void release();
@@ -356,8 +356,9 @@ private:
     void close_files();  // the listing, the disk log, the printer job
 
     std::unique_ptr<Wiring> wiring_ = std::make_unique<Wiring>(m);
-    devices::SpiLog* spi_log_ = &wiring_->own(std::make_unique<devices::SpiLog>());
+    devices::SpiLog& spi_log_ = wiring_->own(std::make_unique<devices::SpiLog>());
     std::vector<std::string> wired_;  // the devices on wiring_
+    std::vector<Part*> wired_parts_;  // their parts (kept by wiring_ to its end)
     // Loads the board's images, under the program (load_image).
     void load_board_images();
 };

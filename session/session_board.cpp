@@ -1,8 +1,10 @@
 // The session's board: the devices wired to the chip, the board's images under the program, and
 // the board a session file names.
+#include <algorithm>
 #include <memory>
 
 #include "devices/board_files.h"
+#include "devices/board_profile.h"
 #include "devices/device_option.h"
 #include "loader/program_file.h"
 #include "platform/data_folders.h"
@@ -15,19 +17,26 @@ bool Session::wire_devices(const std::vector<std::string>& devices, std::string&
         board.devices = devices;
         return true;
     }
-    // A wiring of its own, made whole before it replaces the one before.
-    auto fresh = std::make_unique<Wiring>(m);
-    devices::SpiLog& log = fresh->own(std::make_unique<devices::SpiLog>());
-    fresh->connect_spi(log);
-    for (const std::string& text : devices) {
-        devices::DeviceOption d;
-        if (!devices::parse_device_option(text, d, error) || !devices::attach_device(d, *fresh, error)) {
+    // Tried on a chip of their own first, so that a fault leaves the devices before wired.
+    devices::DeviceTrial trial;
+    for (const std::string& text : devices)
+        if (std::string same; !trial.attach(text, "", same, error)) {
             error = text + ": " + error;
             return false;
         }
+    // The one wiring stays (a waveform writer may listen on it); the parts before leave it.
+    for (Part* p : wired_parts_) wiring_->disconnect(*p);
+    wired_parts_.clear();
+    for (const std::string& text : devices) {
+        const std::vector<Part*> before = wiring_->parts();
+        devices::DeviceOption d;
+        if (!devices::parse_device_option(text, d, error) || !devices::attach_device(d, *wiring_, error)) {
+            error = text + ": " + error;  // tried above: not to come
+            return false;
+        }
+        for (Part* p : wiring_->parts())
+            if (std::find(before.begin(), before.end(), p) == before.end()) wired_parts_.push_back(p);
     }
-    wiring_ = std::move(fresh);
-    spi_log_ = &log;
     wired_ = board.devices = devices;
     return true;
 }

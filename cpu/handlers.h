@@ -314,9 +314,13 @@ const Decoded* branch(Machine& m, const Decoded& d) {
     if constexpr (c == Cond::rn) {
         return next_insn(m, d);
     } else {
-        const bool jump = taken<c>(m.cc);
-        m.pc = jump ? d.target : d.next;
-        return jump ? d.target_slot : d.next_slot;
+        // Two ways, not a select (the run loop is built without if-conversion): the host
+        // predicts the way, so the next instruction does not wait for cc.
+        if (taken<c>(m.cc)) {
+            m.pc = d.target;
+            return d.target_slot;
+        }
+        return next_insn(m, d);
     }
 }
 

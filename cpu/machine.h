@@ -24,10 +24,11 @@
 #include "memory/spi.h"
 #include "memory/wiring.h"
 
-// GCC merges the identical ends of the run loop's instructions into one, and with them their
-// dispatches, which the branch predictor then learns as one.
+// The run loop as GCC would not build it by itself: each inlined instruction keeps its own end
+// and dispatch (merged, the branch predictor would learn them as one), and a branch stays a
+// branch, whose way the host predicts, rather than a select that waits for the flags.
 #if defined(__GNUC__) && !defined(__clang__)
-#define KORVU_RUN_LOOP_TAILS [[gnu::optimize("no-crossjumping", "no-tree-tail-merge")]]
+#define KORVU_RUN_LOOP_TAILS [[gnu::optimize("no-crossjumping", "no-tree-tail-merge", "no-if-conversion", "no-if-conversion2")]]
 #else
 #define KORVU_RUN_LOOP_TAILS
 #endif

@@ -14,6 +14,8 @@ struct LiveView {
     std::function<void(graphics::Graphics&)> draw;
     // A key the view itself does not take ([RETURN], [ESC], R).
     std::function<void(int key)> key;
+    // The mouse on the picture; with none set the presenter is not asked for it.
+    std::function<void(const graphics::PointerEvent&)> pointer;
     // Runs the program a little; false when it stopped (at a breakpoint, or by a fault).
     std::function<bool()> run_slice;
     // The time in milliseconds, and how long at least lies between two pictures shown while

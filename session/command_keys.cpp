@@ -72,6 +72,7 @@ constexpr ScanKey kScanKeys[] = {
     {20, C::timer_data},                 // Alt-T
     {25, C::show_pacc},                  // Alt-P
     {31, C::serial_window},              // Alt-S
+    {21, C::lcd_panel},                  // Alt-Y
     {38, C::label_list},                 // Alt-L
     {49, C::pins_dialog},                // Alt-N
 };

@@ -340,6 +340,7 @@ bool Session::run_command(ui::Command c) {
     case C::sim_interrupt: scr.sim_interrupt(); break;
     case C::run: run(); break;
     case C::serial_window: serial_window(); break;
+    case C::lcd_panel: lcd_panel_toggle(); break;
     case C::step: step(); break;
     case C::trace_mode: trace_mode(); break;
     case C::skip: skip(); break;

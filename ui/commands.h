@@ -25,7 +25,7 @@ enum class Command : uint8_t {
     label_list,                      // the program's labels, and what to do at one
     // views
     show_mem, display, reg_map, memmap, session_log, xternal_events_menu, timer_data, show_pacc,
-    serial_window, pins_dialog,
+    serial_window, pins_dialog, lcd_panel,
     // watch points
     watchpts, watchpoint_display, clear_watchpoints, watchpoint_at_cursor,
     // the session and its menu bar

@@ -565,7 +565,7 @@ TEST(Dap, ABootstrapLaunchBringsTheProgramInThroughTheLoader) {
 // busy-flag reads (the address counter, 13 before the greeting's last character; plain memory
 // would give back the last instruction written, $01).
 TEST(Dap, ABoardLaunchWiresTheBoardsDevicesAndTakesItsMode) {
-    const std::string keylcd = (fs::path(KORVU_SOURCE_DIR) / "examples/keylcd.asm").string();
+    const std::string keylcd = (fs::path(KORVU_SOURCE_DIR) / "examples/cme11.asm").string();
     DapClient c;
     start(c, {{"program", keylcd}, {"board", "cme11"}, {"device", {"button@pins:pin=PA0"}}, {"stopOnEntry", true}});
     c.request("configurationDone");
@@ -575,7 +575,7 @@ TEST(Dap, ABoardLaunchWiresTheBoardsDevicesAndTakesItsMode) {
     c.request("continue", {{"threadId", 1}});
     c.event("stopped");
     EXPECT_EQ(c.request("evaluate", {{"expression", "b"}})["body"]["result"], "$0D");
-    EXPECT_NE(c.output("console").find("keylcd.asm"), std::string::npos);
+    EXPECT_NE(c.output("console").find("cme11.asm"), std::string::npos);
 
     DapClient bad;
     bad.request("initialize", {{"adapterID", "korvu"}});

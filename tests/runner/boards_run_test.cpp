@@ -75,7 +75,7 @@ TEST_F(BoardsRun, TheBootstrapBoardRunsTheProgramItsLoaderReceived) {
 }
 
 TEST_F(BoardsRun, TheLcdBoardShowsItsProgramsGreetingAndScansItsKeypad) {
-    const nlohmann::json j = report({"--board", "cme11", examples + "/keylcd.asm", "--until", "SCANNED", "--sci-out",
+    const nlohmann::json j = report({"--board", "cme11", examples + "/cme11.asm", "--until", "SCANNED", "--sci-out",
                                      file("sci.out")}, 0);
     EXPECT_EQ(j["chip_mode"], "expanded");
     ASSERT_EQ(j["devices"].size(), 2u);
@@ -99,12 +99,12 @@ TEST_F(BoardsRun, TheCommandLineAddsToTheBoardOrReplacesItsValues) {
     // A second LCD beside the board's two devices, and a clock of its own: the LCD's reset
     // (10 ms) is 40000 cycles at 4 MHz, twice what the board's 2 MHz would take.
     const nlohmann::json j = report({"--clock", "4", "--board", "cme11", "--device", "lcd16x2@C000", "--mode", "expanded",
-                                     examples + "/keylcd.asm", "--until", "SCANNED", "--sci-out", file("sci.out")}, 0);
+                                     examples + "/cme11.asm", "--until", "SCANNED", "--sci-out", file("sci.out")}, 0);
     ASSERT_EQ(j["devices"].size(), 3u);
     EXPECT_EQ(j["devices"][2]["name"], "lcd16x2");
     EXPECT_GT(j["cycles"].get<int64_t>(), 40'000);
     // A map of the command line's own that overlaps the board's is refused.
-    const Outcome r = run({"--board", "cme11", "--map", "C000-C0FF=ram", examples + "/keylcd.asm"});
+    const Outcome r = run({"--board", "cme11", "--map", "C000-C0FF=ram", examples + "/cme11.asm"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "korvu-run: 8000-FFFF=ram and C000-C0FF=ram overlap\n");
 }

@@ -1,4 +1,4 @@
-* keylcd: a program for the CME-11-style board (korvu-run --board cme11 examples/keylcd.asm).
+* cme11: a program for the CME-11-style board (korvu-run --board cme11 examples/cme11.asm).
 * It greets on the 20 x 4 LCD on the bus (instructions at $B5F0, data at $B5F1), waiting on the
 * busy flag before each byte, then scans the 4 x 4 keypad for ever: rows PD2-PD5 driven high
 * in turn, columns read on PE0-PE3. A key pressed is shown on the second line. SCANNED is

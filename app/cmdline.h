@@ -26,6 +26,7 @@ struct CmdLine {
     bool exact_mode = false;                 // -x
     ChipMode chip_mode = ChipMode::single;   // --mode NAME (implies -x)
     std::vector<ExternalRange> external;     // --map A-B=ram|rom:FILE
+    double speed = 0.0;                      // --speed N|max: a run paced to the wall clock
     bool load_SAV_file = false;              // -r <file>
     std::string restore_filename;
     bool load_S19_file = false;              // -s <file>

@@ -118,6 +118,7 @@ Korvu::Result Korvu::run() {
     machine.set_chip_mode(cmd.chip_mode);
     machine.external = cmd.external;  // mapped, its ROMs read, as a session loads its program
     session.pe_mode = cmd.pe_mode;
+    session.run_speed = cmd.speed;
     session.display_adapter_ok = display_adapter_ok;
     const uint8_t start_attr = con.text_attribute();
 

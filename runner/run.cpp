@@ -21,6 +21,7 @@
 #include "loader/listing.h"
 #include "loader/program_file.h"
 #include "platform/atomic_file.h"
+#include "platform/pacer.h"
 #include "runner/input_files.h"
 #include "runner/messages.h"
 #include "runner/output_file.h"
@@ -391,6 +392,16 @@ int run(const Options& o) {
     auto script_time = [&] {
         if (m.cycles >= host.script_due) host.script_time();
     };
+    // A paced run goes a slice of wall time at a time and sleeps until the next is due.
+    platform::SystemClock wall;
+    platform::Pacer pacer(wall);
+    pacer.set(o.speed, double(m.clock_freq) * 1e6);
+    pacer.start(m.cycles);
+    auto pace = [&] {
+        if (!pacer.paced()) return;
+        out.flush();  // what the board sent is seen when it sent it
+        pacer.pace(m.cycles);
+    };
     // From here a stop signal ends the run with its report; a second one ends at once.
     StopSignals signals;
     // The goal in slices, a stop signal looked for between them (Stop::none when one came).
@@ -405,16 +416,21 @@ int run(const Options& o) {
         if (!trace.is_open()) {
             for (;;) {
                 d.cycle_limit = std::min({cycle_limit, std::max(host.script_due, m.cycles + 1),
-                                          std::max(m.input_due, m.cycles + 1)});
+                                          std::max(m.input_due, m.cycles + 1), pacer.slice_end(m.cycles)});
                 const debug::Stop r = run_goal(debug::Goal::run);
                 wai = r == debug::Stop::wai;
                 script_time();
                 drive_pins();
                 if (r != debug::Stop::limit || host.end_now || m.cycles >= cycle_limit || d.steps() >= step_limit) break;
+                pace();
             }
         } else {
             d.cycle_limit = cycle_limit;
-            while (d.steps() < step_limit) {
+            for (int64_t pace_at = pacer.slice_end(m.cycles); d.steps() < step_limit;) {
+                if (m.cycles >= pace_at) {
+                    pace();
+                    pace_at = pacer.slice_end(m.cycles);
+                }
                 const debug::Stop r = run_goal(debug::Goal::instruction);
                 trace.write(format(R"({"addr":"%04X","text":%s,"registers":%s,"cycles":%lld})" "\n", m.qq,
                                    json_string(m.string()).c_str(), registers_json(m).c_str(),

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/pacer.h"
+
 namespace korvu::run {
 
 const char* const usage_text =
@@ -16,6 +18,8 @@ const char* const usage_text =
     "  --config HEX        CONFIG value placing the EEPROM: 0C, 0D, 0F or FF (default 0F); with\n"
     "                      --exact also 0B, 09 (EEPROM as 0F) and 08 (none): the COP watchdog on\n"
     "  --clock MHZ         E-clock frequency, above 0 and at most 1000 (default 2.0)\n"
+    "  --speed N|max       run paced to the wall clock: 1 the E-clock in real time, 0.5 half\n"
+    "                      of it (above 0, at most 1000); max as fast as the host can (default)\n"
     "  --until ADDR|LABEL  stop when pc reaches it, before executing it (a label of the listing)\n"
     "  --until-wai         stop after a WAI\n"
     "  --steps N, --cycles N  stop (without --until) or limit after N steps or E-cycles\n"
@@ -111,7 +115,7 @@ bool unescape(const std::string& text, std::string& out) {
 
 bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
     static const char* const with_value[] = {
-        "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
+        "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock", "--speed",      "--until", "--steps",
         "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
         "--coverage", "--profile", "--profile-json",
         "--irq-at", "--xirq-at", "--board", "--mode", "--map",
@@ -190,6 +194,8 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
             o.config = uint8_t(v);
         } else if (name == "--clock") {
             ok = cli::parse_clock(value, o.clock);
+        } else if (name == "--speed") {
+            ok = platform::parse_speed(value.c_str(), o.speed);
         } else if (name == "--until") {
             ok = !value.empty();
             o.until.push_back(value);

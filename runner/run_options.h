@@ -28,6 +28,7 @@ struct Options {
     int fill = -1;                   // -1: the power-on fill
     uint8_t config = 0x0F;
     float clock = 2.0f;
+    double speed = 0.0;              // --speed: 1 the E-clock in real time; 0 as fast as the host can
     std::vector<std::string> until;  // addresses (hex) or labels of the listing
     bool until_wai = false;
     std::optional<uint64_t> steps, cycles;

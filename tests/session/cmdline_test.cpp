@@ -75,6 +75,21 @@ TEST(CmdLine, TheModePinsAndTheExpandedBusMap) {
     }
 }
 
+TEST(CmdLine, TheSpeedOfARunIsMaxOrANumberAboveZero) {
+    EXPECT_EQ(run({}).speed, 0.0) << "as fast as the host can unless asked";
+    EXPECT_EQ(run({"--speed", "1"}).speed, 1.0);
+    EXPECT_EQ(run({"--speed", "0.5", "-x"}).speed, 0.5);
+    EXPECT_EQ(run({"--speed", "max"}).speed, 0.0);
+    for (const char* bad : {"0", "-2", "slow", "1001"}) {
+        SCOPED_TRACE(bad);
+        CmdLine e = run({"--speed", bad});
+        EXPECT_TRUE(e.exit && e.error);
+        EXPECT_EQ(e.exit_status, 2);
+        EXPECT_EQ(e.output, std::string("Error:\n\tThe speed <") + bad + "> must be max, or a number above 0 and at most 1000\n\n");
+    }
+    EXPECT_EQ(run({"--speed"}).output, "Error:\n\tA value must be given with the --speed option\n\n");
+}
+
 TEST(CmdLine, UsageEndsWithStatus0) {
     for (const char* arg : {"-?", "?", "?anything", "--help"}) {
         CmdLine c = run({"-l", arg, "-k"});

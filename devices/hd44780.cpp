@@ -1,5 +1,6 @@
 #include "devices/hd44780.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvu::devices {
@@ -31,6 +32,7 @@ void Hd44780::power_on(int64_t cycle) {
     shift_ = 0;
     nibble_pending_ = read_pending_ = false;
     ignored_ = 0;
+    powered_at_ = cycle;
     busy_until_ = 0;
     set_busy(cycle, kPowerOnUs);
 }
@@ -182,6 +184,38 @@ std::vector<std::string> Hd44780::lines() const {
         out.push_back(row);
     }
     return out;
+}
+
+uint8_t rom_character(uint8_t code) {
+    struct RomCode {
+        uint8_t code, cp437;
+    };
+    static constexpr RomCode kDiffer[] = {
+        {0x5C, 157}, {0x7E, 26},  {0x7F, 27},               // yen, arrows right and left
+        {0xDF, 248}, {0xE0, 224}, {0xE2, 225}, {0xE4, 230}, // degree, alpha, beta, mu
+        {0xE8, 251}, {0xF3, 236}, {0xF4, 234}, {0xF6, 228}, // root, infinity, omega, sigma
+        {0xF7, 227}, {0xFD, 246}, {0xFF, 219},              // pi, divide, every dot lit
+    };
+    for (const RomCode& r : kDiffer)
+        if (r.code == code) return r.cp437;
+    return code >= 0x20 && code < 0x80 ? code : '?';
+}
+
+bool Hd44780::cursor_cell(int& row, int& column) const {
+    if (cgram_selected_) return false;
+    for (int r = 0; r < (n_ ? geometry_.rows : 1); ++r)
+        for (int c = 0; c < geometry_.columns; ++c)
+            if (ddram_address(r, c) == ac_) {
+                row = r, column = c;
+                return true;
+            }
+    return false;
+}
+
+bool Hd44780::blink_lit(int64_t cycle) const {
+    const double half_us = 409.6e3 * (250.0 / 270.0) * time_scale_;
+    const auto half = std::max<int64_t>(1, int64_t(half_us * cycles_per_us_));
+    return (cycle - powered_at_) / half % 2 == 0;
 }
 
 std::vector<std::string> Hd44780::text() const {

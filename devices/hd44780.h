@@ -20,6 +20,11 @@ struct LcdGeometry {
     int columns = 16, rows = 2;
 };
 
+// The code page 437 character that shows character `code` (16-255) of the controller's
+// character ROM (the A00 set: ASCII but for the yen sign and two arrows, Greek letters and
+// signs above $DF); '?' for one it has none for (the katakana).
+uint8_t rom_character(uint8_t code);
+
 class Hd44780 {
 public:
     // `cycles_per_us`: E-cycles of the chip per microsecond; `osc_khz`: the controller's
@@ -58,6 +63,12 @@ public:
     // ASCII as '?', a display switched off as blanks.
     std::vector<std::string> text() const;
     const LcdGeometry& geometry() const { return geometry_; }
+    // The cell of lines() the address counter points at (the cursor's place); false while it
+    // points into CGRAM or at a DDRAM address not on the glass.
+    bool cursor_cell(int& row, int& column) const;
+    // Whether a blinking cursor shows its block at `cycle`: the block and the character take
+    // turns every 409.6 ms at 250 kHz (the data sheet's figure), counted from the power-on.
+    bool blink_lit(int64_t cycle) const;
 
 private:
     void execute(uint8_t instruction, int64_t cycle);
@@ -83,6 +94,7 @@ private:
     bool read_pending_ = false;  // the low nibble of a read comes next
     uint8_t read_byte_ = 0;
     int64_t busy_until_ = 0;
+    int64_t powered_at_ = 0;
     int ignored_ = 0;
 };
 

@@ -48,7 +48,20 @@ void Keypad::schedule(std::vector<KeyEvent> events) {
     next_ = 0;
 }
 
-int64_t Keypad::due() const { return next_ < events_.size() ? events_[next_].cycle : INT64_MAX; }
+void Keypad::release_at(int key, int64_t cycle) {
+    if (key < 0 || key >= keys()) return;
+    std::erase_if(releases_, [key](const KeyEvent& e) { return e.key == key; });
+    if (cycle <= wiring_.machine().cycles)
+        press(key, false);
+    else
+        releases_.push_back({cycle, key, false});
+}
+
+int64_t Keypad::due() const {
+    int64_t due = next_ < events_.size() ? events_[next_].cycle : INT64_MAX;
+    for (const KeyEvent& e : releases_) due = std::min(due, e.cycle);
+    return due;
+}
 
 void Keypad::act(Wiring& wiring, int64_t cycle) {
     (void)wiring;
@@ -56,11 +69,13 @@ void Keypad::act(Wiring& wiring, int64_t cycle) {
         press(events_[next_].key, events_[next_].down);
         ++next_;
     }
+    std::erase_if(releases_, [&](const KeyEvent& e) { return e.cycle <= cycle && press(e.key, false); });
 }
 
 void Keypad::reset() {
     down_ = 0;
     next_ = 0;  // the keys go down again at their cycles, counted from the reset
+    releases_.clear();
     update();
 }
 

@@ -41,9 +41,16 @@ public:
     void reset() override;
 
     int keys() const { return int(rows_.empty() ? 1 : rows_.size() * cols_.size()); }
+    // The matrix's shape: a button is one row of one key.
+    int rows() const { return rows_.empty() ? 1 : int(rows_.size()); }
+    int columns() const { return rows_.empty() ? 1 : int(cols_.size()); }
     bool down(int key) const { return down_ >> key & 1; }
     // A key goes down or up now; false for a key the keypad has not.
     bool press(int key, bool down);
+    // A key the user holds goes up at `cycle` (at once when that has passed), whatever a
+    // stimulus schedules; a reset forgets it. The machine must be told its due time changed
+    // (Machine::wiring_changed).
+    void release_at(int key, int64_t cycle);
     // Keys going down and up as the cycle count passes them (in order of cycle).
     void schedule(std::vector<KeyEvent> events);
 
@@ -57,6 +64,7 @@ private:
     uint32_t down_ = 0;
     std::vector<KeyEvent> events_;
     std::size_t next_ = 0;
+    std::vector<KeyEvent> releases_;  // the user's, in no order
 };
 
 // Whether a device's name is a keypad's ("keypadRxC", R and C from 1 to 4) or "button".

@@ -4,8 +4,9 @@
 
 namespace korvu::graphics {
 
-ChannelFrame channel_frame(int k, float full_scale, std::string title, std::array<std::string, 5> labels) {
-    return {40, 50 + 100 * k, 600, 140 + 100 * k, full_scale, std::move(title), std::move(labels)};
+ChannelFrame channel_frame(int k, float full_scale, std::string title, std::array<std::string, 5> labels,
+                           std::string time_caption) {
+    return {40, 50 + 100 * k, 600, 140 + 100 * k, full_scale, std::move(title), std::move(labels), std::move(time_caption)};
 }
 
 void draw_channel_frames(Graphics& g, const std::vector<ChannelFrame>& frames, const std::string& footer,
@@ -49,7 +50,7 @@ void draw_channel_frames(Graphics& g, const std::vector<ChannelFrame>& frames, c
 
         g.set_color(captions);
         g.out_text_xy(c.x0 + 20, c.y0 + 3, "\x19 VDC");
-        g.out_text_xy(c.x0 + 5, c.y0 + 80, "Cycles -\x10");
+        g.out_text_xy(c.x0 + 5, c.y0 + 80, c.time_caption);
     }
     g.out_text_xy(210, 20, "KORVU - Analog Channel Plot");
     if (!footer.empty()) g.out_text_xy(190, g.max_y() - 20, footer);

@@ -104,15 +104,33 @@ struct FrameBuffer {
     std::array<uint32_t, 16> palette() const;
 };
 
-// Shows frames somewhere and reports the keys typed there.
+// The mouse's left button on the picture, in the frame's pixels: pressed, released, or moved
+// while held down.
+struct PointerEvent {
+    enum Kind : uint8_t { press, release, drag };
+    Kind kind = press;
+    int x = 0, y = 0;
+    bool operator==(const PointerEvent&) const = default;
+};
+
+// What read_key() gives when the next thing the user did is a PointerEvent (read_pointer).
+inline constexpr int kPointerInput = -2;
+
+// Shows frames somewhere and reports the keys typed there, and the mouse once asked to.
 class Presenter {
 public:
     virtual ~Presenter() = default;
     virtual void present(const FrameBuffer& frame) = 0;
-    // Whether a key is waiting; waits up to `timeout_ms` for one (0: just looks).
+    // Whether a key (or a pointer event) is waiting; waits up to `timeout_ms` for one (0: just
+    // looks).
     virtual bool key_waiting(int timeout_ms) { (void)timeout_ms; return false; }
-    // The next key as its character (13 for Enter, 27 for Esc), -1 when there is none.
+    // The next key as its character (13 for Enter, 27 for Esc), -1 when there is none,
+    // kPointerInput when a pointer event comes first.
     virtual int read_key() { return -1; }
+    // From now on reports the mouse; false where it cannot.
+    virtual bool enable_pointer() { return false; }
+    // The pointer event that read_key() announced; false when there is none.
+    virtual bool read_pointer(PointerEvent& out) { (void)out; return false; }
 };
 
 class Graphics {

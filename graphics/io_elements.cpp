@@ -51,14 +51,15 @@ void draw_digit(Graphics& g, int x, int y, int digit) {
     }
 }
 
-// The frame of a selected input device.
-void selection(Graphics& g, int left, int top, int right, int bottom, bool selected) {
-    g.set_color(selected ? yellow : g.get_bk_color());
-    g.rectangle(left, top, right, bottom);
-    g.set_color(white);
-}
+constexpr int kSliderTrack = 100;  // pixels from the slider's low end to its high one
 
 }  // namespace
+
+void selection(Graphics& g, const Box& box, bool selected) {
+    g.set_color(selected ? yellow : g.get_bk_color());
+    g.rectangle(box.left, box.top, box.right, box.bottom);
+    g.set_color(white);
+}
 
 void centred_text(Graphics& g, int x, int y, std::string_view text) {
     g.set_text_justify(center_text, top_text);
@@ -131,8 +132,10 @@ void gauge(Graphics& g, int x, int y, double value, double left, double right, s
     g.set_color(63);
 }
 
+Box switch_box(int x, int y) { return {x - 14, y - 24, x + 14, y + 34}; }
+
 void toggle_switch(Graphics& g, int x, int y, bool on, std::string_view title, bool selected) {
-    selection(g, x - 14, y - 24, x + 14, y + 34, selected);
+    selection(g, switch_box(x, y), selected);
     g.set_fill_style(solid_fill, blue);
     g.bar(x - 6, y - 14, x + 6, y + 14);
     g.set_color(light_grey);
@@ -144,13 +147,19 @@ void toggle_switch(Graphics& g, int x, int y, bool on, std::string_view title, b
     centred_text(g, x, y + 22, title);
 }
 
+Box slider_box(int x, int y) { return {x - 6, y - 16, x + 106, y + 28}; }
+
+double slider_value_at(int x, int at, double low, double high) {
+    return low + std::clamp(at - x, 0, kSliderTrack) * (high - low) / kSliderTrack;
+}
+
 void slider(Graphics& g, int x, int y, double value, double low, double high, std::string_view title,
             bool selected) {
-    selection(g, x - 6, y - 16, x + 106, y + 28, selected);
+    selection(g, slider_box(x, y), selected);
     g.set_fill_style(solid_fill, light_grey);
-    g.bar(x, y - 1, x + 100, y + 1);
+    g.bar(x, y - 1, x + kSliderTrack, y + 1);
     const double place = high > low ? std::clamp((value - low) / (high - low), 0.0, 1.0) : 0.0;
-    const int knob = x + int(100 * place + 0.5);
+    const int knob = x + int(kSliderTrack * place + 0.5);
     g.set_fill_style(solid_fill, light_cyan);
     g.bar(knob - 3, y - 6, knob + 3, y + 6);
     char text[32];

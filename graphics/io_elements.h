@@ -10,6 +10,12 @@
 
 namespace korvu::graphics {
 
+// A rectangle of the screen, both corners inside: where an element takes the mouse.
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
 struct Led {
     int x = 0, y = 0;
     std::string title;
@@ -38,15 +44,24 @@ int needle_angle(double value, double left, double right);
 void gauge(Graphics& g, int x, int y, double value, double left, double right, std::string_view title,
            bool clear_labels = false);
 
+// The frame around an input element: yellow when it is the one the keys act on, else unseen.
+void selection(Graphics& g, const Box& box, bool selected);
+
 // `text` centred on x, its top at y.
 void centred_text(Graphics& g, int x, int y, std::string_view text);
 
 // A toggle switch at (x, y): a slot with its lever up ("ON") or down ("OFF"), the title below;
 // `selected` frames it.
 void toggle_switch(Graphics& g, int x, int y, bool on, std::string_view title, bool selected);
+// The switch's frame, where a click flips it.
+Box switch_box(int x, int y);
 // A horizontal slider at (x, y), 100 pixels long, its knob at `value` between `low` and
 // `high`, the value above in volts and the title below; `selected` frames it.
 void slider(Graphics& g, int x, int y, double value, double low, double high, std::string_view title,
             bool selected);
+// The slider's frame, where the mouse takes its knob.
+Box slider_box(int x, int y);
+// The value of a slider at (x, y) whose knob is dragged to column `at` (kept within its track).
+double slider_value_at(int x, int at, double low, double high);
 
 }  // namespace korvu::graphics

@@ -71,40 +71,55 @@ std::vector<uint32_t> SdlWindow::read_back() {
     return px;
 }
 
-// Keys as characters: typed text as it is, Enter 13, Esc 27, Backspace 8, Tab 9.
+// Keys as characters: typed text as it is, Enter 13, Esc 27, Backspace 8, Tab 9; the left
+// button once the pointer is asked for.
 void SdlWindow::take_events(int timeout_ms) {
     SDL_Event e;
     bool got = timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) : SDL_PollEvent(&e);
+    const auto key = [this](int c) { input_.key(c); };
+    const auto pointer = [this](PointerEvent::Kind kind, int x, int y) { input_.pointer({kind, x, y}); };
     while (got) {
         if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
             closed_ = true;
-            keys_ += char(27);
+            key(27);
         } else if (e.type == SDL_TEXTINPUT) {
-            keys_ += e.text.text;
+            for (const char* c = e.text.text; *c; ++c) key(uint8_t(*c));
         } else if (e.type == SDL_KEYDOWN) {
             switch (e.key.keysym.sym) {
-                case SDLK_RETURN: case SDLK_KP_ENTER: keys_ += char(13); break;
-                case SDLK_ESCAPE: keys_ += char(27); break;
-                case SDLK_BACKSPACE: keys_ += char(8); break;
-                case SDLK_TAB: keys_ += char(9); break;
+                case SDLK_RETURN: case SDLK_KP_ENTER: key(13); break;
+                case SDLK_ESCAPE: key(27); break;
+                case SDLK_BACKSPACE: key(8); break;
+                case SDLK_TAB: key(9); break;
                 default: break;
             }
+        } else if (pointer_on_ && e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+            button_down_ = true;
+            pointer(PointerEvent::press, e.button.x, e.button.y);
+        } else if (pointer_on_ && e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
+            button_down_ = false;
+            pointer(PointerEvent::release, e.button.x, e.button.y);
+        } else if (pointer_on_ && button_down_ && e.type == SDL_MOUSEMOTION) {
+            pointer(PointerEvent::drag, e.motion.x, e.motion.y);
         }
         got = SDL_PollEvent(&e);
     }
 }
 
 bool SdlWindow::key_waiting(int timeout_ms) {
-    if (keys_.empty()) take_events(timeout_ms);
-    return !keys_.empty();
+    if (input_.empty()) take_events(timeout_ms);
+    return !input_.empty();
 }
 
 int SdlWindow::read_key() {
-    while (keys_.empty() && !closed_) take_events(100);
-    if (keys_.empty()) return 27;
-    const int c = uint8_t(keys_[0]);
-    keys_.erase(0, 1);
-    return c;
+    while (input_.empty() && !closed_) take_events(100);
+    return input_.empty() ? 27 : input_.read_key();
 }
+
+bool SdlWindow::enable_pointer() {
+    pointer_on_ = true;
+    return true;
+}
+
+bool SdlWindow::read_pointer(PointerEvent& out) { return input_.read_pointer(out); }
 
 }  // namespace korvu::graphics

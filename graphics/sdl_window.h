@@ -5,6 +5,7 @@
 #include <string>
 
 #include "graphics/graphics.h"
+#include "graphics/input_queue.h"
 
 namespace korvu::graphics {
 
@@ -23,6 +24,9 @@ public:
     void present(const FrameBuffer& frame) override;
     bool key_waiting(int timeout_ms) override;
     int read_key() override;
+    // The left button's presses, releases and drags, in the window's pixels (the frame's).
+    bool enable_pointer() override;
+    bool read_pointer(PointerEvent& out) override;
 
     // The window's pixels as last presented, read back from the renderer (0xRRGGBB).
     std::vector<uint32_t> read_back();
@@ -35,7 +39,8 @@ private:
     void take_events(int timeout_ms);
 
     std::unique_ptr<Impl> impl_;
-    std::string keys_;
+    InputQueue input_;
+    bool pointer_on_ = false, button_down_ = false;
     bool closed_ = false;
 };
 

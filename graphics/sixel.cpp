@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/keys.h"
+
 namespace korvu::graphics {
 
 namespace {
@@ -141,8 +143,14 @@ SixelPresenter::SixelPresenter(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(o
 }
 
 SixelPresenter::~SixelPresenter() {
+    if (pointer_on_) write_all(out_fd_, "\x1b[?1006l\x1b[?1002l");
     write_all(out_fd_, "\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l");
     if (saved_ok_) tcsetattr(in_fd_, TCSANOW, &saved_);
+}
+
+Point frame_point_of_cell(int col, int row, int cell_w, int cell_h, int image_w, int image_h) {
+    const long x = long(col) * cell_w + cell_w / 2, y = long(row) * cell_h + cell_h / 2;
+    return {int(x * kWidth / std::max(1, image_w)), int(y * kHeight / std::max(1, image_h))};
 }
 
 void SixelPresenter::present(const FrameBuffer& frame) {
@@ -152,22 +160,60 @@ void SixelPresenter::present(const FrameBuffer& frame) {
         width = ws.ws_xpixel;
         // Above the last row: an image reaching it would scroll the screen.
         height = ws.ws_ypixel - ws.ws_ypixel / ws.ws_row;
+        if (ws.ws_col > 0) cell_w_ = std::max(1, ws.ws_xpixel / ws.ws_col);
+        cell_h_ = std::max(1, ws.ws_ypixel / ws.ws_row);
     }
     int w = 0, h = 0;
     const std::vector<uint8_t> pixels = fit_frame(frame, width, height, w, h);
+    image_w_ = w, image_h_ = h;
     write_all(out_fd_, "\x1b[H" + encode_sixel(pixels, w, h, frame.palette()));
 }
 
-bool SixelPresenter::key_waiting(int timeout_ms) {
-    if (!pending_.empty()) return true;
-    return read_some(in_fd_, pending_, timeout_ms);
+bool SixelPresenter::take_input(int timeout_ms) {
+    if (!input_.empty()) return true;
+    if (pending_.empty() && !read_some(in_fd_, pending_, timeout_ms)) return false;
+    // All that has come: a run of drags is then one.
+    while (!pending_.empty()) {
+        platform::Decoded d = platform::decode_input(pending_, false);
+        // The rest of a sequence follows at once; a lone Esc is the Esc key.
+        if (d.status == platform::Decoded::incomplete) {
+            if (!input_.empty()) break;  // taken when its rest has come
+            if (read_some(in_fd_, pending_, 50)) continue;
+            d = platform::decode_input(pending_, true);
+        }
+        pending_.erase(0, std::max<size_t>(d.used, 1));
+        if (d.status == platform::Decoded::key) {
+            const int c = platform::key::chr(d.code);
+            if (c != 0) input_.key(c == 10 ? 13 : c);
+        } else if (d.status == platform::Decoded::mouse && pointer_on_ && d.report.button == 0) {
+            using R = platform::MouseReport;
+            if (d.report.kind == R::wheel) continue;
+            const Point p = frame_point_of_cell(d.report.col, d.report.row, cell_w_, cell_h_, image_w_, image_h_);
+            const auto kind = d.report.kind == R::press     ? PointerEvent::press
+                              : d.report.kind == R::release ? PointerEvent::release
+                                                            : PointerEvent::drag;
+            input_.pointer({kind, p.x, p.y});
+        }
+    }
+    return !input_.empty();
 }
 
+bool SixelPresenter::key_waiting(int timeout_ms) { return take_input(timeout_ms); }
+
 int SixelPresenter::read_key() {
-    if (pending_.empty() && !read_some(in_fd_, pending_, -1)) return -1;
-    const int c = uint8_t(pending_[0]);
-    pending_.erase(0, 1);
-    return c == '\n' ? 13 : c;
+    while (input_.empty()) {
+        if (pending_.empty() && !read_some(in_fd_, pending_, -1)) return -1;  // the terminal went away
+        take_input(0);
+    }
+    return input_.read_key();
 }
+
+bool SixelPresenter::enable_pointer() {
+    write_all(out_fd_, "\x1b[?1002h\x1b[?1006h");
+    pointer_on_ = true;
+    return true;
+}
+
+bool SixelPresenter::read_pointer(PointerEvent& out) { return input_.read_pointer(out); }
 
 }  // namespace korvu::graphics

@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include "graphics/graphics.h"
+#include "graphics/input_queue.h"
 
 namespace korvu::graphics {
 
@@ -33,10 +34,19 @@ std::string encode_sixel(const std::vector<uint8_t>& pixels, int width, int heig
 // twice against colour 0, so that lines one pixel wide stay. Sets `out_w`, `out_h`.
 std::vector<uint8_t> fit_frame(const FrameBuffer& frame, int width, int height, int& out_w, int& out_h);
 
+// The frame's pixel under the middle of terminal cell (col, row) (0-based), for an image of
+// `image_w` x `image_h` pixels showing the frame at the screen's top left, in cells of
+// `cell_w` x `cell_h` pixels.
+Point frame_point_of_cell(int col, int row, int cell_w, int cell_h, int image_w, int image_h);
+
 // Draws on the terminal's alternate screen, the image at its top left (shrunk to the
 // terminal's size in pixels when it reports one and the picture would not fit above its last
-// row), and reads keys typed there (raw, no echo). The terminal comes back as it was when the
-// presenter goes.
+// row), and reads keys typed there (raw, no echo): characters as they are, Enter 13, keys
+// without a character and other escape sequences dropped, a lone Esc 27. Asked for the
+// pointer, it turns on the terminal's mouse reports (xterm's button-event tracking, SGR form)
+// and gives the left button's presses, releases and drags in the frame's pixels; a terminal
+// that does not say its size in pixels is taken as cells of 8 x 16. The terminal comes back
+// as it was (mouse reports off) when the presenter goes.
 class SixelPresenter final : public Presenter {
 public:
     SixelPresenter(int in_fd, int out_fd);
@@ -47,13 +57,22 @@ public:
     void present(const FrameBuffer& frame) override;
     bool key_waiting(int timeout_ms) override;
     int read_key() override;
+    bool enable_pointer() override;
+    bool read_pointer(PointerEvent& out) override;
 
 private:
+    // Decodes what has come in into input_; waits up to `timeout_ms` for bytes when there
+    // are none. False when no input is ready.
+    bool take_input(int timeout_ms);
     int in_fd_;
     int out_fd_;
     bool saved_ok_ = false;
     struct termios saved_{};
-    std::string pending_;  // bytes read and not yet taken
+    std::string pending_;  // bytes read and not yet decoded
+    InputQueue input_;
+    bool pointer_on_ = false;
+    int cell_w_ = 8, cell_h_ = 16;           // of the terminal, as last seen
+    int image_w_ = kWidth, image_h_ = kHeight;  // the frame as last drawn
 };
 
 }  // namespace korvu::graphics

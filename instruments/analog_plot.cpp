@@ -1,6 +1,8 @@
 #include "instruments/analog_plot.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include "cpu/format.h"
 #include "graphics/channel_frames.h"
@@ -15,24 +17,36 @@ int plot_group(const Machine& m) {
     return (driven & 0xF0) && !(driven & 0x0F) ? 1 : 0;
 }
 
-int64_t plot_span(int64_t cycles) {
-    static constexpr int64_t steps[] = {10, 15, 20, 30, 40, 50, 60, 80};
-    if (cycles <= 50) return 50;
-    for (int64_t scale = 10;; scale *= 10)
-        for (int64_t s : steps)
-            if (s * scale >= cycles || s * scale > INT64_MAX / 100) return s * scale;
+PlotTime plot_time(int64_t cycles, float mhz) {
+    static constexpr double steps[] = {1, 1.5, 2, 3, 4, 5, 6, 8};
+    static constexpr const char* units[] = {"\xE6s", "ms", "s"};  // CP437 230 is µ
+    const double hz = (mhz > 0 ? double(mhz) : 2.0) * 1e6;  // a clock of 0 cannot be drawn
+    const double micros = double(std::max<int64_t>(cycles, 50)) / hz * 1e6;
+    double span = 0;
+    for (double scale = std::pow(10.0, std::floor(std::log10(micros))); span == 0; scale *= 10)
+        for (double step : steps)
+            if (step * scale >= micros * (1 - 1e-12)) {
+                span = step * scale;
+                break;
+            }
+    PlotTime t;
+    t.span_cycles = span * hz / 1e6;
+    std::size_t unit = 0;
+    for (; unit + 1 < std::size(units) && span >= 1000; ++unit) span /= 1000;
+    t.unit = units[unit];
+    for (int n = 0; n < 5; ++n) t.labels[size_t(n)] = format("%.10g", span / 5 * (n + 1));
+    return t;
 }
 
 void draw_analog_plot(Graphics& g, const Machine& m, int group, const std::string& footer) {
     const int64_t now = m.cycles;
-    const int64_t span = plot_span(now);
+    const PlotTime time = plot_time(now, m.clock_freq);
     const float full_scale = m.io.vrh > 0 ? float(m.io.vrh) : float(pins::vdd);
-    std::array<std::string, 5> labels;
-    for (int n = 0; n < 5; ++n) labels[size_t(n)] = format("%lld", static_cast<long long>(span / 5 * (n + 1)));
     std::vector<ChannelFrame> frames;
     for (int k = 0; k < 4; ++k) {
         const int pin = group * 4 + k;
-        frames.push_back(channel_frame(k, full_scale, format("A/D Channel %d (PE%d)", pin + 1, pin), labels));
+        frames.push_back(channel_frame(k, full_scale, format("A/D Channel %d (PE%d)", pin + 1, pin), time.labels,
+                                       format("%s -\x10", time.unit)));
     }
     draw_channel_frames(g, frames, footer, light_green);  // green cannot be read on the blue
 
@@ -49,7 +63,7 @@ void draw_analog_plot(Graphics& g, const Machine& m, int group, const std::strin
         const int x0 = time_axis_left(f);
         int last_y = y_of(0);
         for (int px = 1; px <= kTimeAxisWidth; ++px) {
-            const int64_t t = span / kTimeAxisWidth * px + span % kTimeAxisWidth * px / kTimeAxisWidth;
+            const int64_t t = std::llround(time.span_cycles * px / kTimeAxisWidth);
             if (t > now) break;
             const int y = y_of(t);
             g.line(x0 + px - 1, last_y, x0 + px, y);

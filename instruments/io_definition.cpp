@@ -124,6 +124,22 @@ std::optional<Port> port_of_register(uint16_t address) {
     }
 }
 
+constexpr struct {
+    const char* name;
+    IoDevice::Kind kind;
+} kKinds[] = {{"LED", IoDevice::led},       {"SSEG", IoDevice::sseg},     {"GAUGE", IoDevice::gauge},
+              {"SWITCH", IoDevice::switch_}, {"SLIDER", IoDevice::slider}, {"LCD", IoDevice::lcd},
+              {"KEYPAD", IoDevice::keypad},  {"BUTTON", IoDevice::button}};
+
+const char* kind_name(IoDevice::Kind kind) {
+    for (const auto& k : kKinds)
+        if (k.kind == kind) return k.name;
+    return "?";
+}
+
+// The keys the screen itself takes (upper case), which no keypad label may be.
+constexpr std::string_view kScreenKeys = " R+-=";
+
 class Parser {
 public:
     explicit Parser(std::string_view text) : in_(text) {}
@@ -146,9 +162,10 @@ private:
 
     // One device up to and with its ";".
     std::optional<Fault> device(IoDevice& d) {
-        bool seen[10] = {};
-        static constexpr const char* names[10] = {"DEVICE", "POSITION", "PORT", "BIT", "DIGITS",
-                                                  "MIN", "MAX", "TITLE", "PIN", "PART"};
+        constexpr int kFields = 11;
+        bool seen[kFields] = {};
+        static constexpr const char* names[kFields] = {"DEVICE", "POSITION", "PORT", "BIT", "DIGITS", "MIN",
+                                                       "MAX",    "TITLE",    "PIN",  "PART", "LABELS"};
         bool has_kind = false;
         for (;;) {
             in_.skip();
@@ -160,7 +177,7 @@ private:
                 return fault("expected a field name, found " + quoted(std::string_view(&c, 1)));
             }
             int index = -1;
-            for (int i = 0; i < 10; ++i)
+            for (int i = 0; i < kFields; ++i)
                 if (name == names[i]) index = i;
             if (index < 0) return fault_at(line, column, "unknown field " + quoted(name, 20));
             if (seen[index]) return fault_at(line, column, "field " + name + " given twice");
@@ -189,8 +206,18 @@ private:
         };
         if (!has_kind) return missing("device= field");
         if (!seen[1]) return missing("position");
+        if (seen[10] && d.kind != IoDevice::keypad) return fault_at(d.line, d.column, "only a KEYPAD takes labels=");
+        if (shows_part(d.kind)) {
+            if (!seen[9]) return missing("part");
+            for (int f : {2, 3, 4, 5, 6, 8})
+                if (seen[f])
+                    return fault_at(d.line, d.column,
+                                    "device=" + std::string(kind_name(d.kind)) + " takes part=, position=, title=" +
+                                        (d.kind == IoDevice::keypad ? " and labels=" : "") + ", not " + names[f]);
+            return std::nullopt;
+        }
         const bool needs_port = d.kind != IoDevice::slider && !seen[9];
-        if (seen[9] && d.kind != IoDevice::led) return fault_at(d.line, d.column, "only an LED takes part=");
+        if (seen[9] && d.kind != IoDevice::led) return fault_at(d.line, d.column, "only an LED, an LCD, a KEYPAD or a BUTTON takes part=");
         if (seen[9] && seen[2]) return fault_at(d.line, d.column, "an LED shows a port or a part, not both");
         if (needs_port && !seen[2]) return missing("port");
         if (d.kind == IoDevice::slider && !seen[8]) return missing("pin");
@@ -225,10 +252,7 @@ private:
         switch (field) {
             case 0: {  // device
                 std::string kind = upper_text(in_.word());
-                static constexpr struct { const char* name; IoDevice::Kind kind; } kinds[] = {
-                    {"LED", IoDevice::led}, {"SSEG", IoDevice::sseg}, {"GAUGE", IoDevice::gauge},
-                    {"SWITCH", IoDevice::switch_}, {"SLIDER", IoDevice::slider}};
-                for (const auto& k : kinds)
+                for (const auto& k : kKinds)
                     if (kind == k.name) {
                         d.kind = k.kind;
                         has_kind = true;
@@ -281,17 +305,26 @@ private:
                 return std::nullopt;
             }
             case 7: {  // title="..."
-                if (in_.peek() != '"') return bad("a title is written in double quotes");
-                in_.take();
                 std::string title;
-                while (!in_.done() && in_.peek() != '"' && in_.peek() != '\n') title += in_.take();
-                if (in_.peek() != '"') return bad("the title's closing quote is missing");
-                in_.take();
+                if (auto f = quoted_text(title, "a title is", "title's")) return f;
                 if (title.size() > kTitleLength)
                     return bad(format("a title has at most %zu characters", kTitleLength));
                 for (char c : title)
                     if (uint8_t(c) < 0x20) return bad("a title holds printable characters only");
                 d.title = title;
+                return std::nullopt;
+            }
+            case 10: {  // labels="..."
+                std::string labels;
+                if (auto f = quoted_text(labels, "labels are", "labels'")) return f;
+                if (labels.empty() || labels.size() > 16) return bad("labels are 1 to 16 characters, one a key");
+                for (size_t i = 0; i < labels.size(); ++i) {
+                    const char c = labels[i];
+                    if (kScreenKeys.find(upper(c)) != std::string_view::npos || uint8_t(c) < 0x21 || uint8_t(c) > 0x7E)
+                        return bad(format("label '%c' is not a key a keypad can take (not a blank, R, +, - nor =)", c));
+                    if (upper_text(labels).find(upper(c)) != i) return bad(format("label '%c' is given twice", c));
+                }
+                d.labels = labels;
                 return std::nullopt;
             }
             case 9: {  // part
@@ -309,6 +342,17 @@ private:
                 return std::nullopt;
             }
         }
+    }
+
+    // A text in double quotes, on one line.
+    std::optional<Fault> quoted_text(std::string& out, const char* what, const char* whose) {
+        const int line = in_.line(), column = in_.column();
+        if (in_.peek() != '"') return fault_at(line, column, std::string(what) + " written in double quotes");
+        in_.take();
+        while (!in_.done() && in_.peek() != '"' && in_.peek() != '\n') out += in_.take();
+        if (in_.peek() != '"') return fault_at(line, column, std::string("the ") + whose + " closing quote is missing");
+        in_.take();
+        return std::nullopt;
     }
 
     Reader in_;

@@ -9,7 +9,15 @@
 //   device=LED,position=(100,400),part=hc595,bit=7,title="QH";
 //
 // An LED may show an output of a part wired to the chip (part=NAME, the part's name, in place
-// of port=): the part's output pin `bit`.
+// of port=): the part's output pin `bit`. Three devices show a part and drive it:
+//
+//   device=LCD,position=(40,380),part=lcd16x2,title="Display";
+//   device=KEYPAD,position=(460,300),part=keypad4x4,title="Keys",labels="123A456B789C*0#D";
+//   device=BUTTON,position=(560,120),part=button,title="Start";
+//
+// An LCD shows the display of an LCD module, a KEYPAD the keys of a key matrix (labels=, one
+// character a key, row by row, is what is written on them and the key typed to press one), a
+// BUTTON a push-button. A part is named as it was attached (the first part of that name).
 // Fields are NAME=VALUE separated by commas, a device ends with ";", blanks and line breaks
 // may stand between them, and "#" starts a comment that runs to the end of its line.
 #pragma once
@@ -24,7 +32,7 @@
 namespace korvu::instruments {
 
 struct IoDevice {
-    enum Kind : uint8_t { led, sseg, gauge, switch_, slider };
+    enum Kind : uint8_t { led, sseg, gauge, switch_, slider, lcd, keypad, button };
     Kind kind = led;
     int x = 0, y = 0;
     uint16_t port = 0;     // the byte shown or, for a switch, the port register whose pin it drives
@@ -33,11 +41,17 @@ struct IoDevice {
     double min = 0, max = 10;  // GAUGE (the byte's 0 to 255 spread over them) and SLIDER (volts)
     std::string title;
     PinId pin;             // SLIDER
-    std::string part;      // LED: the part whose output it shows (port= not given)
+    std::string part;      // LED: the part whose output it shows (port= not given); LCD, KEYPAD, BUTTON
+    std::string labels;    // KEYPAD: one character a key (empty: as the keypad's size has them)
     int line = 0, column = 0;  // where the device begins in the file
 };
 
 inline constexpr std::size_t kTitleLength = 19;
+
+// Whether a device of `kind` shows a part (and needs part=) rather than a byte or a pin.
+constexpr bool shows_part(IoDevice::Kind kind) {
+    return kind == IoDevice::lcd || kind == IoDevice::keypad || kind == IoDevice::button;
+}
 
 // Parses a definition. On a fault writes "line L, column C: why" to `error` and returns false
 // (`out` then holds nothing).

@@ -8,6 +8,7 @@ void run_live_view(graphics::Graphics& g, const LiveView& view) {
     graphics::Presenter* p = g.presenter();
     bool running = true, due = true;
     int64_t shown_at = 0;
+    if (p && view.pointer) p->enable_pointer();
     for (;;) {
         const int64_t now = view.now_ms ? view.now_ms() : 0;
         if (due || (running && now - shown_at >= view.frame_ms)) {
@@ -31,6 +32,12 @@ void run_live_view(graphics::Graphics& g, const LiveView& view) {
         }
         if (!p->key_waiting(int(wait))) continue;
         const int k = p->read_key();
+        if (k == graphics::kPointerInput) {
+            graphics::PointerEvent e;
+            if (p->read_pointer(e) && view.pointer) view.pointer(e);
+            due = true;
+            continue;
+        }
         if (k == 13 || k == 27 || k < 0) break;
         if (k == 'r' || k == 'R')
             running = !running;

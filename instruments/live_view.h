@@ -16,6 +16,8 @@ struct LiveView {
     std::function<void(graphics::Graphics&)> draw;
     // A key the view itself does not take ([RETURN], [ESC], R).
     std::function<void(int key)> key;
+    // The mouse on the picture; with none set the presenter is not asked for it.
+    std::function<void(const graphics::PointerEvent&)> pointer;
     // Runs the program a little; false when it stopped (at a breakpoint, or by a fault).
     std::function<bool()> run_slice;
     // A paced run: the milliseconds until its next slice is due, which the view spends waiting

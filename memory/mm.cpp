@@ -127,6 +127,7 @@ void Machine::write_wired(uint16_t loc, uint8_t value) {
     if (!supervisor && wiring->claims_page(loc >> 8) && !in_regs(loc) && wiring->bus_write(loc, value, cycles)) return;
     write_rules(loc, value);
     if (in_regs(loc)) pins_moved(cycles);
+    if (wiring->watches_page(loc >> 8) && mem_) wiring->stored(loc, mem_[loc], cycles);
 }
 
 void Machine::write_rules(uint16_t loc, uint8_t value) {
@@ -287,7 +288,7 @@ void Machine::update_fast_pages() {
     for (unsigned page = 0; page < 256; ++page) {
         bool regs = page == unsigned(reg_base >> 8);
         bool eeprom_page = eep_present && page >= unsigned(eep_base >> 8) && page <= unsigned(eep_top >> 8);
-        fast_page_[page] = init && mem_ && !regs && !eeprom_page && !(wiring && wiring->claims_page(page)) &&
+        fast_page_[page] = init && mem_ && !regs && !eeprom_page && !(wiring && wiring->slow_page(page)) &&
                            page_plain(page);
     }
 }

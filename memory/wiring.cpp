@@ -52,6 +52,12 @@ void Wiring::connect_bus(Part& part, uint16_t first, uint16_t last) {
     add(part);  // leaves the claimed pages off the fast path
 }
 
+void Wiring::watch_bus(Part& part, uint16_t first, uint16_t last) {
+    watched_.push_back({&part, first, last});
+    for (unsigned page = first >> 8; page <= unsigned(last >> 8); ++page) watch_pages_[page] = true;
+    add(part);
+}
+
 void Wiring::connect_clock(Part& part) { add(part); }
 
 Part* Wiring::find(const std::string& name) const {
@@ -124,6 +130,11 @@ bool Wiring::bus_write(uint16_t loc, uint8_t value, int64_t cycle) {
             any = true;
         }
     return any;
+}
+
+void Wiring::stored(uint16_t loc, uint8_t value, int64_t cycle) {
+    for (const BusRange& r : watched_)
+        if (loc >= r.first && loc <= r.last) r.part->byte_stored(loc, value, cycle);
 }
 
 int64_t Wiring::due() const {

@@ -16,7 +16,8 @@
 //     drives MISO answers with its byte; an outside master clocks the chip (as a slave) with
 //     master_transfer().
 //   - The bus: a part connected to an address range answers the reads there and sees the
-//     writes; those pages leave the fast path of memory while it is connected.
+//     writes; those pages leave the fast path of memory while it is connected. A part that
+//     watches a range is told each byte as a write leaves it, and takes nothing.
 //   - Time: a part that acts by itself (a scripted input, an outside master) says when with
 //     due(); the machine calls act() when the cycle count reaches it.
 //
@@ -88,6 +89,8 @@ public:
     }
     // A write in its address range.
     virtual void bus_write(uint16_t loc, uint8_t value, int64_t cycle) { (void)loc, (void)value, (void)cycle; }
+    // A write in a range it watches has left `value` stored at `loc`.
+    virtual void byte_stored(uint16_t loc, uint8_t value, int64_t cycle) { (void)loc, (void)value, (void)cycle; }
     // The cycle at which the part next acts by itself; INT64_MAX: never.
     virtual int64_t due() const { return INT64_MAX; }
     // The cycle count has reached due(): the part acts through the wiring.
@@ -126,6 +129,9 @@ public:
     void connect_spi(Part& part);
     // Answers reads and sees writes at first..last (both inclusive).
     void connect_bus(Part& part, uint16_t first, uint16_t last);
+    // Told the bytes that writes leave at first..last (both inclusive), registers too; the
+    // writes themselves go on to memory as without it.
+    void watch_bus(Part& part, uint16_t first, uint16_t last);
     // Asked for due() and told of resets (every part connected any way is).
     void connect_clock(Part& part);
     // Every part connected any way, each once, in the order first connected.
@@ -153,6 +159,11 @@ public:
     void spi_ended(const SpiFrame& frame);
     // Whether a part answers in the page (the 256 bytes from page << 8).
     bool claims_page(unsigned page) const { return bus_pages_[page]; }
+    // Whether a part watches or answers in the page: it stays off the fast path.
+    bool slow_page(unsigned page) const { return bus_pages_[page] || watch_pages_[page]; }
+    bool watches_page(unsigned page) const { return watch_pages_[page]; }
+    // A write has left `value` at `loc` (in a page watched).
+    void stored(uint16_t loc, uint8_t value, int64_t cycle);
     bool bus_read(uint16_t loc, uint8_t& value, int64_t cycle);
     bool bus_write(uint16_t loc, uint8_t value, int64_t cycle);
     // The earliest due() of the parts.
@@ -186,8 +197,9 @@ private:
     std::vector<Part*> parts_;
     std::vector<PinListener> pin_listeners_;
     std::vector<Part*> spi_parts_;
-    std::vector<BusRange> bus_ranges_;
+    std::vector<BusRange> bus_ranges_, watched_;
     bool bus_pages_[256] = {};
+    bool watch_pages_[256] = {};
     Levels told_;
     bool acting_ = false;  // act() is running: a part's own changes do not call it again
 };

@@ -13,6 +13,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${KORVU_DATA_INSTALL
         PATTERN build.sh PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                      WORLD_READ WORLD_EXECUTE)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/editors/ DESTINATION ${KORVU_DATA_INSTALL_DIR}/editors)
+# The bundled board profiles (korvu(5)); the evb board finds BUFFALO at ../buffalo/.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/boards/ DESTINATION ${KORVU_DATA_INSTALL_DIR}/boards)
 # BUFFALO, the EVB's monitor, from the shared programs beside the checkout, where it lives.
 set(KORVU_BUFFALO_DIR ${KORVU_SHARED_DIR}/programs/buffalo)
 if(EXISTS ${KORVU_BUFFALO_DIR}/buf34.s19)

@@ -27,7 +27,7 @@ constexpr int kEscTimeoutMs = 50;  // a lone Esc is Esc when nothing follows thi
 constexpr const char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 constexpr const char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 // Leave the alternate screen, colours off, cursor shown, mouse reporting off.
-constexpr const char kResetAll[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr const char kResetAll[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // What the signal path needs, kept where a handler may reach it.
 struct termios g_saved;

@@ -31,7 +31,8 @@ std::string registers_json(const Machine& m) {
 
 std::string report_json(const Report& r) {
     std::string j = "{\"program\":" + json_string(r.program) + ",\"mode\":\"" + r.mode + "\"" +
-                    (r.chip_mode.empty() ? "" : ",\"chip_mode\":\"" + r.chip_mode + "\"") + ",\"stop\":\"" + r.stop + "\"" +
+                    (r.chip_mode.empty() ? "" : ",\"chip_mode\":\"" + r.chip_mode + "\"") +
+                    (r.board.empty() ? "" : ",\"board\":" + json_string(r.board)) + ",\"stop\":\"" + r.stop + "\"" +
                     ",\"status\":" + std::to_string(r.status) + ",\"registers\":" + r.registers +
                     ",\"cycles\":" + std::to_string(r.cycles) + ",\"pins\":" + r.pins + r.devices + ",\"drain_cycles\":" + std::to_string(r.drain_cycles) +
                     ",\"instructions\":" + std::to_string(r.instructions) + ",\"sci\":" + json_string(r.sci) +

@@ -24,6 +24,7 @@ struct Report {
     std::string program;
     std::string mode;             // classic or exact
     std::string chip_mode;        // exact mode: single, expanded, bootstrap or test
+    std::string board;            // --board as given (a name or a file), empty without one
     std::string stop;             // until, wai, steps, cycles, script, fatal, output
     int status = 0;
     std::string registers;        // registers_json of the machine at the stop

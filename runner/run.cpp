@@ -217,6 +217,7 @@ std::string shared_file(const Options& o) {
     std::vector<Named> files = {{"--json", o.json == "-" ? "" : o.json, true},
                                 {"--trace", o.trace, true},
                                 {"--coverage", o.coverage, true},
+                                {"--vcd", o.vcd, true},
                                 {"--profile", o.profile, true},
                                 {"--profile-json", o.profile_json, true},
                                 {"--sci-out", o.sci_out, true},
@@ -265,6 +266,12 @@ int run(const Options& o) {
     m.pc = 0xFFFE;
     if (std::string why; !map_external_memory(m, o.external, why)) return fail(unreadable, why);
     if (o.fill < 0) m.erase_eeprom();  // as a session starts it; --fill holds for every address
+    for (const std::string& image : o.images) {  // the board's, under the program
+        std::string text, error;
+        if (ReadResult r = read_input(image, text, error); r != ReadResult::ok)
+            return fail(r == ReadResult::too_big ? usage : unreadable, error);
+        if (!load_program_bytes(m, text, true, &error)) return fail(unreadable, "cannot read " + image + ": " + error);
+    }
     // A source is assembled in memory; its errors end the run before it starts.
     std::optional<std::string> assembled_listing;
     if (assembler::is_source_file(o.program)) {
@@ -315,8 +322,21 @@ int run(const Options& o) {
     m.qq = m.pc;
     DeviceSetup devices;
     if (std::string why; !attach_devices(m, o, devices, why)) return fail(why.find("cannot read") != std::string::npos ? unreadable : usage, why);
+    // The waveforms: one more part on the wiring (made for them alone in the classic mode),
+    // from the levels after the pins' setup.
+    OutputFile vcd_out;
+    std::unique_ptr<Wiring> vcd_wiring;
+    instruments::VcdWriter* vcd = nullptr;
     PinSetup pin_setup;
     if (std::string why; !apply_pins(m, o, pin_setup, why)) return fail(why.rfind("cannot read", 0) == 0 ? unreadable : usage, why);
+
+    if (!o.vcd.empty()) {
+        if (!vcd_out.open(o.vcd)) return fail(unreadable, vcd_out.error());
+        if (!devices.wiring) vcd_wiring = std::make_unique<Wiring>(m);
+        Wiring& w = devices.wiring ? *devices.wiring : *vcd_wiring;
+        vcd = &w.own(std::make_unique<instruments::VcdWriter>(w, [&vcd_out](std::string_view t) { vcd_out.write(t); },
+                                                               o.vcd_bytes));
+    }
 
     // The files read whole: bounded, and a folder is no file.
     auto read_whole = [&](const std::string& path, std::string& text) {
@@ -453,7 +473,7 @@ int run(const Options& o) {
     }
 
     // The stop and what it means.
-    const bool output_failed = out.failed() || trace.failed();
+    const bool output_failed = out.failed() || trace.failed() || vcd_out.failed();
     const int signal = StopSignals::caught();
     const bool script_failed = script && script->state() == SciScript::State::timed_out;
     const bool script_done = script && script->state() == SciScript::State::done;
@@ -504,8 +524,10 @@ int run(const Options& o) {
     }
     if (std::string why; !write_pin_pictures(m, o, pin_setup, why)) return fail(unreadable, why);
     const int64_t drain = host.fatal ? 0 : m.sci_drain_output();
+    if (vcd) vcd->finish(stopped_at + drain);  // with the frames the drain sent
     out.close();
     trace.close();
+    vcd_out.close();
     host.messages.print_summary();
 
     // The expectations, each with what was found.
@@ -553,7 +575,7 @@ int run(const Options& o) {
                          shown(c.found).c_str());
     }
     if (!all && status == passed) status = failed;
-    for (const OutputFile* f : {&out, &trace})
+    for (const OutputFile* f : {&out, &trace, &vcd_out})
         if (f->failed()) {
             std::fprintf(stderr, "korvu-run: %s\n", f->error().c_str());
             status = unreadable;
@@ -563,6 +585,7 @@ int run(const Options& o) {
         r.program = o.program;
         r.mode = o.exact ? "exact" : "classic";
         if (o.exact) r.chip_mode = chip_mode_name(o.chip_mode);
+        r.board = o.board;
         r.stop = reason;
         r.status = status;
         r.registers = registers_json(m);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "devices/board_files.h"
 #include "platform/pacer.h"
 
 namespace korvu::run {
@@ -33,13 +34,19 @@ const char* const usage_text =
     "  --expect-sci TEXT|@FILE  the whole serial output (TEXT takes \\n \\r \\t \\\\ \\xHH)\n"
     "  --json FILE         the report as JSON ('-': standard output, with --sci-out)\n"
     "  --trace FILE        one JSON line per instruction\n"
+    "  --vcd FILE          a Value Change Dump of the pins (ports A-E, IRQ, XIRQ, the SCI's TxD\n"
+    "                      and RxD, the output compares), one E-cycle its timescale\n"
+    "  --vcd-mem ADDR[:NAME]  a byte of memory in the dump too, as each write leaves it\n"
+    "                      (repeatable; NAME of letters, digits and _)\n"
     "  --coverage FILE     an lcov tracefile of the lines and branches run (for genhtml)\n"
     "  --profile FILE      the E-cycles per routine and line, alone and with their calls\n"
     "  --profile-json FILE the same as JSON\n"
     "  --exact             the chip-exact mode (interrupts, SWI, WAI, STOP, illegal opcodes as on\n"
     "                      the chip; classic mode stops at an unknown opcode)\n"
     "  --irq-at N, --xirq-at N  pull the IRQ or XIRQ pin low at E-cycle N until the CPU takes it\n"
-    "  --board evb         as on an EVB board: exact mode, OC5's pin wired to XIRQ\n"
+    "  --board NAME|FILE   a board profile: chip, mode, memory, wires, devices, program (exact\n"
+    "                      mode; the options given here add to it or replace its values);\n"
+    "                      --board list lists the bundled boards (evb: BUFFALO, OC5 to XIRQ)\n"
     "  --mode MODE         the mode pins at reset: single (default), expanded, bootstrap or test\n"
     "                      (exact mode; bootstrap sends the program's $0000-$00FF to the loader)\n"
     "  --map A-B=ram, --map A-B=rom:FILE  memory on the expanded bus (expanded or test mode;\n"
@@ -52,7 +59,7 @@ const char* const usage_text =
     "                      with --exact also IRQ, XIRQ and STRA, 0 or 1\n"
     "  --plot-png FILE     the A/D channel plot at the stop, as a PNG\n"
     "  --io-screen FILE --io-png OUT  a user I/O screen from its definition, at the stop\n"
-    "  --device NAME@WHERE[:KEY=VALUE,...]  with --exact, a device of the board (repeatable):\n"
+    "  --device NAME@WHERE[:KEY=VALUE,...]  a device of the board (repeatable; exact mode):\n"
     "      loopback@spi, hc595@spi:latch=PIN, script@spi:file=FILE, lcd16x2@ADDR (also\n"
     "      lcd20x2, lcd20x4), lcd16x2@pins:RS=PIN,E=PIN[,RW=PIN],D=PORTx|PIN-PIN,\n"
     "      keypad4x4@pins:rows=PINS,cols=PINS[,pull=down|up], button@pins:pin=PIN\n"
@@ -113,11 +120,36 @@ bool unescape(const std::string& text, std::string& out) {
     return true;
 }
 
-bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
+namespace {
+
+// The board's settings under the command line's: `given` says which single values it gave.
+struct Given {
+    bool config = false, clock = false, mode = false;
+};
+
+void take_board(const devices::BoardProfile& b, const Given& given, Options& o) {
+    o.exact = true;  // a board is a chip
+    o.board_evb = o.board_evb || b.oc5_xirq;
+    if (b.config && !given.config) o.config = *b.config;
+    if (b.clock && !given.clock) o.clock = *b.clock;
+    if (b.mode && !given.mode) o.chip_mode = *b.mode;
+    o.images = b.images;
+    o.external.insert(o.external.begin(), b.external.begin(), b.external.end());
+    o.pins.insert(o.pins.begin(), b.pins.begin(), b.pins.end());
+    o.devices.insert(o.devices.begin(), b.devices.begin(), b.devices.end());
+    // Without a program of its own the board runs its image (BUFFALO on the evb).
+    if (o.program.empty()) o.program = !b.program.empty() ? b.program : b.images.empty() ? "" : b.images.back();
+}
+
+}  // namespace
+
+bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error,
+                   const std::vector<std::string>& data_dirs) {
+    Given given;
     static const char* const with_value[] = {
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock", "--speed",      "--until", "--steps",
         "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
-        "--coverage", "--profile", "--profile-json",
+        "--coverage", "--profile", "--profile-json", "--vcd", "--vcd-mem",
         "--irq-at", "--xirq-at", "--board", "--mode", "--map",
         "--analog", "--pin", "--stimulus", "--plot-png", "--io-screen", "--io-png", "--device"};
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -192,8 +224,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         } else if (name == "--config") {
             ok = cli::parse_hex(value, 2, v);
             o.config = uint8_t(v);
+            given.config = true;
         } else if (name == "--clock") {
             ok = cli::parse_clock(value, o.clock);
+            given.clock = true;
         } else if (name == "--speed") {
             ok = platform::parse_speed(value.c_str(), o.speed);
         } else if (name == "--until") {
@@ -203,11 +237,17 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
             ok = cli::parse_decimal(value, n);
             (name == "--irq-at" ? o.irq_at : o.xirq_at).push_back(n);
         } else if (name == "--board") {
-            ok = value == "evb";
-            o.board_evb = o.exact = ok;  // a board is a chip
+            if (!o.board.empty()) {
+                error = "more than one --board given";
+                return false;
+            }
+            ok = !value.empty();
+            o.list_boards = value == "list";
+            o.board = value;
         } else if (name == "--mode") {
             ok = parse_chip_mode(value, o.chip_mode);
             o.exact = o.exact || ok;  // the modes are the chip's
+            given.mode = true;
         } else if (name == "--map") {
             ExternalRange r;
             std::string why;
@@ -246,14 +286,26 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         } else if (name == "--device") {
             ok = value.find('@') != std::string::npos;
             o.devices.push_back(value);
+            o.exact = true;  // the devices are wired to the chip's pins and bus
         } else if (name == "--stimulus" || name == "--plot-png" || name == "--io-screen" || name == "--io-png") {
             ok = !value.empty() && value != "-";
             (name == "--stimulus" ? o.stimulus : name == "--plot-png" ? o.plot_png
                                  : name == "--io-screen"              ? o.io_screen
                                                                       : o.io_png) = value;
-        } else if (name == "--coverage" || name == "--profile" || name == "--profile-json") {
+        } else if (name == "--vcd-mem") {
+            instruments::VcdByte b;
+            std::string why;
+            if (!instruments::parse_vcd_byte(value, b, why)) {
+                error = "bad value for --vcd-mem: " + value + ": " + why;
+                return false;
+            }
+            o.vcd_bytes.push_back(b);
+        } else if (name == "--vcd" || name == "--coverage" || name == "--profile" || name == "--profile-json") {
             ok = !value.empty() && value != "-";
-            (name == "--coverage" ? o.coverage : name == "--profile" ? o.profile : o.profile_json) = value;
+            (name == "--vcd"        ? o.vcd
+             : name == "--coverage" ? o.coverage
+             : name == "--profile"  ? o.profile
+                                    : o.profile_json) = value;
         } else {  // --trace
             ok = !value.empty() && value != "-";
             o.trace = value;
@@ -263,8 +315,17 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
             return false;
         }
     }
+    if (o.list_boards) return true;
+    if (!o.board.empty()) {
+        devices::BoardProfile b;
+        if (!devices::load_board(o.board, data_dirs, b, error)) {
+            error = "--board " + o.board + ": " + error;
+            return false;
+        }
+        take_board(b, given, o);
+    }
     if (o.program.empty()) {
-        error = "no program file given";
+        error = o.board.empty() ? "no program file given" : "no program file given, and the board has none";
         return false;
     }
     if (!o.exact && (!o.irq_at.empty() || !o.xirq_at.empty())) {
@@ -280,8 +341,8 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         error = "--map needs --mode expanded or --mode test: only they have the expanded bus";
         return false;
     }
-    if (!o.exact && !o.devices.empty()) {
-        error = "--device needs --exact: the SPI exists in exact mode";
+    if (!o.vcd_bytes.empty() && o.vcd.empty()) {
+        error = "--vcd-mem needs --vcd: the bytes go into the dump";
         return false;
     }
     if (o.io_screen.empty() != o.io_png.empty()) {

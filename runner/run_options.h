@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cpu/machine.h"
+#include "instruments/vcd_writer.h"
 #include "runner/values.h"
 
 namespace korvu::run {
@@ -40,10 +41,15 @@ struct Options {
     std::optional<std::string> expect_sci;  // the text, or "@FILE"
     std::string json;                // empty: none; "-": standard output
     std::string trace;
+    std::string vcd;                 // --vcd FILE: a Value Change Dump of the pins
+    std::vector<instruments::VcdByte> vcd_bytes;  // --vcd-mem ADDR[:NAME], in order
     std::string coverage;            // --coverage FILE.info: an lcov tracefile of the run
     std::string profile, profile_json;  // --profile FILE, --profile-json FILE: the cycle profile
     bool exact = false;              // the chip-exact mode
     bool board_evb = false;          // OC5's pin wired to XIRQ, as on the EVB boards
+    std::string board;               // --board NAME|FILE, its settings taken into these
+    bool list_boards = false;        // --board list
+    std::vector<std::string> images; // the board's program images, loaded before the program
     ChipMode chip_mode = ChipMode::single;   // --mode: the mode pins (exact mode)
     std::vector<ExternalRange> external;     // --map: the expanded bus's memory
     std::vector<uint64_t> irq_at, xirq_at;  // cycles at which the pin is pulled low until taken
@@ -63,8 +69,11 @@ struct Options {
     bool script_ends_run() const { return !sci_script.empty() && !has_stop(); }
 };
 
-// Fills `o` from the command line; on a bad option writes why to `error` and returns false.
-bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error);
+// Fills `o` from the command line; on a bad option writes why to `error` and returns false. A
+// board (--board) is looked for in `data_dirs`; its settings come first, the command line's own
+// options after them (a value given there wins, a list such as --device adds to the board's).
+bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error,
+                   const std::vector<std::string>& data_dirs = {});
 
 // TEXT of --expect-sci with the escapes \n \r \t \\ \xHH; false for a bad escape.
 bool unescape(const std::string& text, std::string& out);

@@ -26,7 +26,8 @@ const std::string kArrows = {char(27), char(24), char(25), char(26)};
 
 // The digit editor both dialogs share. The current slot's four digits sit in a buffer that
 // is empty until the slot has something to store: a digit typed into an empty buffer starts
-// from the digits on screen, so what is stored is always what the user sees.
+// from the digits on screen, so what is stored is always what the user sees. What is typed is
+// stored at once, so the slot's line says what it holds while the cursor is still on it.
 struct SlotEditor {
     int slots = 0;
     uint8_t attr = 7;                                   // colour of the digits
@@ -34,7 +35,7 @@ struct SlotEditor {
     std::function<uint16_t(int n)> address;             // what slot n holds
     std::function<bool(int n)> starts_filled;           // the buffer starts with slot n's digits
     std::function<void(int n, uint16_t value)> store;
-    std::function<void(int n)> leave;                   // redraws slot n after leaving it; may be empty
+    std::function<void(int n)> redraw;                  // redraws slot n's line; may be empty
     std::function<void(int n)> erase;                   // Delete; empty: Delete beeps
     std::function<void(int n)> tab;                     // Tab; empty: Tab beeps
     // A letter that is no hexadecimal digit begins a label, Ins asks for one (first 0): its
@@ -47,6 +48,10 @@ void run_editor(ui::Console& con, const SlotEditor& e) {
     std::string buffer = e.starts_filled(0) ? ui::format("%04X", e.address(0)) : "";
     auto put_back = [&] {
         if (!buffer.empty()) e.store(n, uint16_t(std::stoul(buffer, nullptr, 16)));
+    };
+    auto typed = [&] {
+        put_back();
+        if (e.redraw) e.redraw(n);
     };
     for (;;) {
         const auto [row, col] = e.digits(n);
@@ -69,6 +74,7 @@ void run_editor(ui::Console& con, const SlotEditor& e) {
                 con.qprintf(buffer);
                 con.attr = saved;
                 k = 0;
+                typed();
             }
             continue;
         }
@@ -84,6 +90,7 @@ void run_editor(ui::Console& con, const SlotEditor& e) {
             con.qprint(uint8_t(buffer[size_t(k)]));
             con.attr = saved;
             ++k;
+            typed();
             continue;
         }
         const uint16_t scan_code = uint16_t(key::scan(code) << 8);
@@ -96,7 +103,7 @@ void run_editor(ui::Console& con, const SlotEditor& e) {
         } else if (scan_code == key::up || scan_code == key::down || scan_code == key::end) {
             put_back();
             if (scan_code == key::end) {
-                if (e.leave) e.leave(n);
+                if (e.redraw) e.redraw(n);
                 return;
             }
             const int to = n + (scan_code == key::up ? -1 : 1);
@@ -104,7 +111,7 @@ void run_editor(ui::Console& con, const SlotEditor& e) {
                 con.bloop();
                 continue;
             }
-            if (e.leave) e.leave(n);
+            if (e.redraw) e.redraw(n);
             n = to;
             k = 0;
             buffer = e.starts_filled(n) ? ui::format("%04X", e.address(n)) : "";
@@ -392,14 +399,15 @@ void Session::watchpts() {
     e.attr = text;
     e.digits = digits;
     e.address = [this](int n) { return points.watchpoints[size_t(n)]; };
-    // An unused slot stores nothing until the user types into it.
+    // An unused slot stores nothing until the user types into it; then it is used, whatever
+    // the address ($0000 is one like any other).
     e.starts_filled = [this](int n) { return points.w_used[size_t(n)] != 0; };
     e.store = [this](int n, uint16_t v) {
         points.watchpoints[size_t(n)] = v;
-        if (v != 0) points.w_used[size_t(n)] = 1;
+        points.w_used[size_t(n)] = 1;
         sync_watchpoints();
     };
-    e.leave = redraw;
+    e.redraw = redraw;
     e.tab = [&](int n) { next_data_condition(n, redraw); };
     e.label = [this](char first) { return ask_label(first); };
     e.erase = [&](int n) {

@@ -136,6 +136,7 @@ void Session::log_this_step() {
 }
 
 void Session::display_upd() {
+    lcd_panel.refresh();
     if (!wm.is_open(wm.reg)) return;
     const int w = wm.reg;
     auto at = [&](int row, int col, const std::string& s) {
@@ -236,7 +237,8 @@ int Session::adjust_code_window(int kind) {
             wm.right_margin = 56;
         }
         break;
-    case kRelayout: break;
+    case kRelayout:
+    case 3: break;  // the serial window: laid out below, over the global data window if open
     default:
         if (wm.is_open(scr.global)) {
             wm.close_window(scr.global);
@@ -249,12 +251,19 @@ int Session::adjust_code_window(int kind) {
         }
         break;
     }
-    // The serial window keeps the rows under the code window, above the global data window.
+    // The serial window keeps the rows under the code window, above the global data window;
+    // the LCD panel those above the serial window, while the code window keeps a few rows.
     const bool global_after = kind == 2 ? wm.code_screen_depth == 19 : scr.block_enabled;
     serial.hide();
+    lcd_panel.hide();
     const int serial_bottom = windows_bottom(global_after);
     const int serial_at = serial.top_for(serial_bottom);
-    wm.code_screen_depth = serial_wanted_ ? serial_at - 1 : serial_bottom;
+    const int above_serial = serial_wanted_ ? serial_at - 1 : serial_bottom;
+    const devices::Lcd* lcd = lcd_wanted() ? board_lcd() : nullptr;
+    constexpr int kCodeRowsKept = 3;  // of text, between the code window's frame rows
+    const int lcd_at = lcd ? above_serial - LcdPanel::rows(*lcd) + 1 : 0;
+    if (lcd && lcd_at - 1 - 3 < kCodeRowsKept) lcd = nullptr;
+    wm.code_screen_depth = lcd ? lcd_at - 1 : above_serial;
     con.attr = scr.colors.frame_colors;
     wm.code = wm.open_window(2, 3, wm.code_screen_depth, wm.right_margin, false);
     if (wm.code < 0) scr.error_panel("Failure opening code window", 1);
@@ -274,6 +283,7 @@ int Session::adjust_code_window(int kind) {
     con.attr = scr.colors.char_colors;
     wm.restore_text();
     if (serial_wanted_) serial.show(serial_at, serial_bottom, wm.right_margin);
+    if (lcd) lcd_panel.show(lcd_at, wm.right_margin, *lcd);
     if (kind != 2) scr.display_clock();
     return result;
 }

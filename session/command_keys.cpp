@@ -47,6 +47,7 @@ constexpr CharKey kCharKeys[] = {
     {'I', C::sim_interrupt},
     {'L', C::reload},
     {'M', C::memmap},
+    {'P', C::cycle_column},
     {'R', C::display},
     {'T', C::trace_mode},
     {'W', C::watchpoint_display},
@@ -73,6 +74,7 @@ constexpr ScanKey kScanKeys[] = {
     {20, C::timer_data},                 // Alt-T
     {25, C::show_pacc},                  // Alt-P
     {31, C::serial_window},              // Alt-S
+    {21, C::lcd_panel},                  // Alt-Y
     {38, C::label_list},                 // Alt-L
     {49, C::pins_dialog},                // Alt-N
 };

@@ -341,11 +341,13 @@ bool Session::run_command(ui::Command c) {
     case C::sim_interrupt: scr.sim_interrupt(); break;
     case C::run: run(); break;
     case C::serial_window: serial_window(); break;
+    case C::lcd_panel: lcd_panel_toggle(); break;
     case C::step: step(); break;
     case C::trace_mode: trace_mode(); break;
     case C::skip: skip(); break;
     case C::step_back: step_back(); break;
     case C::source_view: toggle_source_view(); break;
+    case C::cycle_column: toggle_cycle_column(); break;
     case C::label_list: show_labels(); break;
     case C::toggle_breakpoint: toggle_breakpoint(); break;
     case C::run_back: run_back(); break;

@@ -135,19 +135,22 @@ void Session::run(std::optional<uint16_t> until) {
             if (m.cycles >= debugger.slice_end) break;  // the paced slice is done
         }
         scr.display_clock();
+        lcd_panel.refresh();
         poll_hot_keys();
         scr.expire_message();
         con.platform.refresh_if_due();
         if (!stopped && con.peek_key() != 0) {
             // The key that stops a run has no other meaning, unless the serial window takes it.
-            // Alt-S and Alt-Z are that window's own, for a running program: they lay the
-            // screen out again under the panel, and the run goes on.
+            // Alt-S and Alt-Z are that window's own, for a running program, and Alt-Y the LCD
+            // panel's: they lay the screen out again under the panel, and the run goes on.
             const uint16_t k = con.read_key();
-            if (k == key::alt('S') || (k == key::alt('Z') && serial.open())) {
+            if (k == key::alt('S') || (k == key::alt('Z') && serial.open()) || (k == key::alt('Y') && board_lcd())) {
                 scr.expire_message(true);
                 wm.close_window(w);
                 if (k == key::alt('S'))
                     serial_window();
+                else if (k == key::alt('Y'))
+                    lcd_panel_toggle();
                 else
                     serial_key(k);
                 open_panel();
@@ -292,6 +295,7 @@ void Session::reset() {
     if (ch == 13) {
         m.reset(convert(start_add_text));  // cycles 0, pc and qq, EEPROM times, power-on state
         clear_timing_marks();              // timing cannot start before cycle 0
+        restart_cycle_column();
         show_reset();
         display_upd();
         watch_upd();  // watched registers show their reset values

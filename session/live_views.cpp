@@ -108,12 +108,8 @@ void Session::io_screen_view() {
     instruments::IoScreen screen(std::move(devices));
     instruments::LiveView view;
     view.draw = [this, &screen](graphics::Graphics& g) { screen.draw(g, m); };
-    view.key = [this, &screen](int key) {
-        if (key == '\t') screen.select_next();
-        if (key == ' ') screen.toggle(m);
-        if (key == '+' || key == '=') screen.nudge(m, +1);
-        if (key == '-') screen.nudge(m, -1);
-    };
+    view.key = [this, &screen](int key) { screen.key(m, key); };
+    view.pointer = [this, &screen](const graphics::PointerEvent& e) { screen.pointer(m, e); };
     live_view(kIoScreenTitle, std::move(view));
 }
 

@@ -60,6 +60,21 @@ void Session::serial_byte(uint8_t byte) {
     }
 }
 
+void Session::lcd_panel_toggle() {
+    if (!board_lcd()) {
+        scr.stat_write("No LCD is wired to the chip");
+        return;
+    }
+    lcd_choice_ = !lcd_panel.open();
+    adjust_code_window(kRelayout);
+}
+
+const devices::Lcd* Session::board_lcd() const {
+    for (const Part* p : wiring_->parts())
+        if (const auto* lcd = dynamic_cast<const devices::Lcd*>(p)) return lcd;
+    return nullptr;
+}
+
 int Session::serial_bottom() const { return windows_bottom(scr.block_enabled); }
 
 int Session::windows_bottom(bool global_open) const {

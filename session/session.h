@@ -25,6 +25,7 @@
 #include "session/log_format.h"
 #include "session/break_watch.h"
 #include "session/printer.h"
+#include "session/lcd_panel.h"
 #include "session/serial_window.h"
 #include "session/source_view.h"
 #include "session/session_file.h"
@@ -159,6 +160,16 @@ public:
     // Alt-S: the serial terminal window open with the focus, the focus back to it, or closed.
     void serial_window();
     SerialWindow serial{scr};
+    // Alt-Y: the LCD panel on and off. It is on by itself while a board's LCD is attached,
+    // until the user chooses.
+    void lcd_panel_toggle();
+    LcdPanel lcd_panel{scr};
+    // The first LCD wired to the chip, or nullptr.
+    const devices::Lcd* board_lcd() const;
+    // The session's one wiring, to which a board's parts or a waveform writer connect (the
+    // screen laid out again after, for the LCD panel); it records the SPI's frames for the
+    // SPI dialog.
+    Wiring& wiring() { return *wiring_; }
     // Feeds a key typed while the serial window has the focus to the receiver; false for a key
     // that stays a command (keys without a character; Esc takes the focus away). With the
     // focus PgUp and PgDn page through the lines kept; Alt-Z shows the window larger or back
@@ -173,6 +184,12 @@ public:
     void draw_source_view();      // when it is on: drawn again for pc, the breakpoints, the mark
     // Up, Down, PgUp, PgDn, Home move its marked line while it is on; false for other keys.
     bool source_view_key(uint16_t key);
+    // --- the source view's cycle column (cycle_column.cpp) --------------------------------
+    // While the column is shown every step is recorded (as korvu-run --profile records a run),
+    // and each line with code says the E-cycles it spent; hidden, nothing is recorded.
+    std::unique_ptr<debug::RunRecord> line_cycles;
+    void toggle_cycle_column();   // P: shows the column (and the source view) or hides it
+    void restart_cycle_column();  // a reset or another program: the figures count from 0 again
     // F9: a breakpoint on the source view's marked line, or at pc in the trace; again removes it.
     void toggle_breakpoint();
     void toggle_breakpoint_at(uint16_t at);
@@ -273,6 +290,8 @@ private:
     std::string serial_log_;  // the serial output line being written, for the logs
     void serial_byte(uint8_t byte);
     bool serial_wanted_ = false;  // the serial window belongs to the layout
+    std::optional<bool> lcd_choice_;  // the user's Alt-Y, once pressed
+    bool lcd_wanted() const { return lcd_choice_.value_or(true) && board_lcd() != nullptr; }
     int serial_top() const;
     int serial_bottom() const;
     int windows_bottom(bool global_open) const;  // the last row of the code or serial window
@@ -301,10 +320,6 @@ private:
     void pins_dialog();       // Alt-N, External Events 5
     void spi_dialog();        // External Events 6
 
-    // --- parts wired to the chip (memory/wiring.h) -----------------------------------------
-    // The session's one wiring, to which a board's parts or a waveform writer connect; it
-    // records the SPI's frames for the SPI dialog.
-    Wiring& wiring() { return *wiring_; }
     void analog_plot_view();  // External Events 3: the A/D plot, live
     void io_screen_view();    // External Events 4: a user I/O screen, live
     std::string io_definition_name;  // the definition file named last

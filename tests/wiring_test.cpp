@@ -42,6 +42,7 @@ struct Probe : Part {
         next_act = INT64_MAX;
     }
     void reset() override { ++resets; }
+    void byte_stored(uint16_t loc, uint8_t value, int64_t cycle) override { stored.push_back({loc, value, cycle}); }
 
     struct Write {
         uint16_t loc;
@@ -51,7 +52,7 @@ struct Probe : Part {
     };
     std::vector<Heard> heard;
     std::vector<PinWave> waves;
-    std::vector<Write> writes;
+    std::vector<Write> writes, stored;
     std::vector<int64_t> acted;
     int64_t next_act = INT64_MAX;
     PinId act_pin{PinId::bit, Port::C, 0};
@@ -192,6 +193,30 @@ TEST_F(WiringTest, APartAnswersReadsAndTakesWritesInItsRangeOnlyForTheProgram) {
     m.pc = 0xE000;
     m.step();
     EXPECT_EQ(m.a, 0x11);
+}
+
+TEST_F(WiringTest, AWatchingPartIsToldWhatEachWriteLeavesAndTakesNothing) {
+    exact();
+    m.poke(0x0040, 0x11);
+    {
+        Wiring w(m);
+        w.watch_bus(probe, 0x0040, 0x0041);
+        w.watch_bus(probe, uint16_t(m.reg_base + 0x04), uint16_t(m.reg_base + 0x04));  // PORTB
+        // LDAA $40; INCA; STAA $40; STAA $42 (not watched); STAA $1004; LDAB $40
+        code(0xE000, {0x96, 0x40, 0x4C, 0x97, 0x40, 0x97, 0x42, 0xB7, 0x10, 0x04, 0xD6, 0x40});
+        run_to(0xE00C);
+        EXPECT_EQ(m.a, 0x12);  // what memory gave: the watch answers no read
+        EXPECT_EQ(m.b, 0x12);  // and the write went to memory
+        EXPECT_EQ(m.peek(0x0040), 0x12);
+        EXPECT_EQ(probe.stored, (std::vector<Probe::Write>{{0x0040, 0x12, 105}, {uint16_t(m.reg_base + 4), 0x12, 111}}));
+        EXPECT_TRUE(probe.writes.empty());
+    }
+    // The page is plain memory again.
+    probe.stored.clear();
+    m.pc = 0xE003;
+    m.step();
+    EXPECT_TRUE(probe.stored.empty());
+    EXPECT_EQ(m.peek(0x0040), 0x12);
 }
 
 TEST_F(WiringTest, AResetTellsThePartsAndThePinLevelsItGives) {

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 pkgs="cmake g++ make libgtest-dev libbenchmark-dev libncurses-dev binutils-m68hc1x tmux
   libpng-dev libsdl2-dev libsixel-dev hershey-fonts-data console-setup-linux pkg-config clang
   nlohmann-json3-dev scdoc lintian bash-completion dpkg-dev file man-db
-  libelf-dev libdw-dev liblzma-dev libbz2-dev zlib1g-dev lcov"
+  libelf-dev libdw-dev liblzma-dev libbz2-dev zlib1g-dev lcov gtkwave sigrok-cli"
 missing=""
 for p in $pkgs; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

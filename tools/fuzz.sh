@@ -77,6 +77,8 @@ seed() {
       printf '\033[?1;2c' >"$dir/vt100" ;;
     io_definition)
       cp examples/iodemo.def examples/analog.def "$dir/" ;;
+    board_profile)
+      cp boards/*.board "$dir/" ;;
     spi_script)
       printf 'A1 $A2 0x03\n# answers\n' >"$dir/answers"
       # Of odd length: the chip listens as a slave, the script's master clocks it.

@@ -213,3 +213,58 @@ TEST(Hd44780, FourBitInterfaceAfterTheInitializingSequence) {
 
 }  // namespace
 }  // namespace korvu::devices
+
+namespace korvu::devices {
+namespace {
+
+// Where the cursor stands on the glass: the cell showing the address counter's DDRAM address,
+// moved by the display's shift; none while the counter is in CGRAM or off the glass.
+TEST(Hd44780, TheCursorsCell) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char, std::string>> steps;
+        bool on_glass;
+        int row, column;
+    };
+    const Case cases[] = {
+        {"after clear", {}, true, 0, 0},
+        {"the second line's start", {{'I', "C0"}}, true, 1, 0},
+        {"the first line's last cell", {{'I', "8F"}}, true, 0, 15},
+        {"beyond the 16 columns shown", {{'I', "90"}}, false, -1, -1},
+        {"the display shifted left once", {{'I', "85"}, {'I', "18"}}, true, 0, 4},
+        {"shifted so $27 shows first", {{'I', "A7"}, {'I', "1C"}}, true, 0, 0},
+        {"in CGRAM", {{'I', "48"}}, false, -1, -1},
+        {"one line: $40 is not shown", {{'I', "30"}, {'I', "C0"}}, false, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lcd lcd;
+        lcd.play(c.steps);
+        int row = -1, column = -1;
+        EXPECT_EQ(lcd.c.cursor_cell(row, column), c.on_glass);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(column, c.column);
+    }
+}
+
+// The blink's halves last 409.6 ms at 250 kHz, shorter at a faster oscillator, and count from
+// the power-on.
+TEST(Hd44780, TheBlinksHalves) {
+    struct Case {
+        double osc_khz;
+        int64_t powered, half_cycles;
+    };
+    const Case cases[] = {{250, 0, 819'200}, {270, 0, 758'518}, {250, 1'000, 819'200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.osc_khz);
+        Hd44780 lcd({16, 2}, kCyclesPerUs, c.osc_khz);
+        lcd.power_on(c.powered);
+        EXPECT_TRUE(lcd.blink_lit(c.powered));
+        EXPECT_TRUE(lcd.blink_lit(c.powered + c.half_cycles - 1));
+        EXPECT_FALSE(lcd.blink_lit(c.powered + c.half_cycles + 1));
+        EXPECT_TRUE(lcd.blink_lit(c.powered + 2 * c.half_cycles + 1));
+    }
+}
+
+}  // namespace
+}  // namespace korvu::devices

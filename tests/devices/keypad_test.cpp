@@ -71,6 +71,43 @@ TEST(Keypad, AScanningProgramReadsEachKeyInTurn) {
     }
 }
 
+// A key the user holds goes up at its own cycle while a stimulus plays on; a release already
+// due lets the key go at once, a second one for the same key stands in for the first, and a
+// reset forgets the user's (the stimulus starts again).
+TEST(Keypad, TheUsersReleasesBesideTheStimulus) {
+    Bench b(ExecMode::exact);
+    Keypad& keypad = b.attach("keypad4x4@pins:rows=PD2-PD5,cols=PE0-PE3");
+    b.code(0xE000, {0x20, 0xFE});  // bra *
+    keypad.schedule({{5'000, 1, true}, {20'000, 1, false}});
+    const auto run_to = [&b](int64_t cycle) { b.m.run(1'000'000, [&b, cycle](uint16_t) { return b.m.cycles >= cycle; }); };
+    keypad.press(7, true);
+    keypad.release_at(7, 10'000);
+    keypad.press(9, true);
+    keypad.release_at(9, 12'000);
+    keypad.release_at(9, 30'000);  // held longer
+    b.m.wiring_changed();
+    struct Want {
+        int64_t cycle;
+        uint32_t down;
+    };
+    const Want wants[] = {{4'990, 0x280}, {5'010, 0x282}, {10'010, 0x202}, {12'010, 0x202},
+                          {20'010, 0x200}, {30'010, 0x000}};
+    for (const Want& w : wants) {
+        run_to(w.cycle);
+        EXPECT_EQ(keypad.outputs(), w.down) << "at " << b.m.cycles;
+    }
+    keypad.press(3, true);
+    keypad.release_at(3, b.m.cycles - 1);  // passed already
+    EXPECT_EQ(keypad.outputs(), 0u);
+    keypad.press(4, true);
+    keypad.release_at(4, b.m.cycles + 1'000);
+    b.m.wiring_changed();
+    keypad.reset();
+    EXPECT_EQ(keypad.due(), 5'000);  // the stimulus's first event, counted from the reset
+    keypad.release_at(16, b.m.cycles + 10);  // a key the keypad has not
+    EXPECT_EQ(keypad.due(), 5'000);
+}
+
 // With pull-ups, a column joined to a low row reads low; a pressed button pulls its pin low.
 TEST(Keypad, PullUpsAndAButton) {
     Bench b(ExecMode::exact);

@@ -1,6 +1,9 @@
 // korvu itself in a real terminal, on the example program: load, step through its source
 // lines, run and stop, run to a breakpoint, leave and save, and leave the main menu after.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 
 #include "../tmux_harness.h"
 
@@ -64,6 +67,70 @@ TEST_F(KorvuE2e, StepRunBreakAndLeaveWithASave) {
     EXPECT_TRUE(tmux.quit_from_main_menu()) << tmux.pane();
     EXPECT_TRUE(tmux.wait_for("icanon echo")) << tmux.pane();
     EXPECT_TRUE(fs::exists(dir / "korvu.sav"));
+}
+
+// The example's counter `ticks` lies at $0000: watched by its label in the watch point editor,
+// shown in use at once, made a data breakpoint with Tab, it stops a run and goes into the file.
+TEST_F(KorvuE2e, TheCounterAtAddressZeroIsWatchedAndStopsARun) {
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Loading Program")) << tmux.pane();
+    tmux.keys("C-w");
+    ASSERT_TRUE(tmux.wait_for("Watch Points")) << tmux.pane();
+    tmux.keys("Down Down t");
+    ASSERT_TRUE(tmux.wait_for("Label > t")) << tmux.pane();
+    tmux.keys("icks Enter");
+    EXPECT_TRUE(tmux.wait_for("3) 0000         ")) << "in use before the cursor leaves it\n" << tmux.pane();
+    tmux.keys("Tab");
+    EXPECT_TRUE(tmux.wait_for("3) 0000 write ")) << tmux.pane();
+    tmux.keys("End");
+    ASSERT_TRUE(tmux.wait_gone("Watch Points")) << tmux.pane();
+    tmux.keys("w");
+    EXPECT_TRUE(tmux.wait_for("< Watch Points >")) << tmux.pane();
+    EXPECT_TRUE(tmux.wait_until([&] { return std::regex_search(tmux.pane(), std::regex("0000  [0-9A-F]{2}W")); }))
+        << tmux.pane();
+    tmux.keys("F4");
+    EXPECT_TRUE(tmux.wait_for("Data breakpoint: $0000 written (00)")) << tmux.pane();
+
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("to disk (Y/N/ESC)?")) << tmux.pane();
+    tmux.keys("y");
+    ASSERT_TRUE(tmux.wait_for("Filename:")) << tmux.pane();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("KORVU Main Menu")) << tmux.pane();
+    EXPECT_TRUE(tmux.quit_from_main_menu()) << tmux.pane();
+    std::ifstream in(dir / "korvu.sav");
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(saved.find("Watch -> 0000 0\nWatch -> 0000 0\nWatch -> 0000 1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nWatch stops\nStop -> 2 written 00\n"), std::string::npos) << saved;
+}
+
+// P in the source view: each line's E-cycles after a run to a breakpoint, in a column at the
+// window's right end; P again hides it.
+TEST_F(KorvuE2e, PShowsTheCyclesEachLineSpent) {
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Loading Program")) << tmux.pane();
+    tmux.keys("C-b");
+    ASSERT_TRUE(tmux.wait_for("Break Points")) << tmux.pane();
+    tmux.keys("E 0 2 3 End");
+    ASSERT_TRUE(tmux.wait_gone("Break Points")) << tmux.pane();
+    tmux.keys("p");
+    ASSERT_TRUE(tmux.wait_for("Cycles per line: counted from now, P hides them")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Cycles per line: counted from now")) << tmux.pane();
+    tmux.keys("F4");
+    ASSERT_TRUE(tmux.wait_for("Breakpoint set at next instruction (E023)")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Breakpoint set at next instruction")) << tmux.pane();
+    // bsr 6 cycles, main's ldaa 4, the jsr not yet run: each at the window's right end.
+    auto column = [&](const std::string& code, const std::string& cycles) {
+        return std::regex_search(tmux.pane(), std::regex(code + " +\u2502 +" + cycles + "  \u2551"));
+    };
+    EXPECT_TRUE(tmux.wait_until([&] { return column("bsr   program_table", "6"); })) << tmux.pane();
+    EXPECT_TRUE(column("main:   ldaa  toggles", "4")) << tmux.pane();
+    EXPECT_TRUE(column("jsr   delay", "-")) << tmux.pane();
+    tmux.keys("P");
+    EXPECT_TRUE(tmux.wait_gone("\u2502        6  \u2551")) << tmux.pane();
+    EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
 }
 
 // The terminal's cursor is shown where the address is typed, after the prompt's "> ", while the

@@ -1,8 +1,11 @@
 // The presenters: PNG files, sixel graphics and the terminal probe, the SDL2 window.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <SDL.h>
 #include <sixel.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cstdlib>
@@ -195,6 +198,19 @@ TEST(Sixel, ProbeOnSomethingThatIsNoTerminal) {
     close(fds[1]);
 }
 
+// The terminal's side of a pseudo-terminal: what a presenter writes, kept in `out` until it
+// leaves the alternate screen.
+std::thread terminal_output(int master, std::string& out) {
+    return std::thread([master, &out] {
+        char buf[65536];
+        while (out.find("\x1b[?1049l") == std::string::npos) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return;
+            out.append(buf, size_t(n));
+        }
+    });
+}
+
 // The presenter on a pseudo-terminal: the picture arrives as sixel graphics on the alternate
 // screen, keys typed come back one by one, and the terminal's modes are put back.
 TEST(Sixel, PresenterDrawsAndReadsKeysOnATerminal) {
@@ -204,14 +220,7 @@ TEST(Sixel, PresenterDrawsAndReadsKeysOnATerminal) {
     ASSERT_EQ(tcgetattr(slave, &before), 0);
     const Graphics g = sample();
     std::string out;
-    std::thread terminal([&] {
-        char buf[65536];
-        while (out.find("\x1b[?1049l") == std::string::npos) {
-            const ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) return;
-            out.append(buf, size_t(n));
-        }
-    });
+    std::thread terminal = terminal_output(master, out);
     {
         SixelPresenter presenter(slave, slave);
         struct termios raw;
@@ -245,6 +254,148 @@ TEST(Sixel, PresenterDrawsAndReadsKeysOnATerminal) {
     EXPECT_TRUE(std::equal(g.frame().pixels.begin(), g.frame().pixels.end(), pixels));
     free(pixels);
     free(palette);
+}
+
+TEST(Sixel, TerminalCellsMapToTheFramesPixels) {
+    struct Case {
+        int col, row, cell_w, cell_h, image_w, image_h;
+        Point frame;
+    };
+    const Case cases[] = {
+        {0, 0, 8, 16, 640, 480, {4, 8}},        // the middle of the top left cell
+        {79, 29, 8, 16, 640, 480, {636, 472}},  // the last cell of the picture
+        {32, 12, 5, 10, 320, 240, {324, 250}},  // a picture shrunk to half
+        {100, 0, 8, 16, 640, 480, {804, 8}},    // right of the picture: off the frame
+        {3, 3, 10, 20, 0, 0, {22400, 33600}},   // no picture yet: no division by 0
+    };
+    for (const Case& c : cases) {
+        const Point p = frame_point_of_cell(c.col, c.row, c.cell_w, c.cell_h, c.image_w, c.image_h);
+        EXPECT_EQ(p.x, c.frame.x) << c.col << "," << c.row;
+        EXPECT_EQ(p.y, c.frame.y) << c.col << "," << c.row;
+    }
+}
+
+// The mouse on a terminal: reports asked for only when the pointer is, decoded from xterm's SGR
+// form into the frame's pixels (the terminal's cells of 10 x 20 pixels here), between the keys
+// in the order they came; other sequences dropped, a lone Esc kept, and reports off at the end.
+TEST(Sixel, PresenterReadsTheMouseOnATerminal) {
+    int master = -1, slave = -1;
+    struct winsize ws{};
+    ws.ws_col = 100, ws.ws_row = 40, ws.ws_xpixel = 1000, ws.ws_ypixel = 800;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    std::string out;
+    std::thread terminal = terminal_output(master, out);
+    const auto type = [&](std::string_view bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    };
+    {
+        SixelPresenter presenter(slave, slave);
+        presenter.present(sample().frame());
+        type("\x1b[<0;5;5Ma");  // before the pointer is asked for: the report is dropped
+        EXPECT_TRUE(presenter.key_waiting(10000));
+        EXPECT_EQ(presenter.read_key(), 'a');
+        EXPECT_TRUE(presenter.enable_pointer());
+        // Column 21, row 11 (1-based): the middle of cell (20, 10) is pixel (205, 210).
+        type("\x1b[<0;21;11Mb\x1b[<32;31;11M\x1b[<0;31;12m\x1b[A\x1b[<2;5;5M\x1b[<64;5;5Mc");
+        struct Want {
+            int key;
+            PointerEvent e;
+        };
+        const Want wants[] = {
+            {kPointerInput, {PointerEvent::press, 205, 210}},
+            {'b', {}},
+            {kPointerInput, {PointerEvent::drag, 305, 210}},
+            {kPointerInput, {PointerEvent::release, 305, 230}},
+            {'c', {}},  // the arrow key, the right button and the wheel are none of the screen's
+        };
+        for (const Want& w : wants) {
+            ASSERT_TRUE(presenter.key_waiting(10000));
+            ASSERT_EQ(presenter.read_key(), w.key);
+            PointerEvent e;
+            if (w.key == kPointerInput) {
+                ASSERT_TRUE(presenter.read_pointer(e));
+                EXPECT_EQ(e, w.e);
+            }
+        }
+        type("\x1b");
+        EXPECT_EQ(presenter.read_key(), 27);
+        EXPECT_FALSE(presenter.key_waiting(0));
+        PointerEvent none;
+        EXPECT_FALSE(presenter.read_pointer(none));
+    }
+    terminal.join();
+    close(slave);
+    close(master);
+    const size_t on = out.find("\x1b[?1002h\x1b[?1006h"), off = out.find("\x1b[?1006l\x1b[?1002l");
+    ASSERT_NE(on, std::string::npos);
+    EXPECT_GT(off, on);
+    EXPECT_LT(off, out.find("\x1b[?1049l"));
+}
+
+// SDL's own events put in its queue: the left button's press, drags (the last of a run only)
+// and release in the window's pixels, in their order among the keys; nothing of the mouse
+// before the pointer is asked for.
+TEST(SdlWindow, ReportsTheLeftButtonOnceAsked) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string error;
+    auto window = SdlWindow::open("KORVU test", &error);
+    ASSERT_TRUE(window) << error;
+    const auto push_button = [](Uint32 type, Uint8 button, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = button;
+        e.button.x = x, e.button.y = y;
+        SDL_PushEvent(&e);
+    };
+    const auto push_motion = [](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x, e.motion.y = y;
+        SDL_PushEvent(&e);
+    };
+    const auto push_text = [](const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+        SDL_PushEvent(&e);
+    };
+    push_button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10);
+    push_text("a");
+    ASSERT_TRUE(window->key_waiting(0));
+    EXPECT_EQ(window->read_key(), 'a');
+    ASSERT_TRUE(window->enable_pointer());
+    push_motion(50, 50);  // no button down: no drag
+    push_button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 200);
+    push_motion(110, 200);
+    push_motion(120, 210);
+    push_text("b");
+    push_button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5);
+    push_button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 130, 210);
+    push_motion(140, 210);  // up again: no drag
+    struct Want {
+        int key;
+        PointerEvent e;
+    };
+    const Want wants[] = {
+        {kPointerInput, {PointerEvent::press, 100, 200}},
+        {kPointerInput, {PointerEvent::drag, 120, 210}},
+        {'b', {}},
+        {kPointerInput, {PointerEvent::release, 130, 210}},
+    };
+    for (const Want& w : wants) {
+        ASSERT_TRUE(window->key_waiting(0));
+        ASSERT_EQ(window->read_key(), w.key);
+        PointerEvent e;
+        if (w.key == kPointerInput) {
+            ASSERT_TRUE(window->read_pointer(e));
+            EXPECT_EQ(e, w.e);
+        }
+    }
+    EXPECT_FALSE(window->key_waiting(0));
+    PointerEvent none;
+    EXPECT_FALSE(window->read_pointer(none));
+    window.reset();
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST(SdlWindow, ShowsTheFrameWithoutADisplay) {

@@ -15,7 +15,7 @@ DESTDIR="$tmp/dest" "$cmake" --install "$build" --prefix /opt/korvu >"$tmp/insta
 prefix="$tmp/dest/opt/korvu"
 for f in share/korvu/korvu.hlp share/korvu/KORVU.CFG share/korvu/examples/hello.s19 \
     share/korvu/examples/hello.lst share/korvu/examples/demo.s19 share/korvu/editors/vscode/package.json \
-    share/man/man5/korvu.5.gz; do
+    share/man/man5/korvu.5.gz share/korvu/boards/evb.board share/korvu/boards/bare.board; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 for p in "$@"; do
@@ -35,6 +35,11 @@ done
 # The example and its listing (for the label) as installed.
 "$moved/bin/korvu-run" --until done --expect-sci 'Hello from the 68HC11\r\n' \
     "$moved/share/korvu/examples/hello.s19" >"$tmp/run.out" 2>&1 || { cat "$tmp/run.out"; fail "korvu-run: status $?"; }
+# The bundled boards, found from the program's own path.
+"$moved/bin/korvu-run" --board list >"$tmp/boards.out" 2>&1 || { cat "$tmp/boards.out"; fail "korvu-run --board list: status $?"; }
+grep -q '^evb  ' "$tmp/boards.out" || { cat "$tmp/boards.out"; fail "--board list lacks evb"; }
+"$moved/bin/korvu-run" --board bare --until done --expect-sci 'Hello from the 68HC11\r\n' \
+    "$moved/share/korvu/examples/hello.s19" >"$tmp/run.out" 2>&1 || { cat "$tmp/run.out"; fail "korvu-run --board bare: status $?"; }
 # A source assembled by the installed korvu-as, its listing's label a stop for korvu-run.
 printf '        ORG     $E000\nSTART   LDAA    #$2A\nDONE    BRA     DONE\n        ORG     $FFFE\n        FDB     START\n        END     START\n' >answer.asm
 "$moved/bin/korvu-as" -l answer.asm || fail "korvu-as: status $?"

@@ -24,7 +24,8 @@ done
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$tmp/files"
 for f in /usr/share/doc/korvu/copyright /usr/share/doc/korvu/changelog.gz /usr/share/korvu/korvu.hlp \
     /usr/share/korvu/KORVU.CFG /usr/share/korvu/examples/demo.s19 /usr/share/korvu/examples/demo.lst \
-    /usr/share/korvu/examples/demo.s /usr/share/korvu/editors/vscode/package.json /usr/share/man/man5/korvu.5.gz; do
+    /usr/share/korvu/examples/demo.s /usr/share/korvu/editors/vscode/package.json /usr/share/man/man5/korvu.5.gz \
+    /usr/share/korvu/boards/evb.board /usr/share/korvu/boards/cme11.board; do
     grep -qx "$f" "$tmp/files" || fail "$f not in the package"
 done
 for p in "$@"; do

@@ -45,6 +45,26 @@ TEST(IoDefinition, ReadsTheDevicesOfEveryKind) {
     EXPECT_EQ(d[0].bit, 7);
 }
 
+// The devices that show a part: the part's name, and a keypad's labels as written.
+TEST(IoDefinition, ReadsThePartsDevices) {
+    std::vector<IoDevice> d;
+    std::string error;
+    ASSERT_TRUE(parse_io_definition("device=lcd,position=(40,380),part=lcd20x4,title=\"Display\";\n"
+                                    "device=KEYPAD,position=(460,300),part=keypad4x3,labels=\"123456789*0#\";\n"
+                                    "device=Button,part=button,position=(5,6);",
+                                    d, error))
+        << error;
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].kind, IoDevice::lcd);
+    EXPECT_EQ(d[0].part, "lcd20x4");
+    EXPECT_EQ(d[0].title, "Display");
+    EXPECT_EQ(d[1].kind, IoDevice::keypad);
+    EXPECT_EQ(d[1].labels, "123456789*0#");
+    EXPECT_EQ(d[2].kind, IoDevice::button);
+    EXPECT_EQ(d[2].part, "button");
+    EXPECT_EQ(d[2].labels, "");
+}
+
 // A control byte where a separator or a name belongs is shown as \xHH, never cutting the message.
 TEST(IoDefinition, ControlBytesInAMessageAreEscapes) {
     using namespace std::string_literals;
@@ -103,10 +123,35 @@ TEST(IoDefinition, FaultsSayWhereAndWhy) {
         {"device=SWITCH,position=(1,1),port=$1008,bit=6;",
          "line 1, column 1: a SWITCH drives an input pin of PORTA, PORTC, PORTD or PORTE; $1008 bit 6 is none"},
         {"device=LED,position=(1,1),port=$1000;\n;", "line 2, column 1: expected a field name, found \";\""},
-        {"device=SSEG,position=(1,1),part=hc595;", "line 1, column 1: only an LED takes part="},
+        {"device=SSEG,position=(1,1),part=hc595;", "line 1, column 1: only an LED, an LCD, a KEYPAD or a BUTTON takes part="},
         {"device=LED,position=(1,1),part=hc595,port=$1000;", "line 1, column 1: an LED shows a port or a part, not both"},
         {"device=LED,position=(1,1),part=;", "line 1, column 32: part is the name of a part, such as hc595"},
         {"device=LED,position=(1,1),bit=2;", "line 1, column 1: the device has no port"},
+        {"device=LCD,position=(1,1);", "line 1, column 1: the device has no part"},
+        {"device=LCD,position=(1,1),part=lcd16x2,port=$C000;",
+         "line 1, column 1: device=LCD takes part=, position=, title=, not PORT"},
+        {"device=BUTTON,position=(1,1),part=button,bit=0;",
+         "line 1, column 1: device=BUTTON takes part=, position=, title=, not BIT"},
+        {"device=KEYPAD,position=(1,1),part=keypad4x4,pin=PE0;",
+         "line 1, column 1: device=KEYPAD takes part=, position=, title= and labels=, not PIN"},
+        {"device=LCD,position=(1,1),part=lcd16x2,labels=\"12\";", "line 1, column 1: only a KEYPAD takes labels="},
+        {"device=KEYPAD,position=(1,1),part=keypad1x2,labels=12;",
+         "line 1, column 52: labels are written in double quotes"},
+        {"device=KEYPAD,position=(1,1),part=keypad1x2,labels=\"12;",
+         "line 1, column 52: the labels' closing quote is missing"},
+        {"device=KEYPAD,position=(1,1),part=keypad1x2,labels=\"\";",
+         "line 1, column 52: labels are 1 to 16 characters, one a key"},
+        {"device=KEYPAD,position=(1,1),part=keypad4x4,labels=\"0123456789ABCDEFG\";",
+         "line 1, column 52: labels are 1 to 16 characters, one a key"},
+        // The screen's own keys, and two keys that one key would press.
+        {"device=KEYPAD,position=(1,1),part=keypad1x2,labels=\"1r\";",
+         "line 1, column 52: label 'r' is not a key a keypad can take (not a blank, R, +, - nor =)"},
+        {"device=KEYPAD,position=(1,1),part=keypad1x2,labels=\"1 \";",
+         "line 1, column 52: label ' ' is not a key a keypad can take (not a blank, R, +, - nor =)"},
+        {"device=KEYPAD,position=(1,1),part=keypad1x2,labels=\"+1\";",
+         "line 1, column 52: label '+' is not a key a keypad can take (not a blank, R, +, - nor =)"},
+        {"device=KEYPAD,position=(1,1),part=keypad1x3,labels=\"aBA\";",
+         "line 1, column 52: label 'A' is given twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -13,18 +13,14 @@
 #include "instruments/analog_plot.h"
 #include "instruments/io_screen.h"
 #include "loader/srecord.h"
+#include "tests/example_text.h"
 #include "tests/graphics/png_golden.h"
 #include "tests/recording_host.h"
 
 namespace korvu::instruments {
 namespace {
 
-std::string example(const std::string& name) {
-    std::ifstream in(std::string(KORVU_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::example;
 
 // examples/analog.s19 from its reset vector, the stimulus playing, up to `cycles`.
 class AnalogExample : public ::testing::Test {
@@ -52,11 +48,33 @@ protected:
     Machine m{host};
 };
 
-TEST(PlotSpan, HoldsTheCyclesInAFewSteps) {
-    struct Case { int64_t cycles, span; };
-    const Case cases[] = {{0, 50}, {50, 50}, {51, 100}, {100, 100}, {101, 150}, {110000, 150000},
-                          {800001, 1000000}, {int64_t(1) << 40, 1500000000000}};
-    for (const Case& c : cases) EXPECT_EQ(plot_span(c.cycles), c.span) << c.cycles;
+TEST(PlotTime, HoldsTheRunInAFewStepsOfTime) {
+    struct Case {
+        int64_t cycles;
+        float mhz;
+        double span_cycles;
+        const char* unit;
+        std::array<const char*, 5> labels;
+    };
+    const Case cases[] = {
+        {0, 2.0f, 60, "\xE6s", {"6", "12", "18", "24", "30"}},  // 50 cycles at the least: 25 µs
+        {60, 2.0f, 60, "\xE6s", {"6", "12", "18", "24", "30"}},
+        {61, 2.0f, 80, "\xE6s", {"8", "16", "24", "32", "40"}},
+        {1999, 2.0f, 2000, "ms", {"0.2", "0.4", "0.6", "0.8", "1"}},  // 1000 µs is 1 ms
+        {2001, 2.0f, 3000, "ms", {"0.3", "0.6", "0.9", "1.2", "1.5"}},
+        {110000, 2.0f, 120000, "ms", {"12", "24", "36", "48", "60"}},
+        {2000000, 8.0f, 2400000, "ms", {"60", "120", "180", "240", "300"}},  // the session's clock
+        {1200000000, 2.0f, 1200000000, "s", {"120", "240", "360", "480", "600"}},
+        {int64_t(1) << 40, 2.0f, 1.2e12, "s", {"120000", "240000", "360000", "480000", "600000"}},
+        {110000, 0.0f, 120000, "ms", {"12", "24", "36", "48", "60"}},  // no clock: 2 MHz
+    };
+    for (const Case& c : cases) {
+        const PlotTime t = plot_time(c.cycles, c.mhz);
+        EXPECT_DOUBLE_EQ(t.span_cycles, c.span_cycles) << c.cycles;
+        EXPECT_STREQ(t.unit, c.unit) << c.cycles;
+        for (int n = 0; n < 5; ++n) EXPECT_EQ(t.labels[size_t(n)], c.labels[size_t(n)]) << c.cycles << " " << n;
+        EXPECT_GE(t.span_cycles, double(c.cycles)) << c.cycles;
+    }
 }
 
 TEST_F(AnalogExample, ThePlotShowsEachChannelUpToNow) {

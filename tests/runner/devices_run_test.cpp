@@ -60,7 +60,6 @@ TEST_F(DevicesRun, ADeviceThatCannotBeAttachedIsRefused) {
         std::string error;
     };
     const Row rows[] = {
-        {{"--device", "hc595@spi:latch=PA4"}, 2, "korvu-run: --device needs --exact: the SPI exists in exact mode\n"},
         {{"--exact", "--device", "hc595"}, 2, "korvu-run: bad value for --device: hc595\n"},
         {{"--exact", "--device", "hc595@spi"}, 2, "korvu-run: --device hc595@spi: hc595 needs latch=\n"},
         {{"--exact", "--device", "lcd@spi"}, 2, "korvu-run: --device lcd@spi: no device \"lcd\"\n"},

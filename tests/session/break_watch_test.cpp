@@ -483,7 +483,35 @@ TEST_F(BreakWatchTest, WatchEditorScreenWhileTyping) {
     EXPECT_EQ(at(6, 26, 14), "1) C000       ");
     EXPECT_EQ(at(7, 26, 14), "2) 0000 Unused");
     EXPECT_EQ(at(16, 25, 15), "11) 1000       ");
-    EXPECT_EQ(at(6, 43, 15), "15) E000 Unused");  // typed, not yet stored
+    EXPECT_EQ(at(6, 43, 15), "15) E000       ");  // in use from the first digit typed
+}
+
+TEST_F(BreakWatchTest, WatchEditorSaysASlotIsUsedAsSoonAsItIsTyped) {
+    // Each state is read while the cursor is still on the slot.
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;
+        const char* line;  // slot 2's line, from its digits
+    };
+    const uint16_t D = key::down;
+    auto c = [](char ch) { return of_char(uint8_t(ch)); };
+    const Case cases[] = {
+        {"a free slot before any digit", {D}, "0000 Unused"},
+        {"after its first digit", {D, c('0')}, "0000       "},
+        {"after an address asked for with Ins", {D, key::ins}, "0040       "},
+        {"after Delete", {D, c('1'), key::del}, "0000 Unused"},
+    };
+    for (const Case& k : cases) {
+        s->points.w_used = {};
+        s->points.watchpoints = {};
+        for (uint16_t code : k.keys) be.push_key(code);
+        if (k.keys.back() == key::ins) {
+            be.push_text("$40");
+            be.push_key(key::enter);
+        }
+        EXPECT_THROW(s->watchpts(), platform::ScriptExhausted) << k.what;
+        EXPECT_EQ(at(7, 29, 11), k.line) << k.what;
+    }
 }
 
 TEST_F(BreakWatchTest, WatchEditorMovesDownTheFirstColumnIntoTheSecond) {
@@ -522,7 +550,8 @@ TEST_F(BreakWatchTest, WatchEditorKeys) {
     const Case cases[] = {
         {"typing into a free slot uses it", {D, c('c'), c('1'), c('0'), c('0')}, 1, 0xC100, 1, 0},
         {"typing 0000 over a used slot keeps it used", {c('0'), c('0'), c('0'), c('0')}, 0, 0x0000, 1, 0},
-        {"typing 0000 into a free slot leaves it free", {D, c('0'), c('0'), c('0'), c('0')}, 1, 0x0000, 0, 0},
+        {"typing 0000 into a free slot uses it: $0000 is an address", {D, c('0'), c('0'), c('0'), c('0')}, 1, 0x0000, 1, 0},
+        {"one digit into a free slot uses it, from the digits shown", {D, D, c('5')}, 2, 0x5444, 1, 0},
         {"Delete frees the slot", {DEL}, 0, 0x0000, 0, 0},
         {"Delete then digits start from 0000", {DEL, c('b'), c('6')}, 0, 0xB600, 1, 0},
         {"moving over a free slot with an old address leaves it free", {D, D, U, U}, 2, 0x4444, 0, 0},

@@ -105,6 +105,56 @@ TEST_F(DataBreakpointTest, TheEditorSetsAConditionWithTab) {
     EXPECT_EQ(be.bells, bells + 1);
 }
 
+TEST_F(DataBreakpointTest, TheCounterAtAddressZeroIsWatchedStopsARunAndIsKeptInTheSessionFile) {
+    // The example's `ticks` lies at $0000: slot 3 takes it by its label, Tab makes it a write.
+    be.push_key(key::down);
+    be.push_key(key::down);
+    be.push_text("ticks");
+    be.push_key(key::enter);
+    be.push_key(key::tab);
+    be.push_key(key::end);
+    s->command(key::ctrl('W'));
+    EXPECT_EQ(s->points.w_used[2], 1);
+    EXPECT_EQ(s->points.watchpoints[2], 0x0000);
+    EXPECT_EQ(s->points.w_break[2], DataCondition::written);
+    s->command(key::of_char('W'));
+    EXPECT_NE(row_text(7).find("0000  41W"), std::string::npos) << row_text(7);
+    s->command(key::f(4));
+    EXPECT_TRUE(said("Data breakpoint: $0000 written (00)"));
+    EXPECT_EQ(m.pc, 0xE00D) << "stopped after CLR ticks";
+
+    be.push_key(key::of_char('y'));
+    be.push_text("zero");
+    be.push_key(key::enter);
+    ASSERT_EQ(s->save_setup(), 0);
+    const std::string saved = read_file("zero.sav");
+    EXPECT_NE(saved.find("Watch -> 0000 0\nWatch -> 0000 0\nWatch -> 0000 1\nWatch -> 0000 0\n"), std::string::npos);
+    EXPECT_NE(saved.find("\nWatch stops\nStop -> 2 written 00\n"), std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::string file;
+        uint16_t used;
+        DataCondition condition;
+    };
+    std::string old = saved.substr(0, saved.find("\nWatch stops"));
+    old.replace(old.find("Watch -> 0000 1"), 15, "Watch -> 0000 0");
+    const Case cases[] = {
+        {"the file saved", saved, 1, DataCondition::written},
+        {"a file of an earlier version: 0000 is an empty slot", old, 0, DataCondition::none},
+    };
+    for (const Case& c : cases) {
+        s->points.w_used.fill(1);
+        s->points.w_break.fill(DataCondition::changed);
+        write_file("back.sav", c.file);
+        ASSERT_TRUE(s->read_setup("back.sav")) << c.what;
+        EXPECT_EQ(s->points.w_used[2], c.used) << c.what;
+        EXPECT_EQ(s->points.w_break[2], c.condition) << c.what;
+        EXPECT_EQ(s->points.w_used[3], 0) << c.what;
+        EXPECT_EQ(m.watchpoints[2], c.used ? 0 : -1) << c.what;
+    }
+}
+
 TEST(DataBreakpointFile, ConditionsAreSavedAfterTheImagesAndOldFilesReadWithout) {
     SessionState st;
     st.base_name = "demo";

@@ -66,7 +66,7 @@ check "" korvu-run --start ''
 check "" korvu-run --set ''
 check "" korvu-trace --steps ''
 check "" korvu -b ''
-check "--help --logo-png --map --mode --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -? -
+check "--help --logo-png --map --mode --speed --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -? -
 check "" korvu-dap --port ''
 # Options, from each program's own --help.
 check "--start --steps --stimulus" korvu-run --st
@@ -74,7 +74,7 @@ check "--sci-in --sci-out --sci-script" korvu-run --sci
 check "--dump" korvu-trace --du
 check "--help --port --stdio --version" korvu-dap -
 check "--fast --help --png --version" iodemo ''
-check "--help --logo-png --map --mode --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -a -
+check "--help --logo-png --map --mode --speed --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -a -
 check "bootstrap" korvu-run --mode b
 check "--version" korvu --v
 [ $status = 0 ] && echo "completion: ok"

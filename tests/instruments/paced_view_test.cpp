@@ -139,12 +139,12 @@ TEST_F(PacedView, AtSpeedOneTheLedBlinksOnceASecondOfTheWallClock) {
     show(clock, 1.0, 3300);
     const std::vector<int64_t> on = lit();
     ASSERT_EQ(on.size(), 3u) << "frames: " << frames.size();
-    // The first comes on after half a second, the next a second apart each; a frame's time is
-    // at most one frame late.
-    EXPECT_GE(on[0] - start, 500);
+    // The first comes on after half a second, the next a second apart each; a frame shows the
+    // run at most a slice ahead (it waits after its slice) and at most one frame late.
+    EXPECT_GE(on[0] - start, 500 - platform::Pacer::slice_ms - 1);
     EXPECT_LT(on[0] - start, 500 + 600);
     for (std::size_t i = 1; i < on.size(); ++i) {
-        EXPECT_GE(on[i] - on[i - 1], 1000 - frame_ms);
+        EXPECT_GE(on[i] - on[i - 1], 1000 - frame_ms - platform::Pacer::slice_ms - 1);
         EXPECT_LT(on[i] - on[i - 1], 1000 + 600);
     }
     EXPECT_LE(p->presented, 3300 / frame_ms + 2);

@@ -105,7 +105,7 @@ TEST(CmdLine, UsageEndsWithStatus0) {
     EXPECT_NE(usage.find("\t-g\t\tdisables sixel graphics (the logo is shown in text)\n"), std::string::npos);
     EXPECT_EQ(usage.find("EGA"), std::string::npos);
     EXPECT_TRUE(usage.ends_with("\n\t-?, ?, --help\tdisplays this help screen\n\t--version\tdisplays the version of KORVU\n"));
-    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 18);
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 19);
     EXPECT_NE(usage.find("\t--logo-png <file>\twrites the logo as a 640 x 480 PNG"), std::string::npos);
     EXPECT_NE(usage.find("\t-x\t\tchip-exact mode"), std::string::npos);
 }

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "assembler/source_assembler.h"
+#include "assembler/source_listing.h"
 #include "tests/devices/asm11_dialect.h"
 #include "tests/graphics/png_golden.h"
+#include "tests/loader/s19_image.h"
 #include "tests/runner/run_fixture.h"
 
 namespace korvu::test {
@@ -59,6 +62,11 @@ TEST_F(DevicePrograms, AKeypadScanningProgramReadsEachKeyOfAStimulusInOrder) {
     EXPECT_EQ(device(j, "lcd20x4")["lines"],
               nlohmann::json::array({"16A0D#88            ", std::string(20, ' '), std::string(20, ' '), std::string(20, ' ')}));
     EXPECT_EQ(device(j, "keypad4x4")["outputs"], "00");  // every key let go again
+    // The controller takes three of LCDSET's instructions not: its first, $3C, comes within the
+    // display's 10 ms from power-on (the board and the program start together here), and $14
+    // (shift right) and $02 (home) within the 37 us of the $06 before them, sent with no delay
+    // and no look at the busy flag.
+    EXPECT_EQ(device(j, "lcd20x4")["ignored"], 3);
     // '*' was read after its press at 2 300 000, not before.
     EXPECT_GT(j["cycles"].get<int64_t>(), 2'300'000);
     // The glass shows the row with the blinking block cursor after it (display control $0F),
@@ -81,6 +89,8 @@ TEST_F(DevicePrograms, AnLcdOnPortPinsShowsTheAnalogChannels) {
     // A step is 5 V / 256, a code's transitions half a step from it: 3.0 V is code 154.
     const nlohmann::json lcd = device(j, "lcd16x2");
     EXPECT_EQ(lcd["lines"], nlohmann::json::array({"255 128 255 051 ", "026 000 000 154 "}));
+    // The $80 after each home comes within home's 1.52 ms: lost, the home has put the address at 0.
+    EXPECT_GT(lcd["ignored"].get<int>(), 0);
 }
 
 // qslnet_addac_max512 on a bare chip (the program's BOTBoard has nothing else): each pass converts PE0, shows the code on the PORTC LEDs and
@@ -90,6 +100,7 @@ TEST_F(DevicePrograms, AnSpiDacFollowsTheAnalogInput) {
     const std::string program = rewritten("qslnet_addac_max512", "addac.asm", true, "addac");
     const nlohmann::json j = report({program, "--board", "bare", "--start", "B600", "--device", "max512@spi:cs=PD5", "--stimulus",
                                      file("ramp.stim", "0 PE0 1.0\n200000 PE0 4.0\n"), "--cycles", "400000",
+                                     "--io-screen", (mains / "addac.def").string(), "--io-png", file("io.png"),
                                      "--sci-out", file("sci.out")},
                                     0);
     const nlohmann::json dac = device(j, "max512");
@@ -100,6 +111,8 @@ TEST_F(DevicePrograms, AnSpiDacFollowsTheAnalogInput) {
     ASSERT_GE(j["spi"].size(), 2u);
     EXPECT_EQ(j["spi"][0]["mosi"], "31");
     EXPECT_EQ(j["spi"][1]["mosi"], "33");
+    // PE0's slider at 4.00 V, the LEDs of $CD, DAC A's gauge at 4 V of its 5, B and C at 0.
+    graphics::test::expect_png_file_golden("devprog_addac", (dir_ / "io.png").string());
 }
 
 // microbotica_spi_master on the CT6811-style board, as published (S-records loaded through the
@@ -136,17 +149,17 @@ TEST_F(DevicePrograms, AnSpiMasterAndItsSlaveCarryTheSerialText) {
 }
 
 // schaefer_spi2lcd_595, the module as first published (its framework include stood in for, see
-// programs/spi2lcd_framework.inc), on an expanded-mode board with memory at $7000: the SPI
-// (SPCR $58) shifts each nibble into a 74HC595 latched by PA4, whose QA-QD drive the LCD's
-// DB4-DB7, QE its RS and QF its E. The module's test prints its four lines on a 20x4 LCD.
+// programs/spi2lcd_framework.inc), on its board (programs/spi2lcd.board: expanded mode with
+// memory at $7000): the SPI (SPCR $58) shifts each nibble into a 74HC595 latched by PA4, whose
+// QA-QD drive the LCD's DB4-DB7, QE its RS and QF its E. The module's test prints its four
+// lines on a 20x4 LCD.
 TEST_F(DevicePrograms, AShiftRegisterDrivesAFourBitLcd) {
     const std::string folder = "schaefer_spi2lcd_595/original_133d2113f3cbec47d8819c86997ba90c2395ad20";
     rewritten(folder, "spi2lcd.asm", false, "s2l");
     file("811e2.inc", slurp(mains / "spi2lcd_framework.inc"));
     const std::string program = copied(mains / "spi2lcd_main.asm");
-    const nlohmann::json j = report({program, "--exact", "--mode", "expanded", "--map", "7000-7FFF=ram", "--start",
-                                     "7F00", "--device", "hc595@spi:latch=PA4", "--device",
-                                     "lcd20x4@hc595:RS=QE,E=QF,D=QA-QD", "--until", "done", "--io-screen",
+    const nlohmann::json j = report({program, "--board", (mains / "spi2lcd.board").string(), "--start", "7F00",
+                                     "--until", "done", "--io-screen",
                                      (mains / "spi2lcd.def").string(), "--io-png", file("io.png"), "--sci-out",
                                      file("sci.out")},
                                     0);
@@ -189,6 +202,21 @@ TEST_F(DevicePrograms, AKeypadOnAnExternalPortUnderBuffalo) {
         printed += sci[at + prompt.size()];
     ASSERT_GE(printed.size(), 16u) << sci;
     EXPECT_EQ(printed.substr(0, 16), "048C159D26AE37BF");
+}
+
+// The two published sources (AS11 syntax: LDA/STA spellings, "BRCLR SPSR,X $80 WaitFlag" with
+// blanks between its operands) assemble under korvu-as to the S-records published with them.
+TEST_F(DevicePrograms, TheSpiMasterAndSlaveSourcesAssembleToTheirPublishedSRecords) {
+    for (const char* name : {"maestro", "esclavo"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = others / "microbotica_spi_master";
+        const assembler::SourceResult r = assembler::assemble_file((folder / (std::string(name) + ".asm")).string());
+        ASSERT_TRUE(r.ok()) << (r.diagnostics.empty() ? "" : r.diagnostics[0].format());
+        const std::string ours = file(std::string(name) + ".s19", assembler::srecords(r.image, r.start.value_or(0)));
+        const S19Image made(ours, 0), published((folder / (std::string(name) + ".s19")).string(), 0);
+        EXPECT_EQ(made.loaded, published.loaded);
+        EXPECT_EQ(made.mem, published.mem);
+    }
 }
 
 // The KEY lines of a stimulus need a keypad with that key.

@@ -27,6 +27,10 @@ const char* const usage_text =
     "                      (default limit: 20000000 cycles)\n"
     "  --sci-in FILE       bytes for the serial receiver, at its baud rate ('-': standard input)\n"
     "  --sci-out FILE      where the serial output goes (default: standard output)\n"
+    "  --sci-pty           the serial line on a pseudo-terminal (its name on standard error),\n"
+    "                      raw, the run paced to the baud rate (--speed 1); without --cycles or\n"
+    "                      --steps it ends when the host closes the terminal, or at a signal\n"
+    "  --sci-pty-link PATH also a symbolic link PATH to it (replaces only such a link)\n"
     "  --sci-script FILE   a chat script for the serial line: send TEXT, expect [CYCLES] TEXT,\n"
     "                      wait CYCLES, # comment; without a stop its end ends the run\n"
     "  --expect REG=HEX    register at the stop\n"
@@ -151,7 +155,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     Given given;
     static const char* const with_value[] = {
         "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock", "--speed",      "--until", "--steps",
-        "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
+        "--cycles", "--sci-in", "--sci-pty-link", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
         "--coverage", "--profile", "--profile-json", "--vcd", "--vcd-mem",
         "--irq-at", "--xirq-at", "--board", "--mode", "--map",
         "--analog", "--pin", "--stimulus", "--plot-png", "--io-screen", "--io-png", "--device"};
@@ -167,6 +171,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         }
         if (arg == "--exact") {
             o.exact = true;
+            continue;
+        }
+        if (arg == "--sci-pty") {
+            o.sci_pty = true;
             continue;
         }
         if (arg.empty() || arg[0] != '-' || arg == "--" || arg == "-") {
@@ -265,6 +273,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         } else if (name == "--sci-in") {
             ok = !value.empty();
             o.sci_in = value;
+        } else if (name == "--sci-pty-link") {
+            ok = !value.empty();
+            o.sci_pty_link = value;
+            o.sci_pty = true;
         } else if (name == "--sci-script") {
             ok = !value.empty();
             o.sci_script = value;
@@ -350,6 +362,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     }
     if (o.io_screen.empty() != o.io_png.empty()) {
         error = "--io-screen and --io-png go together";
+        return false;
+    }
+    if (o.sci_pty && (!o.sci_script.empty() || !o.sci_in.empty())) {
+        error = "--sci-pty and --sci-in or --sci-script all feed the serial receiver: give one";
         return false;
     }
     if (!o.sci_script.empty() && !o.sci_in.empty()) {

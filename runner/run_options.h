@@ -36,6 +36,8 @@ struct Options {
     std::string sci_in;              // empty: nothing comes in; "-": standard input
     std::string sci_out;             // empty: standard output
     std::string sci_script;          // a chat script for the serial line (runner/sci_script.h)
+    bool sci_pty = false;            // --sci-pty: the serial line on a pseudo-terminal
+    std::string sci_pty_link;        // --sci-pty-link PATH: a link to it
     std::vector<cli::RegValue> expect;
     std::vector<Bytes> expect_mem;
     std::optional<std::string> expect_sci;  // the text, or "@FILE"

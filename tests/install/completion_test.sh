@@ -70,7 +70,7 @@ check "--help --logo-png --map --mode --speed --version -? -a -b -c -e -g -i -l 
 check "" korvu-dap --port ''
 # Options, from each program's own --help.
 check "--start --steps --stimulus" korvu-run --st
-check "--sci-in --sci-out --sci-script" korvu-run --sci
+check "--sci-in --sci-out --sci-pty --sci-pty-link --sci-script" korvu-run --sci
 check "--dump" korvu-trace --du
 check "--help --port --stdio --version" korvu-dap -
 check "--fast --help --png --version" iodemo ''

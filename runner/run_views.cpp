@@ -5,6 +5,7 @@
 #include <map>
 
 #include "cpu/format.h"
+#include "debug/line_figures.h"
 #include "runner/report.h"
 
 namespace korvu::run {
@@ -45,14 +46,12 @@ Lines lines_of(Machine& m, const debug::Program& p, const debug::RunRecord& r) {
         std::map<int, LineView> by_line;
         for (const auto& [line, address] : p.code_lines()) by_line[line] = {line, address, std::string(p.source_line(line))};
         // Every address of a line counts for it (a line may hold more than one instruction).
-        for (uint32_t a = 0; a <= 0xFFFF; ++a) {
-            const debug::AddressRecord& rec = r.at(uint16_t(a));
-            if (rec.count == 0) continue;
-            auto it = by_line.find(p.line_of(uint16_t(a)));
+        for (const auto& [line, f] : debug::figures_by_line(r, [&p](uint16_t a) { return p.line_of(a); })) {
+            auto it = by_line.find(line);
             if (it == by_line.end()) continue;
-            it->second.count = std::max(it->second.count, rec.count);
-            it->second.self += rec.self;
-            it->second.total += rec.total;
+            it->second.count = f.count;
+            it->second.self = f.self;
+            it->second.total = f.total;
         }
         for (auto& [line, view] : by_line) out.lines.push_back(std::move(view));
         return out;

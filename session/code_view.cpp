@@ -1,5 +1,6 @@
 // The code window's two views: the trace of executed steps (the default) and the source view
 // around the next instruction, with the breakpoint key that serves both.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -33,8 +34,9 @@ void Session::draw_source_view() {
     if (!source_view_on || !wm.is_open(wm.code) || !m.allocated()) return;
     const ui::Win& w = wm._screen[std::size_t(wm.code)];
     const int rows = w.bottom - w.top - 1;
-    const std::size_t width = std::size_t(w.right - w.left - 1);
-    const auto shown = source_view.rows(m, points.breakpoints, rows);
+    // The window cuts its lines four columns before its right margin.
+    const std::size_t width = std::size_t(std::clamp(std::min(w.right - w.left - 1, wm.right_margin - 5), 0, 80));
+    const auto shown = source_view.rows(m, points.breakpoints, rows, line_cycles.get());
     // Drawn over the trace, which the window manager keeps for when the view is left.
     const bool was = wm.restoring;
     wm.restoring = true;
@@ -43,7 +45,8 @@ void Session::draw_source_view() {
         const bool have = std::size_t(r) < shown.size();
         wm.color_window(wm.code, have && shown[std::size_t(r)].marked ? scr.colors.hi_lite : scr.colors.char_colors);
         wm.locate_window(wm.code, r + 1, 1);
-        wm.print_window(wm.code, have ? SourceView::line(shown[std::size_t(r)], width) : std::string(width, ' '));
+        wm.print_window(wm.code, have ? SourceView::line(shown[std::size_t(r)], width, line_cycles != nullptr)
+                                      : std::string(width, ' '));
     }
     wm.color_window(wm.code, colour);
     wm.restoring = was;

@@ -237,7 +237,8 @@ int Session::adjust_code_window(int kind) {
             wm.right_margin = 56;
         }
         break;
-    case kRelayout: break;
+    case kRelayout:
+    case 3: break;  // the serial window: laid out below, over the global data window if open
     default:
         if (wm.is_open(scr.global)) {
             wm.close_window(scr.global);

@@ -46,6 +46,7 @@ constexpr CharKey kCharKeys[] = {
     {'I', C::sim_interrupt},
     {'L', C::reload},
     {'M', C::memmap},
+    {'P', C::cycle_column},
     {'R', C::display},
     {'T', C::trace_mode},
     {'W', C::watchpoint_display},

@@ -346,6 +346,7 @@ bool Session::run_command(ui::Command c) {
     case C::skip: skip(); break;
     case C::step_back: step_back(); break;
     case C::source_view: toggle_source_view(); break;
+    case C::cycle_column: toggle_cycle_column(); break;
     case C::label_list: show_labels(); break;
     case C::toggle_breakpoint: toggle_breakpoint(); break;
     case C::run_back: run_back(); break;

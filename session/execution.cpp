@@ -287,6 +287,7 @@ void Session::reset() {
     if (ch == 13) {
         m.reset(convert(start_add_text));  // cycles 0, pc and qq, EEPROM times, power-on state
         clear_timing_marks();              // timing cannot start before cycle 0
+        restart_cycle_column();
         show_reset();
         display_upd();
         watch_upd();  // watched registers show their reset values

@@ -171,6 +171,7 @@ bool Session::load_with_start(const std::string& file, const std::function<void(
 void Session::start_afresh(bool same_program) {
     m.set_cycles(0);
     clear_timing_marks();
+    restart_cycle_column();
     // Another program's addresses mean nothing here; the same program's still do.
     if (!same_program) {
         points.breakpoints.fill(0);

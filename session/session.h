@@ -172,6 +172,12 @@ public:
     void draw_source_view();      // when it is on: drawn again for pc, the breakpoints, the mark
     // Up, Down, PgUp, PgDn, Home move its marked line while it is on; false for other keys.
     bool source_view_key(uint16_t key);
+    // --- the source view's cycle column (cycle_column.cpp) --------------------------------
+    // While the column is shown every step is recorded (as korvu-run --profile records a run),
+    // and each line with code says the E-cycles it spent; hidden, nothing is recorded.
+    std::unique_ptr<debug::RunRecord> line_cycles;
+    void toggle_cycle_column();   // P: shows the column (and the source view) or hides it
+    void restart_cycle_column();  // a reset or another program: the figures count from 0 again
     // F9: a breakpoint on the source view's marked line, or at pc in the trace; again removes it.
     void toggle_breakpoint();
     void toggle_breakpoint_at(uint16_t at);

@@ -1,10 +1,13 @@
 #include "session/source_view.h"
 
 #include <algorithm>
+#include <map>
 
 #include "cpu/format.h"
 #include "cpu/machine.h"
+#include "debug/line_figures.h"
 #include "platform/keys.h"
+#include "ui/sim_screen.h"
 
 namespace korvu {
 
@@ -121,7 +124,8 @@ SourceView::Row SourceView::row_at(Machine& m, const Place& p) const {
     return r;
 }
 
-std::vector<SourceView::Row> SourceView::rows(Machine& m, const std::array<uint16_t, 11>& breakpoints, int count) {
+std::vector<SourceView::Row> SourceView::rows(Machine& m, const std::array<uint16_t, 11>& breakpoints, int count,
+                                              const debug::RunRecord* record) {
     if (!followed_pc_ || *followed_pc_ != m.pc) follow(m);
     // The marked line stays in sight.
     auto order = [](const Place& p) { return p.listing ? p.line : p.address; };
@@ -137,11 +141,22 @@ std::vector<SourceView::Row> SourceView::rows(Machine& m, const std::array<uint1
         if (end == mark_ || order(end) >= order(mark_)) break;
         top_ = *after(m, top_);
     }
+    std::map<int, debug::LineFigures> by_line;
+    if (record)
+        by_line = debug::figures_by_line(*record, [this](uint16_t a) { return line_of_.empty() ? -1 : line_of_[a]; });
     std::vector<Row> out;
     std::optional<Place> p = top_;
     for (int i = 0; i < count && p; ++i, p = after(m, *p)) {
         Row r = row_at(m, *p);
         r.marked = *p == mark_;
+        if (record && r.address) {
+            if (!p->listing) {
+                r.cycles = record->at(p->address).self;
+            } else {
+                const auto f = by_line.find(int(p->line));
+                r.cycles = f == by_line.end() ? 0 : f->second.self;
+            }
+        }
         if (r.address)
             for (int k = 0; k < 10; ++k)
                 if (breakpoints[std::size_t(k)] != 0 && breakpoints[std::size_t(k)] == *r.address) r.breakpoint = true;
@@ -150,13 +165,22 @@ std::vector<SourceView::Row> SourceView::rows(Machine& m, const std::array<uint1
     return out;
 }
 
-std::string SourceView::line(const Row& row, std::size_t width) {
+std::string SourceView::line(const Row& row, std::size_t width, bool cycles) {
     // The marks go into the blanks around the address, so the bar stays under the frame's.
     std::string s = row.text;
     if (!s.empty() && row.breakpoint) s[0] = kBreakpointMark;
     if (s.size() > 6 && row.current) s[6] = kCurrentMark;
-    s.resize(width, ' ');
-    return s;
+    if (!cycles || width <= kCycleColumn) {
+        s.resize(width, ' ');
+        return s;
+    }
+    s.resize(width - kCycleColumn, ' ');
+    s += kBar;
+    // Code that did not run shows "-"; counts past nine digits as the register window has them.
+    if (!row.cycles) return s + std::string(kCycleColumn - 1, ' ');
+    const uint64_t c = *row.cycles;
+    if (c == 0) return s + format("%9s", "-");
+    return s + (c <= 999'999'999 ? format("%9llu", static_cast<unsigned long long>(c)) : ui::cycle_count_text(int64_t(c)));
 }
 
 bool SourceView::key(uint16_t k, Machine& m, int page) {

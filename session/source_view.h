@@ -4,7 +4,8 @@
 // marked line the user moves (arrows, PgUp, PgDn) to look around and to set a breakpoint on.
 //
 // The view follows execution: whenever pc has moved since it was last drawn, the marked line
-// goes back to pc's line.
+// goes back to pc's line. Given a record of the steps run, each line with code also says the
+// E-cycles it spent, as korvu-run's profile sums them.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "debug/labels.h"
+#include "debug/run_record.h"
 #include "loader/listing.h"
 
 namespace korvu {
@@ -29,6 +31,9 @@ public:
         bool current = false;             // the next instruction
         bool breakpoint = false;
         bool marked = false;              // the line the user points at
+        // With a record of the steps: the E-cycles the line's code spent in them (0: it did
+        // not run); nothing for a line without code.
+        std::optional<uint64_t> cycles;
     };
     static constexpr char kCurrentMark = char(16);     // CP437 right-pointing triangle
     static constexpr char kBreakpointMark = char(254);  // CP437 small square
@@ -38,10 +43,14 @@ public:
     void set_listing(const ListingIndex& listing, std::string_view text);
     void set_labels(const debug::Labels* labels) { labels_ = labels; }
 
-    // The `count` rows to show for the machine as it stands (pc) and the breakpoints.
-    std::vector<Row> rows(Machine& m, const std::array<uint16_t, 11>& breakpoints, int count);
-    // The row's line as drawn: the text with its marks, cut to `width`.
-    static std::string line(const Row& row, std::size_t width);
+    // The `count` rows to show for the machine as it stands (pc) and the breakpoints, with the
+    // cycles of `record`'s steps when there is one.
+    std::vector<Row> rows(Machine& m, const std::array<uint16_t, 11>& breakpoints, int count,
+                          const debug::RunRecord* record = nullptr);
+    // The row's line as drawn: the text with its marks, cut to `width`; with `cycles`, the
+    // line's cycles in a column at its right end.
+    static std::string line(const Row& row, std::size_t width, bool cycles = false);
+    static constexpr std::size_t kCycleColumn = 10;  // a bar and nine places
 
     // Moves the marked line: Up, Down, PgUp, PgDn, Home (back to pc's line); false for any
     // other key. `page` is the number of rows shown.

@@ -22,6 +22,7 @@ enum class Command : uint8_t {
     sim_interrupt, run, step, trace_mode, skip, reset,
     step_back, run_back,  // back one step; back to the previous breakpoint
     source_view, toggle_breakpoint,  // the code window's source view; a breakpoint on its marked line
+    cycle_column,                    // the source view's E-cycles per line, counted while shown
     label_list,                      // the program's labels, and what to do at one
     // views
     show_mem, display, reg_map, memmap, session_log, xternal_events_menu, timer_data, show_pacc,

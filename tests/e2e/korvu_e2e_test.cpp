@@ -105,6 +105,34 @@ TEST_F(KorvuE2e, TheCounterAtAddressZeroIsWatchedAndStopsARun) {
     EXPECT_NE(saved.find("\nWatch stops\nStop -> 2 written 00\n"), std::string::npos) << saved;
 }
 
+// P in the source view: each line's E-cycles after a run to a breakpoint, in a column at the
+// window's right end; P again hides it.
+TEST_F(KorvuE2e, PShowsTheCyclesEachLineSpent) {
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Loading Program")) << tmux.pane();
+    tmux.keys("C-b");
+    ASSERT_TRUE(tmux.wait_for("Break Points")) << tmux.pane();
+    tmux.keys("E 0 2 3 End");
+    ASSERT_TRUE(tmux.wait_gone("Break Points")) << tmux.pane();
+    tmux.keys("p");
+    ASSERT_TRUE(tmux.wait_for("Cycles per line: counted from now, P hides them")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Cycles per line: counted from now")) << tmux.pane();
+    tmux.keys("F4");
+    ASSERT_TRUE(tmux.wait_for("Breakpoint set at next instruction (E023)")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Breakpoint set at next instruction")) << tmux.pane();
+    // bsr 6 cycles, main's ldaa 4, the jsr not yet run: each at the window's right end.
+    auto column = [&](const std::string& code, const std::string& cycles) {
+        return std::regex_search(tmux.pane(), std::regex(code + " +\u2502 +" + cycles + "  \u2551"));
+    };
+    EXPECT_TRUE(tmux.wait_until([&] { return column("bsr   program_table", "6"); })) << tmux.pane();
+    EXPECT_TRUE(column("main:   ldaa  toggles", "4")) << tmux.pane();
+    EXPECT_TRUE(column("jsr   delay", "-")) << tmux.pane();
+    tmux.keys("P");
+    EXPECT_TRUE(tmux.wait_gone("\u2502        6  \u2551")) << tmux.pane();
+    EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
+}
+
 // The terminal's cursor is shown where the address is typed, after the prompt's "> ", while the
 // prompt waits for a key or a click; typing moves it on.
 TEST_F(KorvuE2e, TheStartAddressPromptShowsTheCursorAfterItsPrompt) {

@@ -58,6 +58,30 @@ TEST_F(SerialWindowTest, ShowsWhatTheProgramSendsUnderTheCodeWindow) {
     EXPECT_EQ(s->wm.code_screen_depth, 22);
 }
 
+TEST_F(SerialWindowTest, TheGlobalDataWindowStaysUnderItOpenedAndClosed) {
+    load_example("hello");
+    be.push_text("B600");
+    be.push_key(key::enter);
+    s->command(key::of_char('G'));
+    ASSERT_TRUE(s->wm.is_open(ui.global));
+    auto global_shown = [&] { return row_text(20).find("Global Data Window") != std::string::npos; };
+    ASSERT_TRUE(global_shown()) << row_text(20);
+    s->command(key::alt('S'));
+    ASSERT_TRUE(s->serial.open());
+    EXPECT_TRUE(s->wm.is_open(ui.global));
+    EXPECT_TRUE(ui.block_enabled);
+    EXPECT_TRUE(global_shown()) << row_text(20);
+    EXPECT_EQ(uint8_t(row_text(19)[2]), 0xC8) << "the serial window ends above it: " << row_text(19);
+    s->command(key::alt('S'));
+    EXPECT_FALSE(s->serial.open());
+    EXPECT_TRUE(global_shown()) << row_text(20);
+    EXPECT_EQ(s->wm.code_screen_depth, 19);
+    s->command(key::of_char('G'));  // one G closes it, as the window was still open
+    EXPECT_FALSE(s->wm.is_open(ui.global));
+    EXPECT_FALSE(ui.block_enabled);
+    EXPECT_EQ(s->wm.code_screen_depth, 22);
+}
+
 TEST_F(SerialWindowTest, KeysReachTheReceiverWhileItHasTheFocus) {
     load_example("echo");
     EXPECT_FALSE(s->serial_key(key::of_char('x')));  // no window: a command

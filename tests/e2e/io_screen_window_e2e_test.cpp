@@ -3,9 +3,12 @@
 // would, the knob seen under it in a screenshot of the window, and the pin it moved read in the
 // pins dialog once the window has gone. Skipped where Xvfb, xdotool or xwd is not installed
 // (tools/deps.sh installs them).
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -14,35 +17,51 @@
 namespace korvu::test {
 namespace {
 
-// An X server of its own on the first free display, for the life of the object.
+// An X server of its own, for the life of the object, on a display numbered from the test's
+// process: one another server holds makes this one end, and the next number is tried. A
+// display counts as this server's only while the server still runs once it takes a client.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
+        for (int attempt = 0; attempt < 20 && name_.empty(); ++attempt) {
+            const int n = 100 + int((unsigned(getpid()) * 7u + unsigned(attempt) * 13u) % 800u);
+            pid_ = fork();
+            if (pid_ == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1), dup2(null, 2);
+                const std::string display = ":" + std::to_string(n);
+                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (pid_ < 0) return;
+            const std::string name = ":" + std::to_string(n);
+            for (int i = 0; i < 500 && pid_ > 0; ++i) {
+                if (waitpid(pid_, nullptr, WNOHANG) != 0) {
+                    pid_ = -1;  // ended: the display is another's
+                    break;
+                }
+                if (shell_output("DISPLAY=" + name + " xdotool getmouselocation 2>&1").find("x:") != std::string::npos &&
+                    waitpid(pid_, nullptr, WNOHANG) == 0) {
+                    name_ = name;
+                    break;
+                }
+                usleep(20000);
+            }
+            if (name_.empty()) stop();
         }
-        close(fds[1]);
-        char buf[16] = {};
-        const ssize_t n = read(fds[0], buf, sizeof buf - 1);  // the display's number, once it serves
-        close(fds[0]);
-        if (n > 0) name_ = ":" + std::to_string(std::atoi(buf));
     }
-    ~VirtualDisplay() {
+    ~VirtualDisplay() { stop(); }
+    const std::string& name() const { return name_; }  // empty: none started
+
+private:
+    void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        pid_ = -1;
     }
-    const std::string& name() const { return name_; }  // empty: it did not start
-
-private:
     pid_t pid_ = -1;
     std::string name_;
 };
@@ -72,7 +91,7 @@ TEST(IoScreenWindowE2e, AClickInTheWindowMovesTheSlidersPin) {
     if (!have("tmux") || !have("Xvfb") || !have("xdotool") || !have("xwd"))
         GTEST_SKIP() << "tmux, Xvfb, xdotool or xwd is not installed";
     VirtualDisplay display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(display.name().empty()) << "no Xvfb took a client";
     TmuxPane tmux{"korvu_io_window_e2e"};
     ExampleFolder folder{"korvu-io-window-e2e", {"analog.s19", "analog.lst", "analog.def"}};
     tmux.start("cd " + folder.dir.string() + " && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" +
@@ -86,8 +105,8 @@ TEST(IoScreenWindowE2e, AClickInTheWindowMovesTheSlidersPin) {
     ASSERT_TRUE(tmux.wait_for("Definition file >")) << tmux.pane();
     tmux.keys("a n a l o g . d e f Enter");
     const std::string x = "DISPLAY=" + display.name() + " timeout 30 xdotool ";
-    const std::string window = shell_output(x + "search --sync --class korvu | head -1");
-    ASSERT_FALSE(window.empty()) << "no window";
+    const std::string window = shell_output(x + "search --sync --onlyvisible --class korvu 2>&1 | head -1");
+    ASSERT_TRUE(!window.empty() && std::isdigit(uint8_t(window[0]))) << "no window on " << display.name() << ": " << window;
     const std::string id = window.substr(0, window.find('\n'));
     // The slider's track runs from x 420 to 520 at y 250: a click at 475 is 2.75 V, and its
     // knob (light cyan) is then drawn there.

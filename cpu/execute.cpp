@@ -8,7 +8,9 @@ namespace korvu {
 
 void Machine::dinst_interrupt_or_vector(uint8_t opcode) {
     if (exact()) {
-        if (pc > 0xFFBF)
+        // The chip's vectors start at $FFD6; the reserved words below them are memory like any
+        // other, where a monitor keeps code (BUFFALO's jump table: OUTSTRG at $FFC7).
+        if (pc >= 0xFFD6)
             vector_fetch();
         else if (!attention_ || !exact_service())
             fetch(opcode);

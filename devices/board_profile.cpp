@@ -218,7 +218,9 @@ private:
     }
 
     // A device: its form read, its files found from the profile's folder, and attached once to
-    // a scratch chip, so that a device that cannot be is refused with the profile.
+    // a scratch chip, so that a device that cannot be is refused with the profile. The devices
+    // go on one chip in their order, as they will on the board: a part wired to another part's
+    // outputs (an LCD on a 74HC595) finds the one named before it.
     std::string device(std::string_view value) {
         DeviceOption o;
         std::string why;
@@ -229,13 +231,17 @@ private:
             if (k == "file") v = resolved(folder_, v);
             text += (i ? "," : ":") + k + "=" + v;
         }
-        ScratchChip chip;
-        Wiring wiring(chip.m);
-        if (!attach_device(o, wiring, why)) return why;
+        if (!scratch_) {
+            scratch_ = std::make_unique<ScratchChip>();
+            scratch_wiring_ = std::make_unique<Wiring>(scratch_->m);
+        }
+        if (!attach_device(o, *scratch_wiring_, why)) return why;
         b_.devices.push_back(text);
         return {};
     }
 
+    std::unique_ptr<ScratchChip> scratch_;    // made at the first device
+    std::unique_ptr<Wiring> scratch_wiring_;  // the devices so far; destroyed before the chip
     const std::string& folder_;
     BoardProfile& b_;
     bool seen_[std::size(key_names)] = {};

@@ -2,6 +2,7 @@
 // "hc595@spi:latch=PA4", "loopback@spi", "script@spi:file=answers.txt".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,9 @@ struct DeviceOption {
 
 // The devices known, one a line, as a usage text lists them.
 extern const char* const device_list;
+
+// An address of the bus as a form gives it: hex, "$" or "0x" allowed ("B5F0", "$2200").
+bool parse_bus_address(std::string text, uint16_t& out);
 
 // Reads the form; on a fault writes why to `error` and returns false.
 bool parse_device_option(std::string_view text, DeviceOption& out, std::string& error);

@@ -1,6 +1,6 @@
 #include "devices/lcd.h"
 
-#include <charconv>
+#include <string_view>
 
 #include "cpu/machine.h"
 #include "devices/pin_range.h"
@@ -38,6 +38,16 @@ void LcdOnPins::pin_changed(const PinId& pin, bool high, int64_t cycle) {
     }
 }
 
+void LcdOnOutputs::outputs_changed(const Part& source, uint32_t before, int64_t cycle) {
+    const uint32_t now = source.outputs();
+    if (!(before >> pins_.e & 1) || (now >> pins_.e & 1)) return;  // only E's falling edge writes
+    const unsigned first = pins_.data.size() == 4 ? 4 : 0;
+    uint8_t lines = 0;
+    for (std::size_t i = 0; i < pins_.data.size(); ++i)
+        if (before >> pins_.data[i] & 1) lines |= uint8_t(1u << (first + i));
+    controller_.write(before >> pins_.rs & 1, lines, cycle);
+}
+
 bool lcd_geometry(const std::string& kind, LcdGeometry& out) {
     struct Module {
         const char* name;
@@ -61,13 +71,69 @@ bool data_pins(const std::string& text, std::vector<PinId>& out) {
     return false;
 }
 
-bool bus_address(std::string text, uint16_t& out) {
-    if (!text.empty() && text[0] == '$') text.erase(0, 1);
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
-    unsigned v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || v > 0xFFFE) return false;
-    out = uint16_t(v);
+// A 74HC595's output pin "QA".."QH" (output 0 to 7), or a run of them ("QA-QD").
+bool parse_q_outputs(const std::string& text, std::vector<int>& out) {
+    out.clear();
+    auto one = [](std::string_view t, int& n) {
+        if (t.size() != 2 || (t[0] != 'Q' && t[0] != 'q')) return false;
+        const char c = char(t[1] & ~0x20);
+        if (c < 'A' || c > 'H') return false;
+        n = c - 'A';
+        return true;
+    };
+    const std::size_t dash = text.find('-');
+    int first = 0, last = 0;
+    if (dash == std::string::npos) {
+        if (!one(text, first)) return false;
+        out.push_back(first);
+        return true;
+    }
+    if (!one(std::string_view(text).substr(0, dash), first) || !one(std::string_view(text).substr(dash + 1), last) ||
+        last < first)
+        return false;
+    for (int n = first; n <= last; ++n) out.push_back(n);
+    return true;
+}
+
+// An LCD on the output pins of the 74HC595 attached before it.
+bool attach_lcd_on_outputs(const DeviceOption& o, LcdGeometry geometry, Wiring& wiring, std::string& error) {
+    const Part* source = wiring.find(o.bus);
+    if (!source) {
+        error = o.name + "@" + o.bus + ": no " + o.bus + " attached before it (give its --device first)";
+        return false;
+    }
+    LcdOutputs pins;
+    bool have_rs = false, have_e = false, have_d = false;
+    for (const auto& [key, value] : o.settings) {
+        std::vector<int> q;
+        const bool ok = parse_q_outputs(value, q);
+        if (key == "RS" || key == "rs" || key == "E" || key == "e") {
+            if (!ok || q.size() != 1) {
+                error = o.name + ": " + key + "=" + value + " is not an output pin of the " + o.bus + " (QA-QH)";
+                return false;
+            }
+            (key == "RS" || key == "rs" ? pins.rs : pins.e) = q[0];
+            (key == "RS" || key == "rs" ? have_rs : have_e) = true;
+        } else if (key == "D" || key == "d") {
+            if (!ok || (q.size() != 4 && q.size() != 8)) {
+                error = o.name + ": D=" + value + " is not 4 or 8 output pins of the " + o.bus + " (QA-QD)";
+                return false;
+            }
+            pins.data = q;
+            have_d = true;
+        } else {
+            error = o.name + "@" + o.bus + ": no setting \"" + key + "\" (RS, E, D; R/W is tied low)";
+            return false;
+        }
+    }
+    if (!have_rs || !have_e || !have_d) {
+        error = o.name + "@" + o.bus + " needs RS=, E= and D=";
+        return false;
+    }
+    auto& part =
+        wiring.own(std::make_unique<LcdOnOutputs>(o.name, geometry, wiring.machine().clock_freq, std::move(pins)));
+    wiring.connect_outputs(part, *source);
+    wiring.connect_clock(part);
     return true;
 }
 
@@ -80,9 +146,10 @@ bool attach_lcd(const DeviceOption& o, Wiring& wiring, std::string& error) {
         return false;
     }
     const double cycles_per_us = wiring.machine().clock_freq;
+    if (o.bus == "hc595") return attach_lcd_on_outputs(o, geometry, wiring, error);
     if (o.bus != "pins") {
         uint16_t base = 0;
-        if (!bus_address(o.bus, base)) {
+        if (!parse_bus_address(o.bus, base) || base == 0xFFFF) {
             error = o.name + "@" + o.bus + ": not an address of the bus ($0000-$FFFE) nor pins";
             return false;
         }

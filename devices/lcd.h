@@ -5,6 +5,8 @@
 //                                    CPU's access, E from the bus cycle
 //   lcd20x4@pins:RS=PB1,E=PB0,D=PORTC           on pins, the 8-bit interface (D0-D7 on PC0-PC7)
 //   lcd16x2@pins:RS=PA4,E=PA5,RW=PA6,D=PC4-PC7  the 4-bit interface (D4-D7), R/W on a pin
+//   lcd20x4@hc595:RS=QE,E=QF,D=QA-QD            on the output pins QA-QH of the 74HC595
+//                                    attached before it (4-bit interface, R/W tied low)
 //
 // Modules: lcd16x2, lcd20x2, lcd20x4. On pins, a write is taken on E's falling edge; with R/W
 // high (a pin given as RW, else tied low) the module drives the data pins from E's rising edge.
@@ -68,6 +70,25 @@ private:
 
     LcdPins pins_;
     Wiring& wiring_;
+};
+
+// The module's pins as wired to another part's output pins (bit n: output n; a 74HC595's QA is
+// output 0). R/W is tied low: nothing reads the module.
+struct LcdOutputs {
+    int rs = 0, e = 0;
+    std::vector<int> data;  // D0-D7, or D4-D7 for the 4-bit interface
+};
+
+class LcdOnOutputs : public Lcd {
+public:
+    LcdOnOutputs(std::string kind, LcdGeometry geometry, double cycles_per_us, LcdOutputs pins)
+        : Lcd(std::move(kind), geometry, cycles_per_us), pins_(std::move(pins)) {}
+    // A write on E's falling edge, of the RS and data levels the lines held while E was high.
+    void outputs_changed(const Part& source, uint32_t before, int64_t cycle) override;
+    const LcdOutputs& pins() const { return pins_; }
+
+private:
+    LcdOutputs pins_;
 };
 
 // The geometry of a module name ("lcd16x2"); false when it is none of the modules.

@@ -162,10 +162,10 @@ private:
 
     // One device up to and with its ";".
     std::optional<Fault> device(IoDevice& d) {
-        constexpr int kFields = 11;
+        constexpr int kFields = 12;
         bool seen[kFields] = {};
-        static constexpr const char* names[kFields] = {"DEVICE", "POSITION", "PORT", "BIT", "DIGITS", "MIN",
-                                                       "MAX",    "TITLE",    "PIN",  "PART", "LABELS"};
+        static constexpr const char* names[kFields] = {"DEVICE", "POSITION", "PORT", "BIT",    "DIGITS", "MIN",
+                                                       "MAX",    "TITLE",    "PIN",  "PART",   "LABELS", "BYTE"};
         bool has_kind = false;
         for (;;) {
             in_.skip();
@@ -217,8 +217,13 @@ private:
             return std::nullopt;
         }
         const bool needs_port = d.kind != IoDevice::slider && !seen[9];
-        if (seen[9] && d.kind != IoDevice::led) return fault_at(d.line, d.column, "only an LED, an LCD, a KEYPAD or a BUTTON takes part=");
-        if (seen[9] && seen[2]) return fault_at(d.line, d.column, "an LED shows a port or a part, not both");
+        if (seen[9] && d.kind != IoDevice::led && d.kind != IoDevice::gauge)
+            return fault_at(d.line, d.column, "only an LED, a GAUGE, an LCD, a KEYPAD or a BUTTON takes part=");
+        if (seen[9] && seen[2])
+            return fault_at(d.line, d.column, d.kind == IoDevice::led ? "an LED shows a port or a part, not both"
+                                                                      : "a GAUGE shows a port or a part, not both");
+        if (seen[11] && !(d.kind == IoDevice::gauge && seen[9]))
+            return fault_at(d.line, d.column, "only a GAUGE on a part takes byte=");
         if (needs_port && !seen[2]) return missing("port");
         if (d.kind == IoDevice::slider && !seen[8]) return missing("pin");
         if (!needs_port && seen[2]) return fault_at(d.line, d.column, "a SLIDER drives a pin, not a port");
@@ -325,6 +330,12 @@ private:
                     if (upper_text(labels).find(upper(c)) != i) return bad(format("label '%c' is given twice", c));
                 }
                 d.labels = labels;
+                return std::nullopt;
+            }
+            case 11: {  // byte
+                auto v = parse_integer(in_.word());
+                if (!v || *v < 0 || *v > 3) return bad("byte is 0 to 3");
+                d.byte = int(*v);
                 return std::nullopt;
             }
             case 9: {  // part

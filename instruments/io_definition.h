@@ -9,7 +9,12 @@
 //   device=LED,position=(100,400),part=hc595,bit=7,title="QH";
 //
 // An LED may show an output of a part wired to the chip (part=NAME, the part's name, in place
-// of port=): the part's output pin `bit`. Three devices show a part and drive it:
+// of port=): the part's output pin `bit`. A GAUGE may show a byte of a part's outputs
+// (part=NAME,byte=N: its output pins 8N to 8N+7, such as the DACs A, B and C of a max512):
+//
+//   device=GAUGE,position=(100,300),part=max512,byte=1,title="DAC B",min=0,max=5;
+//
+// Three devices show a part and drive it:
 //
 //   device=LCD,position=(40,380),part=lcd16x2,title="Display";
 //   device=KEYPAD,position=(460,300),part=keypad4x4,title="Keys",labels="123A456B789C*0#D";
@@ -41,7 +46,8 @@ struct IoDevice {
     double min = 0, max = 10;  // GAUGE (the byte's 0 to 255 spread over them) and SLIDER (volts)
     std::string title;
     PinId pin;             // SLIDER
-    std::string part;      // LED: the part whose output it shows (port= not given); LCD, KEYPAD, BUTTON
+    int byte = 0;          // GAUGE on a part: the byte of its outputs shown
+    std::string part;      // LED, GAUGE: the part whose output it shows (port= not given); LCD, KEYPAD, BUTTON
     std::string labels;    // KEYPAD: one character a key (empty: as the keypad's size has them)
     int line = 0, column = 0;  // where the device begins in the file
 };

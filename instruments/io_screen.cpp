@@ -199,6 +199,12 @@ void IoScreen::pointer(Machine& m, const PointerEvent& e) {
     }
 }
 
+// A GAUGE on a part: the byte of its outputs (0 while no such part is wired).
+uint8_t IoScreen::gauge_byte(const IoDevice& d, const Machine& m) {
+    const Part* part = part_of(d, m);
+    return part ? uint8_t(part->outputs() >> (8 * d.byte)) : 0;
+}
+
 // An LED on a port's bit, or on a part's output (dark while no such part is wired).
 bool IoScreen::led_on(const IoDevice& d, const Machine& m, uint8_t byte) {
     if (d.part.empty()) return byte >> d.bit & 1;
@@ -251,7 +257,11 @@ void IoScreen::draw(Graphics& g, Machine& m, bool keys) const {
                 seven_segment(g, d.x, d.y, d.digits, value, d.title);
                 break;
             }
-            case IoDevice::gauge: gauge(g, d.x, d.y, d.min + byte / 255.0 * (d.max - d.min), d.min, d.max, d.title, true); break;
+            case IoDevice::gauge: {
+                const double shown = d.part.empty() ? byte : gauge_byte(d, m);
+                gauge(g, d.x, d.y, d.min + shown / 255.0 * (d.max - d.min), d.min, d.max, d.title, true);
+                break;
+            }
             case IoDevice::switch_:
                 toggle_switch(g, d.x, d.y, m.pin_value(switch_pin(d)) != 0, d.title, int(i) == selected_);
                 break;

@@ -47,6 +47,7 @@ public:
 
 private:
     static bool led_on(const IoDevice& d, const Machine& m, uint8_t byte);
+    static uint8_t gauge_byte(const IoDevice& d, const Machine& m);
     void draw_part(graphics::Graphics& g, const Machine& m, size_t i) const;
     void release_held(Machine& m);
     std::vector<IoDevice> devices_;

@@ -36,6 +36,14 @@ struct PinChange {
     bool operator==(const PinChange&) const = default;
 };
 
+// A key of a board's keypad going down or up at `cycle`; keys are numbered from 0, row by row.
+struct KeyEvent {
+    int64_t cycle = 0;
+    int key = 0;
+    bool down = true;
+    bool operator==(const KeyEvent&) const = default;
+};
+
 namespace pins {
 inline constexpr double vdd = 5.0;          // the supply: analog values lie within 0 V .. VDD
 inline constexpr double threshold = 2.5;    // a Port E pin at or above this reads 1
@@ -152,9 +160,11 @@ bool parse_pin_assignment(std::string_view text, bool analog, PinChange& out, st
 
 // A stimulus file: one change a line, "CYCLE PIN VALUE", blanks between; "#" starts a comment;
 // empty lines are skipped; cycles never go down. A PEn value is in volts; IRQ, XIRQ and STRA take
-// 0 or 1, their level, and only with `interrupt_pins` (the chip-exact mode). On a fault writes
-// "line N: ..." to `error` and returns false.
+// 0 or 1, their level, and only with `interrupt_pins` (the chip-exact mode). "CYCLE KEY N
+// DOWN|UP" presses or lets go key N (0 to 15) of the board's keypad, and only where `keys` is
+// given (the caller has a keypad to play them on). On a fault writes "line N: ..." to `error` and
+// returns false.
 bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::string& error,
-                    bool interrupt_pins = false);
+                    bool interrupt_pins = false, std::vector<KeyEvent>* keys = nullptr);
 
 }  // namespace korvu

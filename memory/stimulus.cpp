@@ -52,6 +52,17 @@ bool parse_hex_byte(std::string_view s, unsigned& out) {
     return true;
 }
 
+// Digits only, at most `max_digits` of them.
+bool parse_decimal(std::string_view s, std::size_t max_digits, uint64_t& out) {
+    if (s.empty() || s.size() > max_digits) return false;
+    out = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return false;
+        out = out * 10 + uint64_t(ch - '0');
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parse_pin_name(std::string_view s, bool analog, PinId& out) {
@@ -157,8 +168,10 @@ bool parse_pin_assignment(std::string_view text, bool analog, PinChange& out, st
     return parse_pin_value(out.pin, text.substr(eq + 1), out.value, error);
 }
 
-bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::string& error, bool interrupt_pins) {
+bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::string& error, bool interrupt_pins,
+                    std::vector<KeyEvent>* keys) {
     out.clear();
+    if (keys) keys->clear();
     int64_t last = 0;
     int line_no = 0;
     while (!text.empty()) {
@@ -183,16 +196,23 @@ bool parse_stimulus(std::string_view text, std::vector<PinChange>& out, std::str
             error = format("line %d: ", line_no) + why;
             return false;
         };
-        if (words.size() != 3) return fail("expected CYCLE PIN VALUE");
+        const bool key_line = words.size() >= 2 && equal_upper(words[1], "KEY");
+        if (words.size() != (key_line ? 4u : 3u)) return fail(key_line ? "expected CYCLE KEY N DOWN|UP" : "expected CYCLE PIN VALUE");
         PinChange c;
         uint64_t cycle = 0;
-        bool digits = !words[0].empty() && words[0].size() <= 18;
-        for (char ch : words[0]) digits = digits && ch >= '0' && ch <= '9';
-        if (!digits) return fail("bad cycle count " + quoted(words[0]));
-        for (char ch : words[0]) cycle = cycle * 10 + uint64_t(ch - '0');
+        if (!parse_decimal(words[0], 18, cycle)) return fail("bad cycle count " + quoted(words[0]));
         c.cycle = int64_t(cycle);
         if (c.cycle < last) return fail("cycle counts must not go down");
         last = c.cycle;
+        if (key_line) {
+            if (!keys) return fail("a KEY line needs a keypad on the board");
+            uint64_t key = 0;
+            if (!parse_decimal(words[2], 2, key) || key > 15) return fail("bad key " + quoted(words[2]) + " (0 to 15)");
+            const bool down = equal_upper(words[3], "DOWN");
+            if (!down && !equal_upper(words[3], "UP")) return fail("a key goes DOWN or UP, not " + quoted(words[3]));
+            keys->push_back({c.cycle, int(key), down});
+            continue;
+        }
         if (!parse_pin_name(words[1], true, c.pin))
             return fail("unknown pin " + quoted(words[1]));
         if ((c.pin.kind == PinId::irq || c.pin.kind == PinId::xirq || c.pin.kind == PinId::stra) && !interrupt_pins)

@@ -60,6 +60,21 @@ void Wiring::watch_bus(Part& part, uint16_t first, uint16_t last) {
 
 void Wiring::connect_clock(Part& part) { add(part); }
 
+void Wiring::connect_outputs(Part& part, const Part& source) {
+    add(part);
+    output_listeners_.push_back({&part, &source, source.outputs()});
+}
+
+void Wiring::outputs_moved(int64_t cycle) {
+    for (OutputListener& l : output_listeners_) {
+        const uint32_t now = l.source->outputs();
+        if (now == l.told) continue;
+        const uint32_t before = l.told;
+        l.told = now;
+        l.part->outputs_changed(*l.source, before, cycle);
+    }
+}
+
 Part* Wiring::find(const std::string& name) const {
     for (Part* p : parts_)
         if (p->name() == name) return p;
@@ -93,6 +108,7 @@ void Wiring::pins_moved(int64_t cycle) {
             if (was != is) l.part->pin_changed(PinId{l.kind, Port::A, 0}, is, cycle);
         }
     }
+    outputs_moved(cycle);
 }
 
 void Wiring::wave(const PinWave& w) {
@@ -112,6 +128,7 @@ void Wiring::spi(SpiFrame& frame) {
 
 void Wiring::spi_ended(const SpiFrame& frame) {
     for (Part* p : spi_parts_) p->spi_ended(frame);
+    outputs_moved(frame.end());
 }
 
 uint8_t Wiring::master_transfer(uint8_t mosi, int64_t bit_cycles) { return m_.spi_slave_transfer(mosi, bit_cycles); }
@@ -129,6 +146,7 @@ bool Wiring::bus_write(uint16_t loc, uint8_t value, int64_t cycle) {
             r.part->bus_write(loc, value, cycle);
             any = true;
         }
+    if (any) outputs_moved(cycle);
     return any;
 }
 
@@ -148,11 +166,13 @@ void Wiring::act(int64_t cycle) {
     acting_ = true;
     for (Part* p : parts_)
         if (p->due() <= cycle) p->act(*this, cycle);
+    outputs_moved(cycle);
     acting_ = false;
 }
 
 void Wiring::reset() {
     for (Part* p : parts_) p->reset();
+    for (OutputListener& l : output_listeners_) l.told = l.source->outputs();  // all start afresh
     m_.wiring_changed();
 }
 

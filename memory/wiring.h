@@ -18,6 +18,7 @@
 //   - The bus: a part connected to an address range answers the reads there and sees the
 //     writes; those pages leave the fast path of memory while it is connected. A part that
 //     watches a range is told each byte as a write leaves it, and takes nothing.
+//   - Other parts: a part wired to another's output pins hears their changes.
 //   - Time: a part that acts by itself (a scripted input, an outside master) says when with
 //     due(); the machine calls act() when the cycle count reaches it.
 //
@@ -99,6 +100,10 @@ public:
     // pin n. What an I/O screen and the SPI dialog show of it.
     virtual int output_count() const { return 0; }
     virtual uint32_t outputs() const { return 0; }
+    // The outputs of a part it hears (connect_outputs) changed from `before` at `cycle`.
+    virtual void outputs_changed(const Part& source, uint32_t before, int64_t cycle) {
+        (void)source, (void)before, (void)cycle;
+    }
     // The chip was reset (the cycle count starts again at 0).
     virtual void reset() {}
 };
@@ -134,6 +139,9 @@ public:
     void watch_bus(Part& part, uint16_t first, uint16_t last);
     // Asked for due() and told of resets (every part connected any way is).
     void connect_clock(Part& part);
+    // Hears the output pins of `source` (a part wired to another part, as a shift register's
+    // outputs drive an LCD's inputs): told after each change the wiring sees go by.
+    void connect_outputs(Part& part, const Part& source);
     // Every part connected any way, each once, in the order first connected.
     const std::vector<Part*>& parts() const { return parts_; }
     // The first part of that name, or nullptr.
@@ -183,6 +191,14 @@ private:
         Part* part;
         uint16_t first, last;
     };
+    struct OutputListener {
+        Part* part;
+        const Part* source;
+        uint32_t told;  // the source's outputs as last told
+    };
+    // Tells the listeners of each part whose outputs changed since they were last told; called
+    // after every notification through which a part may have changed its outputs.
+    void outputs_moved(int64_t cycle);
     void add(Part& part);
     // The levels of the ports and interrupt pins now, as last told.
     struct Levels {
@@ -198,6 +214,7 @@ private:
     std::vector<PinListener> pin_listeners_;
     std::vector<Part*> spi_parts_;
     std::vector<BusRange> bus_ranges_, watched_;
+    std::vector<OutputListener> output_listeners_;
     bool bus_pages_[256] = {};
     bool watch_pages_[256] = {};
     Levels told_;

@@ -2,7 +2,9 @@
 
 #include "cpu/format.h"
 #include "devices/device_option.h"
+#include "devices/keypad.h"
 #include "devices/lcd.h"
+#include "devices/max512.h"
 #include "runner/report.h"
 
 namespace korvu::run {
@@ -19,6 +21,26 @@ bool attach_devices(Machine& m, const Options& o, DeviceSetup& setup, std::strin
             return false;
         }
     }
+    return true;
+}
+
+bool schedule_keys(DeviceSetup& setup, std::vector<KeyEvent> keys, const std::string& file, std::string& error) {
+    if (keys.empty()) return true;
+    devices::Keypad* keypad = nullptr;
+    if (setup.wiring)
+        for (Part* p : setup.wiring->parts())
+            if ((keypad = dynamic_cast<devices::Keypad*>(p))) break;
+    if (!keypad) {
+        error = file + ": KEY lines need a keypad (a board with one, or --device keypad4x4@pins:rows=PINS,cols=PINS)";
+        return false;
+    }
+    for (const KeyEvent& k : keys)
+        if (k.key >= keypad->keys()) {
+            error = file + ": the " + keypad->name() + " has no key " + std::to_string(k.key) + " (0 to " +
+                    std::to_string(keypad->keys() - 1) + ")";
+            return false;
+        }
+    keypad->schedule(std::move(keys));
     return true;
 }
 
@@ -42,6 +64,9 @@ std::string devices_json(const DeviceSetup& setup) {
             for (std::size_t r = 0; r < rows.size(); ++r) j += (r ? "," : "") + json_string(rows[r]);
             j += "]";
         }
+        if (const auto* dac = dynamic_cast<const devices::Max512*>(p))  // the codes of DACs A to C
+            j += format(",\"dac\":[%d,%d,%d],\"control\":\"%02X\"", dac->codes()[0], dac->codes()[1], dac->codes()[2],
+                        dac->control());
         j += "}";
         first = false;
     }

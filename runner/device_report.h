@@ -23,8 +23,13 @@ struct DeviceSetup {
 // read" for a file that cannot be read).
 bool attach_devices(Machine& m, const Options& o, DeviceSetup& setup, std::string& error);
 
+// Plays the stimulus's KEY lines (from `file`) on the first keypad of the board. False, with the
+// reason, when there is none or it has no such key.
+bool schedule_keys(DeviceSetup& setup, std::vector<KeyEvent> keys, const std::string& file, std::string& error);
+
 // ,"spi":[{"start":N,"end":N,"mosi":"HH","miso":"HH","chip":"master"},...],"spi_frames":N,
-// "devices":[{"name":"hc595","outputs":"HH"},...]
+// "devices":[{"name":"hc595","outputs":"HH"},...] (an LCD with its "lines", a DAC with its
+// codes "dac":[A,B,C] and its last "control" byte)
 // (empty in the classic mode, which has no SPI).
 std::string devices_json(const DeviceSetup& setup);
 

@@ -12,7 +12,7 @@ bool apply_pins(Machine& m, const Options& o, PinSetup& setup, std::string& erro
     if (!o.stimulus.empty()) {
         if (read_input(o.stimulus, text, error) != ReadResult::ok) return false;
         std::vector<PinChange> changes;
-        if (!parse_stimulus(text, changes, why, m.exact())) {
+        if (!parse_stimulus(text, changes, why, m.exact(), &setup.keys)) {
             error = o.stimulus + ": " + why;
             return false;
         }

@@ -16,6 +16,7 @@ namespace korvu::run {
 // What the run's start needs beyond the machine: the I/O screen, when one is asked for.
 struct PinSetup {
     std::optional<instruments::IoScreen> io_screen;
+    std::vector<KeyEvent> keys;  // the stimulus's KEY lines, for the board's keypad
 };
 
 // Gives the machine the levels of the options, loads the stimulus and reads the I/O screen's

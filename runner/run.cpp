@@ -328,6 +328,7 @@ int run(const Options& o) {
     instruments::VcdWriter* vcd = nullptr;
     PinSetup pin_setup;
     if (std::string why; !apply_pins(m, o, pin_setup, why)) return fail(why.rfind("cannot read", 0) == 0 ? unreadable : usage, why);
+    if (std::string why; !schedule_keys(devices, std::move(pin_setup.keys), o.stimulus, why)) return fail(usage, why);
 
     if (!o.vcd.empty()) {
         if (!vcd_out.open(o.vcd)) return fail(unreadable, vcd_out.error());

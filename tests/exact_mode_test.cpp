@@ -264,6 +264,27 @@ TEST_F(Exact, SwiVectorsThroughFfF6) {
     EXPECT_EQ(m.sp, 0x01FF);
 }
 
+// The E-series data sheet's memory map: the vectors are $FFD6-$FFFF; $FFC0-$FFD5 are reserved
+// words of the memory, which a monitor fills with code (BUFFALO's JMP table, OUTSTRG at $FFC7).
+// A JSR there runs the instruction found; from $FFD6 on, pc is taken through the vector.
+TEST_F(Exact, TheReservedWordsBelowTheVectorsRunAsCode) {
+    code(0xE000, {0xBD, 0xFF, 0xC7});        // JSR $FFC7
+    code(0xFFC7, {0x7E, 0xE1, 0x00});        // JMP $E100
+    code(0xE100, {0x39});                    // RTS
+    m.step();
+    m.step();
+    EXPECT_EQ(m.string(), "JMP       $E100");
+    EXPECT_EQ(m.pc, 0xE100);
+    m.step();
+    EXPECT_EQ(m.pc, 0xE003);
+    m.pc = 0xFFD5;  // still memory: $FFD5 holds the low byte of $FFD4's word
+    m.poke(0xFFD5, 0x01);  // NOP
+    m.step();
+    EXPECT_EQ(m.pc, 0xFFD6);
+    m.step();  // the SCI vector
+    EXPECT_EQ(m.pc, handler(SCI));
+}
+
 // RM 5.6 (illegal opcode trap): every hole of every page traps through $FFF8 with the frame of an
 // interrupt, the stacked pc on the illegal opcode's first byte; no message, the text is the error.
 TEST_F(Exact, IllegalOpcodesTrapThroughFff8) {

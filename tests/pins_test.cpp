@@ -254,5 +254,38 @@ TEST(StimulusFile, GoodAndBadLines) {
     EXPECT_EQ(out[1].value, 2.5);
 }
 
+// KEY lines press and let go keys of the board's keypad, in the one order of cycles the pin
+// lines keep; a caller with no keypad to play them on refuses them.
+TEST(StimulusFile, KeyLines) {
+    std::vector<PinChange> pins;
+    std::vector<KeyEvent> keys;
+    std::string error;
+    ASSERT_TRUE(parse_stimulus("100 KEY 5 DOWN\n150 PA0 1\n200 key 5 up\n200 Key 15 Down\n", pins, error, false, &keys))
+        << error;
+    EXPECT_EQ(keys, (std::vector<KeyEvent>{{100, 5, true}, {200, 5, false}, {200, 15, true}}));
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0].cycle, 150);
+
+    struct Case { const char* text; const char* error; };
+    const Case cases[] = {
+        {"10 KEY 5\n", "line 1: expected CYCLE KEY N DOWN|UP"},
+        {"10 KEY 5 DOWN NOW\n", "line 1: expected CYCLE KEY N DOWN|UP"},
+        {"10 KEY 16 DOWN\n", "line 1: bad key \"16\" (0 to 15)"},
+        {"10 KEY -1 DOWN\n", "line 1: bad key \"-1\" (0 to 15)"},
+        {"10 KEY A DOWN\n", "line 1: bad key \"A\" (0 to 15)"},
+        {"10 KEY 3 PRESSED\n", "line 1: a key goes DOWN or UP, not \"PRESSED\""},
+        {"20 PA0 1\n10 KEY 3 UP\n", "line 2: cycle counts must not go down"},
+        {"x KEY 3 UP\n", "line 1: bad cycle count \"x\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(parse_stimulus(c.text, pins, error, false, &keys));
+        EXPECT_EQ(error, c.error);
+    }
+    // Without a keypad (a session's stimulus, a pin-only caller) a KEY line is a fault of its line.
+    EXPECT_FALSE(parse_stimulus("0 PA0 1\n10 KEY 3 DOWN\n", pins, error, true));
+    EXPECT_EQ(error, "line 2: a KEY line needs a keypad on the board");
+}
+
 }  // namespace
 }  // namespace korvu

@@ -130,11 +130,24 @@ TEST_F(BoardProfileTest, AFaultyProfileIsRefusedWholeWithItsLineAndColumn) {
         {"device=hc595@spi", "line 1, column 8: hc595 needs latch="},
         {"device=script@spi:file=none.txt",
          "line 1, column 8: script: cannot read " + (dir_ / "none.txt").string() + ": No such file or directory"},
+        // A part on another's outputs needs that part on an earlier line.
+        {"device=lcd20x4@hc595:RS=QE,E=QF,D=QA-QD\ndevice=hc595@spi:latch=PA4",
+         "line 1, column 8: lcd20x4@hc595: no hc595 attached before it (give its --device first)"},
         // A good start does not save a profile whose last line is wrong.
         {"description=ok\nconfig=0F\ndevice=lcd16x2@C000\nmode=single\nbogus=1", "line 5, column 1: unknown setting \"bogus\""},
         {std::string("mode=single\nclock=2\0", 21), "line 2, column 8: a NUL byte: this is no board profile"},
     };
     for (const auto& row : rows) EXPECT_EQ(refusal(row.text), row.error) << row.text;
+}
+
+// The lines of a board whose LCD hangs on a 74HC595: each device is checked on the devices of
+// the lines before it.
+TEST_F(BoardProfileTest, APartOnAnotherPartsOutputsFollowsIt) {
+    BoardProfile b;
+    std::string error;
+    ASSERT_TRUE(parse_board_profile("device=hc595@spi:latch=PA4\ndevice=lcd20x4@hc595:RS=QE,E=QF,D=QA-QD\n", "", b, error))
+        << error;
+    EXPECT_EQ(b.devices, (std::vector<std::string>{"hc595@spi:latch=PA4", "lcd20x4@hc595:RS=QE,E=QF,D=QA-QD"}));
 }
 
 TEST_F(BoardProfileTest, ABoardIsFoundByNameInTheDataFoldersOrByItsPath) {

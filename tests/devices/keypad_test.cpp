@@ -125,13 +125,64 @@ TEST(Keypad, PullUpsAndAButton) {
     EXPECT_EQ(button.outputs(), 1u);
 }
 
+// A keypad on a port of the expanded bus, as an 8-bit port chip wires it: the program makes
+// lines 0-3 outputs (the rows) and drives one low at a time; a key down pulls its column (lines
+// 4-7, pulled up) low while its row is low. The program writes DDR $0F, then each byte of
+// $00F0-$00F1 to the port, reading it back into $00F2-$00F3.
+TEST(KeypadOnBus, AKeyDownPullsItsColumnWhileItsRowIsDriven) {
+    struct Row {
+        const char* rule;
+        int key;  // -1: none
+        uint8_t ddr, first, second;
+        uint8_t read_first, read_second;
+    };
+    const Row rows[] = {
+        {"no key: the columns read their pull-ups, the rows their latch", -1, 0x0F, 0xFE, 0xFD, 0xFE, 0xFD},
+        {"key 5 (row 1, column 1): only while row 1 is low", 5, 0x0F, 0xFE, 0xFD, 0xFE, 0xDD},
+        {"key 12 (row 3, column 0)", 12, 0x0F, 0xF7, 0xFF, 0xE7, 0xFF},
+        {"a row the program leaves an input stays at its pull-up", 12, 0x07, 0xF7, 0xF0, 0xFF, 0xF8},
+        {"a column made an output reads its latch", 5, 0x2F, 0xFD, 0xDD, 0xFD, 0xDD},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        Bench b;
+        Keypad& keypad = b.attach("keypad4x4@2200:ddr=2202,rows=0-3,cols=4-7,pull=up");
+        if (row.key >= 0) {
+            EXPECT_TRUE(keypad.press(row.key, true));
+        }
+        b.m.poke(0x00F0, row.first);
+        b.m.poke(0x00F1, row.second);
+        b.code(0xE000, {
+            0x86, row.ddr, 0xB7, 0x22, 0x02,  // STAA $2202 (DDR)
+            0x96, 0xF0, 0xB7, 0x22, 0x00,     // the first byte out
+            0xB6, 0x22, 0x00, 0x97, 0xF2,     // read back
+            0x96, 0xF1, 0xB7, 0x22, 0x00,     // the second
+            0xB6, 0x22, 0x00, 0x97, 0xF3,
+            0xB6, 0x22, 0x02,                 // LDAA $2202: the DDR reads back
+            0x01,
+        });
+        b.run_to(0xE01C);
+        EXPECT_EQ(b.m.peek(0x00F2), row.read_first);
+        EXPECT_EQ(b.m.peek(0x00F3), row.read_second);
+        EXPECT_EQ(b.m.a, row.ddr);
+    }
+}
+
 TEST(KeypadOption, FaultsAreNamed) {
     struct Case {
         const char* text;
         const char* error;
     };
     const Case cases[] = {
-        {"keypad4x4@spi", "keypad4x4@spi: a keypad is on pins (keypad4x4@pins:...)"},
+        {"keypad4x4@spi", "keypad4x4@spi: a keypad is on pins (keypad4x4@pins:...) or at an address of the bus"},
+        {"button@2200", "button@2200: a button is on pins (button@pins:...)"},
+        {"keypad4x4@2200:rows=0-3,cols=4-7", "keypad4x4@2200 needs ddr=, rows= and cols="},
+        {"keypad4x4@2200:ddr=2200,rows=0-3,cols=4-7", "keypad4x4: ddr=2200 is not an address of the bus apart from the port's"},
+        {"keypad4x4@2200:ddr=2202,rows=0-2,cols=4-7", "keypad4x4: rows=0-2 is not 4 lines of the port (0-7)"},
+        {"keypad4x4@2200:ddr=2202,rows=0-3,cols=5-8", "keypad4x4: cols=5-8 is not 4 lines of the port (0-7)"},
+        {"keypad4x4@2200:ddr=2202,rows=0-3,cols=3-6", "keypad4x4: line 3 is both a row and a column"},
+        {"keypad4x4@2200:ddr=2202,rows=0-3,cols=4-7,latch=1",
+         "keypad4x4: no setting \"latch=1\" (ddr=ADDR, rows=LINES, cols=LINES, pull=up|down)"},
         {"keypad4x4@pins:rows=PD2-PD5", "keypad4x4@pins needs rows= and cols="},
         {"keypad4x4@pins:rows=PD2-PD4,cols=PE0-PE3", "keypad4x4: rows=PD2-PD4 is not 4 pins of one port"},
         {"keypad4x3@pins:rows=PD2-PD5,cols=PE0-PE3", "keypad4x3: cols=PE0-PE3 is not 3 pins of one port"},

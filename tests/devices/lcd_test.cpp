@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/devices/device_bench.h"
 
@@ -139,6 +141,67 @@ TEST(LcdOnPins, ReadsTheBusyFlagAndAddressOnTheDataPins) {
     });
     b.run_to(0xE020);
     EXPECT_EQ(b.m.a, 0x80 | 0x05);  // read within the 37 us: still busy
+}
+
+// A part whose outputs take the values of a list, one every 1000 cycles from cycle 30000 on
+// (past the display's 10 ms reset), as a 74HC595 would latch them.
+struct Outputs : Part {
+    std::vector<uint32_t> values;
+    std::size_t next = 0;
+    uint32_t now = 0;
+    std::string name() const override { return "hc595"; }
+    int output_count() const override { return 8; }
+    uint32_t outputs() const override { return now; }
+    int64_t due() const override { return next < values.size() ? int64_t(30'000 + 1'000 * next) : INT64_MAX; }
+    void act(Wiring& wiring, int64_t cycle) override {
+        (void)wiring, (void)cycle;
+        now = values[next++];
+    }
+};
+
+// HD44780 data sheet, figure 25 (4-bit interface, the high nibble first) and the write timing
+// (data held through E's falling edge): QA-QD on DB4-DB7, QE on RS, QF on E. Where the data
+// changes with E's fall, the write takes what the lines held while E was high.
+TEST(LcdOnOutputs, TakesEachNibbleOnEsFallingEdge) {
+    Bench b;
+    auto& source = b.wiring.own(std::make_unique<Outputs>());
+    b.wiring.connect_clock(source);
+    source.values = {
+        0x22, 0x00,                    // function set, 4 bits (one 8-bit transfer); the data drops with E
+        0x22, 0x02, 0x28, 0x08,        // function set: 4 bits, 2 lines
+        0x20, 0x00, 0x2C, 0x0C,        // display on
+        0x34, 0x14, 0x3B, 0x1B,        // RS: 'K' ($4B)
+        0x35, 0x35, 0x15, 0x3A, 0x1A,  // 'Z' ($5A); a latch that changes nothing tells nothing
+    };
+    b.attach("lcd16x2@hc595:RS=QE,E=QF,D=QA-QD");
+    for (int64_t cycle = 30'000; cycle <= 30'000 + 1'000 * int64_t(source.values.size()); cycle += 1'000) b.wiring.act(cycle);
+    const Hd44780& c = b.lcd->controller();
+    EXPECT_FALSE(c.eight_bit());
+    EXPECT_TRUE(c.two_lines());
+    EXPECT_EQ(c.ignored_while_busy(), 0);
+    EXPECT_EQ(b.lcd->text()[0], "KZ              ");
+}
+
+TEST(LcdOnOutputs, FaultsAreNamed) {
+    EXPECT_EQ(Bench().refusal("lcd16x2@hc595:RS=QE,E=QF,D=QA-QD"),
+              "lcd16x2@hc595: no hc595 attached before it (give its --device first)");
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"lcd16x2@hc595:RS=QE,E=QF", "lcd16x2@hc595 needs RS=, E= and D="},
+        {"lcd16x2@hc595:RS=QI,E=QF,D=QA-QD", "lcd16x2: RS=QI is not an output pin of the hc595 (QA-QH)"},
+        {"lcd16x2@hc595:RS=QE,E=QA-QB,D=QA-QD", "lcd16x2: E=QA-QB is not an output pin of the hc595 (QA-QH)"},
+        {"lcd16x2@hc595:RS=QE,E=QF,D=QA-QC", "lcd16x2: D=QA-QC is not 4 or 8 output pins of the hc595 (QA-QD)"},
+        {"lcd16x2@hc595:RS=QE,E=QF,D=QD-QA", "lcd16x2: D=QD-QA is not 4 or 8 output pins of the hc595 (QA-QD)"},
+        {"lcd16x2@hc595:RS=QE,E=QF,D=QA-QD,RW=QG", "lcd16x2@hc595: no setting \"RW\" (RS, E, D; R/W is tied low)"},
+    };
+    for (const Case& c : cases) {
+        Bench b;
+        b.DeviceBench::attach("hc595@spi:latch=PA4");
+        EXPECT_EQ(b.refusal(c.text), c.error) << c.text;
+    }
 }
 
 TEST(LcdOption, FaultsAreNamed) {

@@ -1,6 +1,6 @@
 // Stimulus files: parsed, and when good played against a machine whose timer and A/D converter
 // are set to react to every pin; inputs of odd length in the chip-exact mode, where IRQ and XIRQ
-// may be named too.
+// may be named too, and half of them with a keypad for the KEY lines.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,12 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace korvu;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<PinChange> changes;
+    std::vector<KeyEvent> keys;
     std::string error;
     const bool exact = size % 2 == 1;
-    if (!parse_stimulus(text, changes, error, exact)) {
+    const bool keypad = size % 4 >= 2;  // KEY lines taken
+    if (!parse_stimulus(text, changes, error, exact, keypad ? &keys : nullptr)) {
         if (error.rfind("line ", 0) != 0) __builtin_trap();
         return 0;
     }
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].key < 0 || keys[i].key > 15 || keys[i].cycle < 0 || (i && keys[i].cycle < keys[i - 1].cycle))
+            __builtin_trap();
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const PinChange& c = changes[i];
         if (c.cycle < 0 || (i && c.cycle < changes[i - 1].cycle) || !pin_is_input(c.pin)) __builtin_trap();

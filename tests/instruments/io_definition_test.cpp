@@ -63,6 +63,15 @@ TEST(IoDefinition, ReadsThePartsDevices) {
     EXPECT_EQ(d[2].kind, IoDevice::button);
     EXPECT_EQ(d[2].part, "button");
     EXPECT_EQ(d[2].labels, "");
+    // A GAUGE on a byte of a part's outputs, the first byte unless byte= says.
+    ASSERT_TRUE(parse_io_definition("device=GAUGE,position=(1,1),part=max512,byte=2,min=0,max=5;\n"
+                                    "device=GAUGE,position=(1,100),part=max512;",
+                                    d, error))
+        << error;
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].part, "max512");
+    EXPECT_EQ(d[0].byte, 2);
+    EXPECT_EQ(d[1].byte, 0);
 }
 
 // A control byte where a separator or a name belongs is shown as \xHH, never cutting the message.
@@ -123,7 +132,11 @@ TEST(IoDefinition, FaultsSayWhereAndWhy) {
         {"device=SWITCH,position=(1,1),port=$1008,bit=6;",
          "line 1, column 1: a SWITCH drives an input pin of PORTA, PORTC, PORTD or PORTE; $1008 bit 6 is none"},
         {"device=LED,position=(1,1),port=$1000;\n;", "line 2, column 1: expected a field name, found \";\""},
-        {"device=SSEG,position=(1,1),part=hc595;", "line 1, column 1: only an LED, an LCD, a KEYPAD or a BUTTON takes part="},
+        {"device=SSEG,position=(1,1),part=hc595;", "line 1, column 1: only an LED, a GAUGE, an LCD, a KEYPAD or a BUTTON takes part="},
+        {"device=GAUGE,position=(1,1),part=max512,port=$1000;", "line 1, column 1: a GAUGE shows a port or a part, not both"},
+        {"device=GAUGE,position=(1,1),port=$1000,byte=1;", "line 1, column 1: only a GAUGE on a part takes byte="},
+        {"device=LED,position=(1,1),part=hc595,byte=0;", "line 1, column 1: only a GAUGE on a part takes byte="},
+        {"device=GAUGE,position=(1,1),part=max512,byte=4;", "line 1, column 46: byte is 0 to 3"},
         {"device=LED,position=(1,1),part=hc595,port=$1000;", "line 1, column 1: an LED shows a port or a part, not both"},
         {"device=LED,position=(1,1),part=;", "line 1, column 32: part is the name of a part, such as hc595"},
         {"device=LED,position=(1,1),bit=2;", "line 1, column 1: the device has no port"},

@@ -62,7 +62,8 @@ std::string devices_json(const DeviceSetup& setup) {
             j += ",\"lines\":[";
             const std::vector<std::string> rows = lcd->text();
             for (std::size_t r = 0; r < rows.size(); ++r) j += (r ? "," : "") + json_string(rows[r]);
-            j += "]";
+            // What came while the controller was busy, and was lost as on the bench.
+            j += "],\"ignored\":" + std::to_string(lcd->controller().ignored_while_busy());
         }
         if (const auto* dac = dynamic_cast<const devices::Max512*>(p))  // the codes of DACs A to C
             j += format(",\"dac\":[%d,%d,%d],\"control\":\"%02X\"", dac->codes()[0], dac->codes()[1], dac->codes()[2],

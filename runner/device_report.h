@@ -28,7 +28,8 @@ bool attach_devices(Machine& m, const Options& o, DeviceSetup& setup, std::strin
 bool schedule_keys(DeviceSetup& setup, std::vector<KeyEvent> keys, const std::string& file, std::string& error);
 
 // ,"spi":[{"start":N,"end":N,"mosi":"HH","miso":"HH","chip":"master"},...],"spi_frames":N,
-// "devices":[{"name":"hc595","outputs":"HH"},...] (an LCD with its "lines", a DAC with its
+// "devices":[{"name":"hc595","outputs":"HH"},...] (an LCD with its "lines" and the count of
+// transfers "ignored" while it was busy, a DAC with its
 // codes "dac":[A,B,C] and its last "control" byte)
 // (empty in the classic mode, which has no SPI).
 std::string devices_json(const DeviceSetup& setup);

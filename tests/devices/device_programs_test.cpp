@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "assembler/source_assembler.h"
+#include "assembler/source_listing.h"
 #include "tests/devices/asm11_dialect.h"
 #include "tests/graphics/png_golden.h"
+#include "tests/loader/s19_image.h"
 #include "tests/runner/run_fixture.h"
 
 namespace korvu::test {
@@ -59,6 +62,11 @@ TEST_F(DevicePrograms, AKeypadScanningProgramReadsEachKeyOfAStimulusInOrder) {
     EXPECT_EQ(device(j, "lcd20x4")["lines"],
               nlohmann::json::array({"16A0D#88            ", std::string(20, ' '), std::string(20, ' '), std::string(20, ' ')}));
     EXPECT_EQ(device(j, "keypad4x4")["outputs"], "00");  // every key let go again
+    // The controller takes three of LCDSET's instructions not: its first, $3C, comes within the
+    // display's 10 ms from power-on (the board and the program start together here), and $14
+    // (shift right) and $02 (home) within the 37 us of the $06 before them, sent with no delay
+    // and no look at the busy flag.
+    EXPECT_EQ(device(j, "lcd20x4")["ignored"], 3);
     // '*' was read after its press at 2 300 000, not before.
     EXPECT_GT(j["cycles"].get<int64_t>(), 2'300'000);
     // The glass shows the row with the blinking block cursor after it (display control $0F),
@@ -81,6 +89,8 @@ TEST_F(DevicePrograms, AnLcdOnPortPinsShowsTheAnalogChannels) {
     // A step is 5 V / 256, a code's transitions half a step from it: 3.0 V is code 154.
     const nlohmann::json lcd = device(j, "lcd16x2");
     EXPECT_EQ(lcd["lines"], nlohmann::json::array({"255 128 255 051 ", "026 000 000 154 "}));
+    // The $80 after each home comes within home's 1.52 ms: lost, the home has put the address at 0.
+    EXPECT_GT(lcd["ignored"].get<int>(), 0);
 }
 
 // qslnet_addac_max512 on a bare chip (the program's BOTBoard has nothing else): each pass converts PE0, shows the code on the PORTC LEDs and
@@ -192,6 +202,21 @@ TEST_F(DevicePrograms, AKeypadOnAnExternalPortUnderBuffalo) {
         printed += sci[at + prompt.size()];
     ASSERT_GE(printed.size(), 16u) << sci;
     EXPECT_EQ(printed.substr(0, 16), "048C159D26AE37BF");
+}
+
+// The two published sources (AS11 syntax: LDA/STA spellings, "BRCLR SPSR,X $80 WaitFlag" with
+// blanks between its operands) assemble under korvu-as to the S-records published with them.
+TEST_F(DevicePrograms, TheSpiMasterAndSlaveSourcesAssembleToTheirPublishedSRecords) {
+    for (const char* name : {"maestro", "esclavo"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = others / "microbotica_spi_master";
+        const assembler::SourceResult r = assembler::assemble_file((folder / (std::string(name) + ".asm")).string());
+        ASSERT_TRUE(r.ok()) << (r.diagnostics.empty() ? "" : r.diagnostics[0].format());
+        const std::string ours = file(std::string(name) + ".s19", assembler::srecords(r.image, r.start.value_or(0)));
+        const S19Image made(ours, 0), published((folder / (std::string(name) + ".s19")).string(), 0);
+        EXPECT_EQ(made.loaded, published.loaded);
+        EXPECT_EQ(made.mem, published.mem);
+    }
 }
 
 // The KEY lines of a stimulus need a keypad with that key.

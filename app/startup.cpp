@@ -54,6 +54,7 @@ Korvu::Korvu(platform::Platform& p, const CmdLine& c, const std::vector<std::str
         session.session_log();
         return session.logs.printer;
     };
+    config_menu.chip_exact = [this] { return machine.exact(); };
     config_menu.command_line = {cmd.quiet_mode,      !cmd.disable_graphics, !cmd.disable_mouse,
                                 cmd.run_assembler,   cmd.load_S19_file ? cmd.S19_filename : "",
                                 cmd.load_SAV_file ? cmd.restore_filename : ""};

@@ -416,12 +416,16 @@ public:
     // --- EEPROM programming --------------------------------------------------------------
     EepromLatch eeprom_info;
     std::array<int64_t, 2048> eeprom{};  // cycle at which each byte may next be programmed
+    int64_t config_ready = 0;             // the same for the CONFIG cell (exact mode)
     void eeprom_processing(uint16_t loc, uint8_t data);
     void eeprom_step(uint16_t loc, uint8_t data);
     void row_erase();
     void byte_erase();
     void bulk_erase();
-    void clear_eeprom_times() { eeprom.fill(0); }
+    void clear_eeprom_times() {
+        eeprom.fill(0);
+        config_ready = 0;
+    }
     // The EEPROM of the chip in use, wherever CONFIG placed it, erased ($FF) as the chip
     // comes, before a program loads; no programming time is started.
     void erase_eeprom();
@@ -776,6 +780,8 @@ private:
     void pio_read(uint16_t offset);
     void pio_write(uint16_t offset, uint8_t& value);
     bool parallel_irq() const;
+    // The output handshake's three-state variant: STRA at its active level drives every port C pin.
+    bool strobe_drives_port_c() const;
     void cop_write(uint8_t value);
     void cop_check();
     int allocate();

@@ -11,12 +11,15 @@ std::map<int, LineFigures> figures_by_line(const RunRecord& record, const std::f
         if (rec.count == 0) continue;
         const int line = line_of(uint16_t(a));
         if (line < 0) continue;
-        LineFigures& f = out[line];
-        f.count = std::max(f.count, rec.count);
-        f.self += rec.self;
-        f.total += rec.total;
+        add_to_line(out[line], rec);
     }
     return out;
+}
+
+void add_to_line(LineFigures& line, const AddressRecord& ran) {
+    line.count = std::max(line.count, ran.count);
+    line.self += ran.self;
+    line.total += ran.total;
 }
 
 }  // namespace korvu::debug

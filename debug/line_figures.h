@@ -17,6 +17,9 @@ struct LineFigures {
     uint64_t total = 0;  // with those of the calls they made
 };
 
+// Adds what ran at one address of a line to the line's figures.
+void add_to_line(LineFigures& line, const AddressRecord& ran);
+
 // The lines that ran, by the line `line_of` gives each address (negative: no line).
 std::map<int, LineFigures> figures_by_line(const RunRecord& record, const std::function<int(uint16_t)>& line_of);
 

@@ -216,7 +216,6 @@ private:
                                         (d.kind == IoDevice::keypad ? " and labels=" : "") + ", not " + names[f]);
             return std::nullopt;
         }
-        const bool needs_port = d.kind != IoDevice::slider && !seen[9];
         if (seen[9] && d.kind != IoDevice::led && d.kind != IoDevice::gauge)
             return fault_at(d.line, d.column, "only an LED, a GAUGE, an LCD, a KEYPAD or a BUTTON takes part=");
         if (seen[9] && seen[2])
@@ -224,10 +223,22 @@ private:
                                                                       : "a GAUGE shows a port or a part, not both");
         if (seen[11] && !(d.kind == IoDevice::gauge && seen[9]))
             return fault_at(d.line, d.column, "only a GAUGE on a part takes byte=");
+        if (seen[8] && d.kind != IoDevice::slider) {  // a strobe pin in place of a port's bit
+            if (d.kind != IoDevice::led && d.kind != IoDevice::switch_)
+                return fault_at(d.line, d.column, "only a SLIDER, an LED or a SWITCH takes pin=");
+            if (seen[2] || seen[3] || seen[9])
+                return fault_at(d.line, d.column, "an LED or a SWITCH on a pin takes no port=, part= or bit=");
+            if (d.kind == IoDevice::led && d.pin.kind != PinId::stra && d.pin.kind != PinId::strb)
+                return fault_at(d.line, d.column, "an LED's pin is STRA or STRB");
+            if (d.kind == IoDevice::switch_ && d.pin.kind != PinId::stra)
+                return fault_at(d.line, d.column, "a SWITCH's pin is STRA (STRB is the chip's output)");
+        }
+        const bool needs_port = d.kind != IoDevice::slider && !seen[9] && !seen[8];
         if (needs_port && !seen[2]) return missing("port");
         if (d.kind == IoDevice::slider && !seen[8]) return missing("pin");
-        if (!needs_port && seen[2]) return fault_at(d.line, d.column, "a SLIDER drives a pin, not a port");
-        if (d.kind != IoDevice::slider && seen[8]) return fault_at(d.line, d.column, "only a SLIDER takes pin=");
+        if (d.kind == IoDevice::slider && seen[2]) return fault_at(d.line, d.column, "a SLIDER drives a pin, not a port");
+        if (d.kind == IoDevice::slider && d.pin.kind != PinId::analog)
+            return fault_at(d.line, d.column, "a SLIDER's pin is an analog input, PE0 to PE7");
         if ((seen[3]) && d.kind != IoDevice::led && d.kind != IoDevice::switch_)
             return fault_at(d.line, d.column, "only an LED or a SWITCH takes bit=");
         if (seen[4] && d.kind != IoDevice::sseg) return fault_at(d.line, d.column, "only an SSEG takes digits=");
@@ -240,7 +251,7 @@ private:
                 return fault_at(d.line, d.column, "a SLIDER's min and max lie within 0 to 5 volts");
         }
         if (!(d.min < d.max)) return fault_at(d.line, d.column, "min must be below max");
-        if (d.kind == IoDevice::switch_) {
+        if (d.kind == IoDevice::switch_ && !seen[8]) {
             std::optional<Port> p = port_of_register(d.port);
             PinId pin{PinId::bit, p.value_or(Port::B), uint8_t(d.bit)};
             if (!p || !pin_is_input(pin) || (p == Port::D && d.bit > 5))
@@ -347,8 +358,9 @@ private:
             default: {  // pin
                 std::string_view name = in_.word();
                 PinId pin;
-                if (!parse_pin_name(name, true, pin) || pin.kind != PinId::analog)
-                    return bad("pin is an analog input, PE0 to PE7");
+                if (!parse_pin_name(name, true, pin) ||
+                    (pin.kind != PinId::analog && pin.kind != PinId::stra && pin.kind != PinId::strb))
+                    return bad("pin is an analog input (PE0 to PE7), STRA or STRB");
                 d.pin = pin;
                 return std::nullopt;
             }

@@ -7,10 +7,13 @@
 //   device=SWITCH,position=(300,100),port=$1003,bit=2,title="Door";
 //   device=SLIDER,position=(300,200),pin=PE1,min=0,max=5,title="Level";
 //   device=LED,position=(100,400),part=hc595,bit=7,title="QH";
+//   device=LED,position=(300,300),pin=STRB,title="Data ready";
 //
 // An LED may show an output of a part wired to the chip (part=NAME, the part's name, in place
-// of port=): the part's output pin `bit`. A GAUGE may show a byte of a part's outputs
-// (part=NAME,byte=N: its output pins 8N to 8N+7, such as the DACs A, B and C of a max512):
+// of port=): the part's output pin `bit`. In place of port= and bit=, an LED may show a strobe
+// of the parallel I/O (pin=STRA or pin=STRB) and a SWITCH drive STRA (pin=STRA). A GAUGE may
+// show a byte of a part's outputs (part=NAME,byte=N: its output pins 8N to 8N+7, such as the
+// DACs A, B and C of a max512):
 //
 //   device=GAUGE,position=(100,300),part=max512,byte=1,title="DAC B",min=0,max=5;
 //
@@ -45,7 +48,7 @@ struct IoDevice {
     int digits = 2;        // SSEG: 1 or 2 show the byte, 3 and more the word at port, port + 1
     double min = 0, max = 10;  // GAUGE (the byte's 0 to 255 spread over them) and SLIDER (volts)
     std::string title;
-    PinId pin;             // SLIDER
+    PinId pin;             // SLIDER; LED and SWITCH on a strobe (STRA, STRB)
     int byte = 0;          // GAUGE on a part: the byte of its outputs shown
     std::string part;      // LED, GAUGE: the part whose output it shows (port= not given); LCD, KEYPAD, BUTTON
     std::string labels;    // KEYPAD: one character a key (empty: as the keypad's size has them)

@@ -20,8 +20,11 @@ bool is_input(const IoDevice& d) {
            d.kind == IoDevice::button;
 }
 
-// The pin a switch drives: a pin of the port whose register it names.
+bool on_strobe(const IoDevice& d) { return d.pin.kind == PinId::stra || d.pin.kind == PinId::strb; }
+
+// The pin a switch drives: STRA, or a pin of the port whose register it names.
 PinId switch_pin(const IoDevice& d) {
+    if (on_strobe(d)) return d.pin;
     Port p = Port::A;
     switch (d.port & 0x3F) {
         case 0x03: p = Port::C; break;
@@ -205,8 +208,10 @@ uint8_t IoScreen::gauge_byte(const IoDevice& d, const Machine& m) {
     return part ? uint8_t(part->outputs() >> (8 * d.byte)) : 0;
 }
 
-// An LED on a port's bit, or on a part's output (dark while no such part is wired).
+// An LED on a port's bit, on a strobe pin, or on a part's output (dark while no such part is
+// wired).
 bool IoScreen::led_on(const IoDevice& d, const Machine& m, uint8_t byte) {
+    if (on_strobe(d)) return m.pin_value(d.pin) != 0;
     if (d.part.empty()) return byte >> d.bit & 1;
     const Part* part = part_of(d, m);
     return part && (part->outputs() >> d.bit & 1);

@@ -58,12 +58,17 @@ void Machine::eeprom_step(uint16_t loc, uint8_t data) {
         eeprom_info.occupied = false;
         return;
     }
-    if (config) {
+    if (config) {  // an EEPROM cell, with the array's 10 ms rule
+        if (config_ready > cycles) {
+            warn(not_ready);
+            return;
+        }
         const uint8_t current = uint8_t(config_cell >= 0 ? config_cell : config_register);
         if ((current & eeprom_info.value) != eeprom_info.value) {
             warn("EEPROM location must be cleared, data not written");
             return;
         }
+        config_ready = cycles + ten_ms(clock_freq);
         config_cell = eeprom_info.value;  // read at the next reset
         eeprom_info.occupied = false;
         return;
@@ -122,6 +127,11 @@ void Machine::byte_erase() {
         return;
     }
     if (config) {
+        if (config_ready > cycles) {
+            warn(not_ready);
+            return;
+        }
+        config_ready = cycles + ten_ms(clock_freq);
         config_cell = 0xFF;
         eeprom_info.occupied = false;
         return;

@@ -8,7 +8,10 @@
 //     STAF is clear (interlocked, PLS clear), or a two-cycle pulse once STAF is cleared (pulsed).
 //   - Full output handshake (HNDS and OIN set): a write to PORTCL drives port C (the same latch
 //     as PORTC) and makes STRB say "data ready" until STRA's active edge acknowledges it
-//     (interlocked) or for two cycles (pulsed); the acknowledging edge sets STAF.
+//     (interlocked) or for two cycles (pulsed); the acknowledging edge sets STAF. Its
+//     three-state variant: while STRA is at its active level (high with EGA clear, low with EGA
+//     set: the level before the acknowledging edge) every port C pin is driven from the latch;
+//     otherwise a pin follows DDRC, so a pin DDRC makes an input is high-impedance.
 // STAF is cleared by a read of PIOC with STAF set, then a read of PORTCL (a write in the output
 // handshake). STAF with STAI requests the IRQ interrupt. STRB's active level is high with INVB
 // set. CWOM makes port C's outputs wired-or: a pin the world pulls low reads low.
@@ -31,9 +34,17 @@ bool Machine::parallel_irq() const {
     return (pioc & (STAF | STAI)) == (STAF | STAI);
 }
 
+bool Machine::strobe_drives_port_c() const {
+    if (!mem_ || !exact()) return false;
+    const uint8_t pioc = mem_[uint16_t(reg_base + reg::PIOC)];
+    return (pioc & (HNDS | OIN)) == (HNDS | OIN) && pio.stra != bool(pioc & EGA);
+}
+
 void Machine::set_stra_pin(bool high) {
     const bool edge = pio.stra != high && high == bool(mem_ && (mem_[uint16_t(reg_base + reg::PIOC)] & EGA));
+    const bool drove = strobe_drives_port_c();
     pio.stra = high;
+    if (strobe_drives_port_c() != drove) pins_moved(cycles);  // port C's pins turned round
     if (!edge || !exact() || !mem_) return;
     uint8_t& pioc = mem_[uint16_t(reg_base + reg::PIOC)];
     if ((pioc & (HNDS | OIN)) == (HNDS | OIN)) {

@@ -23,7 +23,7 @@ uint8_t Machine::port_inputs(Port p) const {
     switch (p) {
         case Port::A: inputs = uint8_t(0x07 | ((R(reg::PACTL) & pins::DDRA7) ? 0 : 0x80)); break;
         case Port::B: inputs = 0; break;
-        case Port::C: inputs = uint8_t(~R(reg::DDRC)); break;
+        case Port::C: inputs = strobe_drives_port_c() ? 0 : uint8_t(~R(reg::DDRC)); break;
         case Port::D: inputs = uint8_t(~R(reg::DDRD) & 0x3F); break;
         case Port::E: inputs = 0xFF; break;
     }

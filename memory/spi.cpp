@@ -110,6 +110,8 @@ uint8_t Machine::spi_slave_transfer(uint8_t mosi, int64_t bit_cycles) {
     spi.start = cycles;
     spi.end = cycles + 8 * spi.bit_cycles;
     timer_changed();
+    // MISO is driven only with DDRD2 set; else the master reads the pin's own level.
+    if (!(mem_[uint16_t(reg_base + reg::DDRD)] & spi::MISO)) return (port_d_levels() & spi::MISO) ? 0xFF : 0x00;
     return spi.shifter;
 }
 
@@ -126,22 +128,29 @@ void Machine::spi_advance() {
     f.chip_master = spi.chip_master;
     f.start = spi.start;
     f.bit_cycles = spi.bit_cycles;
+    // The SPI's outputs reach their pins only where DDRD makes them outputs; a pin left an
+    // input carries its own level, which the other end shifts in as eight equal bits.
+    const uint8_t ddrd = mem_[uint16_t(reg_base + reg::DDRD)];
+    auto steady = [this](uint8_t pin) { return uint8_t((port_d_levels() & pin) ? 0xFF : 0x00); };
     uint8_t received = 0xFF;
+    bool on_the_wires = true;
     if (spi.chip_master) {
-        f.mosi = spi.shifter;
+        f.mosi = (ddrd & spi::MOSI) ? spi.shifter : steady(spi::MOSI);
         f.miso = 0xFF;
-        if (wiring) wiring->spi(f);
-        received = f.miso;
+        on_the_wires = ddrd & spi::SCK;  // no clock leaves the chip: no part shifts
+        if (wiring && on_the_wires) wiring->spi(f);
+        received = on_the_wires ? f.miso : steady(spi::MISO);
+        spi.mosi_level = spi.shifter & 1;
     } else {
         f.mosi = spi.incoming;
-        f.miso = spi.shifter;
+        f.miso = (ddrd & spi::MISO) ? spi.shifter : steady(spi::MISO);
         if (wiring) wiring->spi_ended(f);
         received = f.mosi;
+        spi.mosi_level = f.mosi & 1;
     }
-    spi.mosi_level = f.mosi & 1;
     if (!(spi_reg(reg::SPSR) & spi::SPIF)) spi_reg(reg::SPDR) = received;
     spi_reg(reg::SPSR) |= spi::SPIF;
-    if (wiring) spi_waves(f);
+    if (wiring && on_the_wires) spi_waves(f);
 }
 
 // SCK, MOSI and MISO during the frame. SCK leaves its idle level (CPOL) at the start of each bit
@@ -165,8 +174,9 @@ void Machine::spi_waves(const SpiFrame& f) {
     pins_moved(f.end());
 }
 
-// Port D in the chip-exact mode: the pins the SCI and the SPI take while they are on, whatever
-// DDRD says, and DWOM's open-drain outputs.
+// Port D in the chip-exact mode: the pins the SCI takes while it is on, whatever DDRD says; the
+// SPI's inputs while it is on, whatever DDRD says, and its outputs where DDRD makes them outputs
+// (a master's MOSI and SCK, a selected slave's MISO); and DWOM's open-drain outputs.
 Machine::PortDrive Machine::port_d_drive() const {
     const uint8_t ddrd = mem_[uint16_t(reg_base + reg::DDRD)] & 0x3F;
     const uint8_t sccr2 = mem_[uint16_t(reg_base + reg::SCCR2)];
@@ -183,11 +193,11 @@ Machine::PortDrive Machine::port_d_drive() const {
     if (spcr & spi::SPE) {
         if (spcr & spi::MSTR) {
             take(spi::MISO, false, false);
-            take(spi::MOSI, true, spi.mosi_level);
-            take(spi::SCK, true, spcr & spi::CPOL);
+            if (ddrd & spi::MOSI) take(spi::MOSI, true, spi.mosi_level);
+            if (ddrd & spi::SCK) take(spi::SCK, true, spcr & spi::CPOL);
             // SS stays DDRD's: an output is a plain port pin, an input the mode-fault detector.
         } else {
-            const bool selected = spi_ss_low();
+            const bool selected = spi_ss_low() && (ddrd & spi::MISO);
             take(spi::MISO, selected, spi.shifter & 0x80);  // driven only while selected
             take(spi::MOSI, false, false);
             take(spi::SCK, false, false);

@@ -37,6 +37,8 @@ SessionChip chip_state(const Machine& m) {
     c.cop_start = std::max<int64_t>(0, m.cop_start);  // before 0 only when the count was set back
     c.cop_count_from = m.cop_count_from;
     c.rti_origin = m.rti_origin, c.config_cell = m.config_cell;
+    c.stra_high = m.pio.stra, c.staf_read = m.pio.staf_seen, c.data_ready = m.pio.data_pending;
+    if (m.pio.strb_until > m.cycles) c.strb_until = m.pio.strb_until;  // a pulse still on
     return c;
 }
 
@@ -48,6 +50,7 @@ void restore_chip(Machine& m, const SessionChip& c) {
     m.irq_seen_from = c.irq_seen_from, m.xirq_seen_from = c.xirq_seen_from;
     m.cop_armed = c.cop_armed, m.cop_start = c.cop_start, m.cop_count_from = c.cop_count_from;
     m.rti_origin = c.rti_origin, m.config_cell = c.config_cell;
+    m.pio = PioState{c.stra_high, c.staf_read, c.data_ready, c.strb_until ? c.strb_until : -1};
     if (m.exact()) m.want_attention();
 }
 

@@ -163,7 +163,8 @@ constexpr ChipFlag chip_flags[] = {
     {"delay", &SessionChip::mask_delay}, {"irq-held", &SessionChip::irq_held},
     {"xirq-held", &SessionChip::xirq_held}, {"irq-low", &SessionChip::irq_low},
     {"xirq-low", &SessionChip::xirq_low},  {"irq-edge", &SessionChip::irq_latch},
-    {"cop-armed", &SessionChip::cop_armed},
+    {"cop-armed", &SessionChip::cop_armed}, {"stra-high", &SessionChip::stra_high},
+    {"staf-read", &SessionChip::staf_read}, {"data-ready", &SessionChip::data_ready},
 };
 struct ChipCycle {
     const char* word;
@@ -175,6 +176,7 @@ constexpr ChipCycle chip_cycles[] = {
     {"cop-start", &SessionChip::cop_start},
     {"cop-from", &SessionChip::cop_count_from},
     {"rti-from", &SessionChip::rti_origin},
+    {"strb-until", &SessionChip::strb_until},
 };
 
 std::string chip_line(const SessionChip& c) {

@@ -82,6 +82,11 @@ struct SessionChip {
     int64_t cop_start = 0, cop_count_from = 0;   // its divider's start, the tick its count starts at
     int64_t rti_origin = 0;   // the cycle from which the RTI's divider counts
     int16_t config_cell = -1; // CONFIG as programmed, for the next reset; -1: as it reads
+    // The parallel I/O's handshake (STAF and PORTCL are in the register image): STRA's level,
+    // PIOC read with STAF set, output data STRA has not acknowledged, and a pulse on STRB that
+    // lasts up to a cycle (0: none).
+    bool stra_high = false, staf_read = false, data_ready = false;
+    int64_t strb_until = 0;
     bool operator==(const SessionChip&) const = default;
     bool given() const { return *this != SessionChip{}; }
 };

@@ -1,7 +1,6 @@
 #include "session/source_view.h"
 
 #include <algorithm>
-#include <map>
 
 #include "cpu/format.h"
 #include "cpu/machine.h"
@@ -32,6 +31,7 @@ std::string expand_tabs(std::string_view s) {
 void SourceView::set_listing(const ListingIndex& listing, std::string_view text) {
     lines_.clear();
     address_.clear();
+    line_addresses_.clear();
     line_of_.assign(0x10000, -1);
     followed_pc_.reset();
     if (!listing.open()) return;
@@ -52,9 +52,12 @@ void SourceView::set_listing(const ListingIndex& listing, std::string_view text)
         entry_line[n] = int32_t(line);
         if (!address_[line]) address_[line] = listing.address(n);
     }
+    line_addresses_.resize(lines_.size());
     for (uint32_t a = 0; a < 0x10000; ++a)
-        if (const int n = listing.search_for(uint16_t(a)); n >= 0 && std::size_t(n) < entry_line.size())
+        if (const int n = listing.search_for(uint16_t(a)); n >= 0 && std::size_t(n) < entry_line.size()) {
             line_of_[a] = entry_line[std::size_t(n)];
+            line_addresses_[std::size_t(line_of_[a])].push_back(uint16_t(a));
+        }
 }
 
 SourceView::Place SourceView::place_of(uint16_t addr) const {
@@ -141,21 +144,19 @@ std::vector<SourceView::Row> SourceView::rows(Machine& m, const std::array<uint1
         if (end == mark_ || order(end) >= order(mark_)) break;
         top_ = *after(m, top_);
     }
-    std::map<int, debug::LineFigures> by_line;
-    if (record)
-        by_line = debug::figures_by_line(*record, [this](uint16_t a) { return line_of_.empty() ? -1 : line_of_[a]; });
     std::vector<Row> out;
     std::optional<Place> p = top_;
     for (int i = 0; i < count && p; ++i, p = after(m, *p)) {
         Row r = row_at(m, *p);
         r.marked = *p == mark_;
         if (record && r.address) {
-            if (!p->listing) {
-                r.cycles = record->at(p->address).self;
-            } else {
-                const auto f = by_line.find(int(p->line));
-                r.cycles = f == by_line.end() ? 0 : f->second.self;
-            }
+            // A line's figures as korvu-run's profile sums them; only the rows shown are summed.
+            debug::LineFigures f;
+            if (!p->listing)
+                debug::add_to_line(f, record->at(p->address));
+            else
+                for (const uint16_t a : line_addresses_[p->line]) debug::add_to_line(f, record->at(a));
+            r.cycles = f.self;
         }
         if (r.address)
             for (int k = 0; k < 10; ++k)

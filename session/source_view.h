@@ -74,6 +74,7 @@ private:
     std::vector<std::string> lines_;                // the listing's text lines
     std::vector<std::optional<uint16_t>> address_;  // the code address of each line
     std::vector<int32_t> line_of_;                  // 65536: the first line of each address, or -1
+    std::vector<std::vector<uint16_t>> line_addresses_;  // each line's addresses (line_of_ turned round)
     ListingLayout layout_ = ListingLayout::standard;
     const debug::Labels* labels_ = nullptr;
     Place mark_, top_;

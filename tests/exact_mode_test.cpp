@@ -809,8 +809,8 @@ TEST_F(ExactEeprom, PtconProtectsConfigWhichTheNextResetTakes) {
         m.set_cycles(100);
         m.poke(r(reg::BPROT), row.bprot);
         m.mm(r(reg::CONFIG), 0x00, 1);  // plain: ignored
-        if (row.erase) pprog(0x16), m.mm(r(reg::CONFIG), 0xFF, 1), pprog(0x17), pprog(0x00);
-        pprog(0x02), m.mm(r(reg::CONFIG), row.program, 1), pprog(0x03), pprog(0x00);
+        if (row.erase) erase_and_program(r(reg::CONFIG), row.program);
+        else pprog(0x02), m.mm(r(reg::CONFIG), row.program, 1), pprog(0x03), pprog(0x00);
         EXPECT_EQ(m.peek(r(reg::CONFIG)), 0x0F) << "until the reset";
         m.pwr_reset();
         EXPECT_EQ(m.peek(r(reg::CONFIG)), row.after_reset);
@@ -818,6 +818,40 @@ TEST_F(ExactEeprom, PtconProtectsConfigWhichTheNextResetTakes) {
         EXPECT_EQ(m.eep_base, row.after_reset == 0xFF ? 0xF800 : 0xB600);
     }
     EXPECT_EQ(host.messages(), Messages{});
+    m.place_eeprom(0x0F);
+}
+
+// The CONFIG cell keeps the EEPROM's rule: a pulse on it less than 10 ms (20,000 E-cycles at
+// 2 MHz) after the last one began finds it not ready, and it keeps its value.
+TEST_F(ExactEeprom, ConfigIsReadyAgainTenMillisecondsAfterItsLastPulse) {
+    struct Row {
+        const char* manual;
+        int64_t wait;     // E-cycles between the erase's pulse and the programming's
+        uint8_t after_reset;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"a pulse 10 ms after the last: programmed", 20000, 0x0D, false},
+        {"one cycle short of 10 ms: not ready", 19999, 0xFF, true},
+        {"at once: not ready", 0, 0xFF, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.manual);
+        host.clear();
+        m.place_eeprom(0x0F);
+        m.pwr_reset();
+        m.eeprom_info = EepromLatch{};  // a refused row's byte stays latched
+        m.set_cycles(100);
+        m.poke(r(reg::BPROT), 0x00);
+        const int64_t start = m.cycles;
+        pprog(0x16), m.mm(r(reg::CONFIG), 0xFF, 1), pprog(0x17), pprog(0x00);  // byte erase: $FF
+        m.set_cycles(start + row.wait);
+        pprog(0x02), m.mm(r(reg::CONFIG), 0x0D, 1), pprog(0x03), pprog(0x00);
+        EXPECT_EQ(host.panels(PanelKind::warning),
+                  row.refused ? Messages{"EEPROM not ready to program < 10ms elapsed time"} : Messages{});
+        m.pwr_reset();
+        EXPECT_EQ(m.config_register, row.after_reset);
+    }
     m.place_eeprom(0x0F);
 }
 

@@ -181,6 +181,44 @@ TEST_F(ParallelIo, TheHandshakesAcknowledgeAndBecomeReadyAgain) {
     EXPECT_EQ(m.port_levels(Port::C), 0x22);
 }
 
+TEST_F(ParallelIo, TheOutputHandshakesThreeStateVariantDrivesPortCWhileStraIsActive) {
+    // Port C's pins with DDRC $F0, the latch $A5, the world pulling every pin to $3C: a pin the
+    // chip drives shows the latch, one it leaves high-impedance the world's level.
+    constexpr uint8_t latch = 0xA5, world = 0x3C, follows_ddrc = 0xAC, driven = latch;
+    struct Row {
+        const char* cite;
+        uint8_t pioc;
+        uint8_t ddrc;
+        bool stra;
+        uint8_t levels;
+    };
+    const Row rows[] = {
+        {"M68HC11RM, parallel I/O, three-state variant of the output handshake: EGA clear, STRA "
+         "high is the active level and drives every pin",
+         HNDS | OIN, 0xF0, true, driven},
+        {"same: STRA low is inactive, the pins follow DDRC", HNDS | OIN, 0xF0, false, follows_ddrc},
+        {"same, EGA set: STRA low is the active level", HNDS | OIN | EGA, 0xF0, false, driven},
+        {"same, EGA set: STRA high is inactive", HNDS | OIN | EGA, 0xF0, true, follows_ddrc},
+        {"same, pulsed (PLS): the variant does not depend on PLS", HNDS | OIN | PLS, 0xF0, true, driven},
+        {"same: a pin DDRC makes an output is driven whatever STRA does", HNDS | OIN, 0xFF, false, driven},
+        {"M68HC11RM, parallel I/O, full input handshake: port C follows DDRC", HNDS, 0xF0, true, follows_ddrc},
+        {"M68HC11RM, parallel I/O, simple strobed mode: OIN is ignored, port C follows DDRC", OIN, 0xF0, true,
+         follows_ddrc},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cite);
+        m.pwr_reset();
+        m.set_cycles(100);
+        m.set_stra_pin(row.stra);
+        program_store(r(reg::DDRC), row.ddrc);
+        program_store(r(reg::PIOC), row.pioc);
+        program_store(r(reg::PORTC), latch);
+        m.set_pin(PinId{PinId::byte, Port::C}, world);
+        EXPECT_EQ(m.port_levels(Port::C), row.levels);
+        EXPECT_EQ(program_load(r(reg::PORTC)), row.levels) << "what the program reads";
+    }
+}
+
 TEST_F(ParallelIo, CwomMakesPortCWiredOr) {
     // M68HC11RM, parallel I/O, PIOC's CWOM: port C's outputs are open-drain, so an output at 1
     // that the world pulls low reads low; without CWOM the output's level wins.

@@ -36,7 +36,8 @@ struct Recorder : Part {
 };
 
 // An exact-mode chip after reset, the cycle count past the protection window, its program at
-// $E000 and the stack at $01FF.
+// $E000 and the stack at $01FF; DDRD makes MISO, MOSI and SCK outputs, as a program using the
+// SPI sets them (PD5, SS, stays an input: the mode-fault detector).
 struct Chip {
     Chip() {
         m.mm(0, 0, 2);
@@ -46,6 +47,7 @@ struct Chip {
         m.set_cycles(100);
         m.pc = 0xE000;
         m.sp = 0x01FF;
+        m.poke(r(reg::DDRD), 0x1C);
     }
     uint16_t r(uint16_t offset) const { return uint16_t(m.reg_base + offset); }
     void code(uint16_t at, std::initializer_list<uint8_t> bytes) {
@@ -329,6 +331,53 @@ TEST_F(Spi, AsASlaveTheChipIsClockedByAnOutsideMaster) {
     EXPECT_EQ(rec.frames[0].miso, 0xC3);
 }
 
+// RM 8.3 and 6 (port D): the SPI's outputs drive their pins only where DDRD makes them outputs;
+// a pin left an input keeps the level it has, so the other end shifts in eight equal bits, and
+// a master's SCK that is no output clocks no part. PORTD's latch holds $00, the world drives
+// no pin but SS.
+TEST_F(Spi, TheSpisOutputsReachTheBusOnlyWhereDdrdMakesThemOutputs) {
+    struct Row {
+        const char* rule;
+        bool master;
+        uint8_t ddrd;
+        std::size_t frames;  // the parts heard
+        uint8_t mosi, miso;  // of the frame (the chip's SPDR gets what came in)
+    };
+    const Row rows[] = {
+        {"master, MOSI and SCK outputs: the byte goes out", true, 0x18, 1, 0xA6, 0x30},
+        {"master, MOSI an input: the parts shift in its level", true, 0x10, 1, 0x00, 0x30},
+        {"master, SCK an input: no clock leaves the chip, SPDR takes MISO's level", true, 0x08, 0, 0, 0x00},
+        {"slave, MISO an output: the chip's byte goes out", false, 0x04, 1, 0x77, 0xA6},
+        {"slave, MISO an input: the master shifts in its level", false, 0x00, 1, 0x77, 0x00},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        Chip t;
+        Wiring w(t.m);
+        Recorder rec;
+        w.connect_spi(rec);
+        t.put(reg::DDRD, row.ddrd);
+        if (row.master) {
+            t.put(reg::SPCR, SPE | MSTR);
+            t.store_spdr(0xA6);
+        } else {
+            t.put(reg::SPCR, SPE);
+            t.put(reg::SPDR, 0xA6);
+            w.drive(PinId{PinId::bit, Port::D, 5}, false);
+            EXPECT_EQ(w.master_transfer(0x77, 2), row.miso) << "what the outside master shifted in";
+            for (uint16_t a = 0xE000; a < 0xE040; ++a) t.m.poke(a, 0x01);
+        }
+        t.until_spif();
+        EXPECT_TRUE(t.reg(reg::SPSR) & SPIF);
+        ASSERT_EQ(rec.frames.size(), row.frames);
+        if (row.frames) {
+            EXPECT_EQ(rec.frames[0].mosi, row.mosi);
+            EXPECT_EQ(rec.frames[0].miso, row.miso);
+        }
+        EXPECT_EQ(t.reg(reg::SPDR), row.master ? row.miso : row.mosi);
+    }
+}
+
 // In the classic mode the three registers are the plain bytes they always were.
 TEST_F(Spi, TheClassicModeKeepsPlainRegisters) {
     m.set_mode(ExecMode::classic);
@@ -358,14 +407,18 @@ TEST(PortD, EachPinShowsWhoDrivesIt) {
          CPHA, TE, 0x00, 0x00, 0x00, 0x00, 0x02},
         {"RM 7 (RE): PD0 is RxD, an input whatever DDRD says",
          CPHA, RE, 0x01, 0x01, 0x01, 0x00, 0x00},
-        {"RM 8.3 (master): MOSI and SCK are the SPI's outputs (SCK idle at CPOL) though DDRD is $00",
-         SPE | MSTR | CPOL, 0, 0x00, 0x00, 0x00, 0x00, 0x18},
+        {"RM 8.3 (master): MOSI and SCK are the SPI's outputs (SCK idle at CPOL) where DDRD makes them outputs",
+         SPE | MSTR | CPOL, 0, 0x18, 0x00, 0x00, 0x00, 0x18},
+        {"RM 8.3 (master): with DDRD clear, MOSI and SCK are inputs the SPI does not drive",
+         SPE | MSTR | CPOL, 0, 0x00, 0x10, 0x08, 0x00, 0x10},
         {"RM 8.3 (master): MISO is an input though DDRD makes it an output",
-         SPE | MSTR, 0, 0x04, 0x04, 0x04, 0x00, 0x08},
+         SPE | MSTR, 0, 0x1C, 0x04, 0x04, 0x00, 0x08},
         {"RM 8.3 (slave): MISO is not driven while SS is high (an input: nobody drives it)",
          SPE, 0, 0x04, 0x04, 0x20, 0x20, 0x24},
         {"RM 8.3 (slave): MISO is driven with the first bit to go out while SS is low",
          SPE, 0, 0x04, 0x04, 0x20, 0x00, 0x00},
+        {"RM 8.3 (slave): with DDRD2 clear MISO is not driven though SS is low",
+         SPE, 0, 0x00, 0x04, 0x20, 0x00, 0x04},
         {"RM 8.3 (slave): SCK, MOSI and SS are inputs though DDRD makes them outputs",
          SPE, 0, 0x38, 0x38, 0x38, 0x08, 0x08},
         {"RM 8.5.1 DWOM: an output at 1 lets go of its pin, which shows the world's level",
@@ -375,7 +428,7 @@ TEST(PortD, EachPinShowsWhoDrivesIt) {
         {"RM 8.5.1 DWOM: without it an output drives its level over the world's",
          CPHA, 0, 0x3F, 0x3F, 0x3F, 0x00, 0x3F},
         {"RM 8.5.1 DWOM: the SPI's own outputs are open-drain too",
-         DWOM | SPE | MSTR, 0, 0x00, 0x00, 0x08, 0x00, 0x00},
+         DWOM | SPE | MSTR, 0, 0x18, 0x00, 0x08, 0x00, 0x00},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rule);

@@ -125,6 +125,24 @@ TEST_F(WiringTest, APartDrivesAnInputPinThatTheProgramReadsAndOtherPartsHear) {
     EXPECT_EQ(other.heard, want);
 }
 
+TEST_F(WiringTest, StraTurningPortCRoundInTheOutputHandshakeIsHeard) {
+    // Output handshake (PIOC's HNDS and OIN, EGA clear): STRA high drives the input pins from
+    // the latch, low leaves them to the world.
+    exact();
+    Wiring w(m);
+    w.connect_pins(probe, Port::C, 0x80);
+    m.set_stra_pin(false);
+    m.poke(r(reg::PIOC), 0x18);
+    m.poke(r(reg::PORTC), 0x80);
+    m.set_pin(PinId{PinId::bit, Port::C, 7}, false);
+    probe.heard.clear();
+    m.set_stra_pin(true);
+    m.set_cycles(110);
+    m.set_stra_pin(false);
+    const std::vector<Probe::Heard> want = {{"PC7", true, 100}, {"PC7", false, 110}};
+    EXPECT_EQ(probe.heard, want);
+}
+
 TEST_F(WiringTest, TheInterruptPinsAreHeardAndDriven) {
     exact();
     Wiring w(m);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 #include "platform/keys.h"
 #include "ui/change_dir.h"
@@ -359,27 +361,36 @@ void ConfigMenu::set_config_register() {
     scr.help.set_help_id(5);
     const DialogState before(con);
     const bool mouse = con.mouse_present != 0;
-    const int w = scr.dialog(kChipTop, kChipLeft, kChipBottom, kChipRight, true, "Error opening 'set' configuration window");
+    // The rows: the selectable chips, the watchdog's values in the chip-exact mode, then the
+    // chips that cannot be chosen. The window grows by the rows it gains.
+    std::vector<Chip> rows(kChips, kChips + kSelectableChips);
+    if (chip_exact && chip_exact()) rows.insert(rows.end(), std::begin(kCopChips), std::end(kCopChips));
+    const int selectable = int(rows.size());
+    rows.insert(rows.end(), kChips + kSelectableChips, std::end(kChips));
+    const int count = int(rows.size());
+    const int bottom = kChipBottom + count - int(std::size(kChips));
+
+    const int w = scr.dialog(kChipTop, kChipLeft, bottom, kChipRight, true, "Error opening 'set' configuration window");
     con.locate(kChipTop, kChipLeft + 2);
     con.qprintf("Set Config Register");
-    con.locate(kChipTop + 14, kChipLeft);
+    con.locate(kChipTop + count + 1, kChipLeft);
     con.qprint(204);
     con.h_bar(21, 205);
     con.qprint(185);
-    wm.locate_window(w, 15, 3);
+    wm.locate_window(w, count + 2, 3);
     wm.print_window(w, format("Use %c%c%c%c keys", 27, 24, 25, 26));
-    wm.locate_window(w, 16, 3);
+    wm.locate_window(w, count + 3, 3);
     wm.print_window(w, "and press [END]");
-    wm.locate_window(w, 17, 3);
+    wm.locate_window(w, count + 4, 3);
     wm.print_window(w, "or [ESC] to abort");
 
     int pos = 0;  // the highlighted chip
     auto draw_list = [&] {
-        for (int i = 0; i < 13; ++i) {
+        for (int i = 0; i < count; ++i) {
             wm.color_window(w, i == pos ? colors.window_hi_lite
-                                        : i < kSelectableChips ? colors.window_character_colors : uint8_t(7));
+                                        : i < selectable ? colors.window_character_colors : uint8_t(7));
             wm.locate_window(w, i + 1, 1);
-            wm.print_window(w, kChips[i].name);
+            wm.print_window(w, rows[std::size_t(i)].name);
         }
         wm.color_window(w, colors.window_character_colors);
     };
@@ -388,7 +399,7 @@ void ConfigMenu::set_config_register() {
     if (mouse) {
         // The pointer stays on the rows that can be chosen.
         con.m_setylim((kChipLeft) * 8, (kChipRight - 2) * 8);
-        con.m_setxlim((kChipTop) * 8, (kChipTop + kSelectableChips - 1) * 8);
+        con.m_setxlim((kChipTop) * 8, (kChipTop + selectable - 1) * 8);
         con.m_setloc((kChipLeft + 1) * 8, kChipTop * 8);
         con.m_showcur();
     }
@@ -402,7 +413,7 @@ void ConfigMenu::set_config_register() {
             const int row = con.mse_yin / 8 + 1 - kChipTop - 1;
             const bool moved = row != pointer_row;
             pointer_row = row;
-            if ((moved || buttons) && row >= 0 && row < kSelectableChips && row != pos) {
+            if ((moved || buttons) && row >= 0 && row < selectable && row != pos) {
                 pos = row;
                 draw_list();
             }
@@ -413,13 +424,13 @@ void ConfigMenu::set_config_register() {
         }
         k = con.read_key();
         if (k == key::up && pos > 0) --pos;
-        else if (k == key::down && pos < kSelectableChips - 1) ++pos;
+        else if (k == key::down && pos < selectable - 1) ++pos;
         else if (k == key::end) chosen = done = true;
         else if (key::chr(k) == 27) done = true;
         draw_list();
     }
     if (chosen) {
-        config.config_register = kChips[pos].config;
+        config.config_register = rows[std::size_t(pos)].config;
         config.max_clock = 2.0f;
     }
     wm.close_window(w);

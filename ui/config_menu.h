@@ -40,6 +40,11 @@ inline constexpr Chip kChips[13] = {
     {"    MC 68HC11-L6     ", 0x0F},
 };
 inline constexpr int kSelectableChips = 10;
+// In the chip-exact mode the list offers, after the selectable chips, CONFIG values with NOCOP
+// clear (the COP watchdog runs), EEON and ROMON as for $0F, $0D and $0C.
+inline constexpr Chip kCopChips[3] = {
+    {"    MC 68HC11-E9 COP ", 0x0B}, {"    MC 68HC11-E1 COP ", 0x09}, {"    MC 68HC11-E0 COP ", 0x08},
+};
 
 // `text` cut to `width` characters for display, its end replaced by "..." when it is longer.
 std::string shorten(std::string_view text, std::size_t width);
@@ -60,6 +65,9 @@ public:
     // The "Session Logging" dialog; gives back the printer switch it leaves.
     std::function<int()> logging_dialog;
     CommandLineSummary command_line;
+    // Whether the simulated chip runs in the chip-exact mode (the chip list offers the
+    // watchdog's CONFIG values then); unset: the classic mode.
+    std::function<bool()> chip_exact;
 
     // The menu. `new_config` starts it from the defaults of a new configuration. True when
     // the user saved.

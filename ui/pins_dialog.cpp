@@ -1,7 +1,7 @@
 // The "Analog and pins" dialog: the voltage of every analog input and reference, the levels of
-// every port's pins as they stand, in the chip-exact mode the IRQ and XIRQ pins, and the stimulus
-// file playing against the cycle count. Each input's value can be typed, and a stimulus file
-// loaded.
+// every port's pins as they stand, in the chip-exact mode the IRQ and XIRQ pins and the STRA and
+// STRB strobes, and the stimulus file playing against the cycle count. Each input's value can be
+// typed, and a stimulus file loaded.
 #include <functional>
 #include <string_view>
 
@@ -18,11 +18,11 @@ constexpr int kTop = 3, kLeft = 12, kBottom = 22, kRight = 68;
 constexpr int kHelp = 25;
 
 // The dialog's fields, one a line: the analog inputs and references, then the ports, the
-// interrupt pins (exact mode), then the stimulus.
+// interrupt pins and the strobes (exact mode), then the stimulus.
 struct Field {
     PinId pin;
     bool stimulus = false;
-    bool interrupt_pins = false;  // IRQ and XIRQ on one line
+    bool interrupt_pins = false;  // IRQ, XIRQ, STRA and STRB on one line
 };
 std::vector<Field> fields(const Machine& m) {
     std::vector<Field> out;
@@ -35,12 +35,14 @@ std::vector<Field> fields(const Machine& m) {
     return out;
 }
 
-// "IRQ=0", "xirq=1": a level for one of the interrupt pins.
+// "IRQ=0", "xirq=1", "STRA=1": a level for one of the interrupt pins or STRA (STRB, the chip's
+// output, is named so by the value's parser).
 bool parse_interrupt_pin(std::string_view text, PinChange& out, std::string& why) {
     const std::size_t eq = text.find('=');
     if (eq == std::string_view::npos || !parse_pin_name(text.substr(0, eq), false, out.pin) ||
-        (out.pin.kind != PinId::irq && out.pin.kind != PinId::xirq)) {
-        why = "expected IRQ=0|1 or XIRQ=0|1";
+        (out.pin.kind != PinId::irq && out.pin.kind != PinId::xirq && out.pin.kind != PinId::stra &&
+         out.pin.kind != PinId::strb)) {
+        why = "expected IRQ=0|1, XIRQ=0|1 or STRA=0|1";
         return false;
     }
     return parse_pin_value(out.pin, text.substr(eq + 1), out.value, why);
@@ -61,7 +63,8 @@ std::string field_text(Machine& m, const Field& f) {
                       m.stimulus.changes.size());
     }
     if (f.interrupt_pins)
-        return format("IRQ %d  XIRQ   %d          interrupt pins, 0: low", int(m.irq_pin), int(m.xirq_pin));
+        return format("IRQ %d  XIRQ %d  STRA %d  STRB %d        0: low", int(m.irq_pin), int(m.xirq_pin),
+                      int(m.pin_value(PinId{PinId::stra})), int(m.strb_pin()));
     const PinId& p = f.pin;
     if (p.kind == PinId::byte) {
         const unsigned v = m.port_levels(p.port);
@@ -126,7 +129,7 @@ void pins_dialog(SimScreen& scr, Machine& m, const std::function<std::string(con
                 }
             }
         } else if (k == key::enter && f.interrupt_pins) {
-            if (scr.ask(w, prompt_row, 2, "IRQ=0|1 or XIRQ=0|1 > ", text, 12) == Console::Line::text && !text.empty()) {
+            if (scr.ask(w, prompt_row, 2, "IRQ, XIRQ or STRA =0|1 > ", text, 12) == Console::Line::text && !text.empty()) {
                 PinChange c;
                 std::string why;
                 if (parse_interrupt_pin(text, c, why))

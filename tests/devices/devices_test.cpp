@@ -20,7 +20,8 @@
 namespace korvu::devices {
 namespace {
 
-// An exact-mode chip after reset at cycle 1000, its program at $E000.
+// An exact-mode chip after reset at cycle 1000, its program at $E000; DDRD makes MISO, MOSI and
+// SCK outputs, as a program using the SPI sets them (the SPI drives only such pins).
 struct Bench {
     Bench() {
         m.mm(0, 0, 2);
@@ -30,6 +31,7 @@ struct Bench {
         m.set_cycles(1000);
         m.pc = 0xE000;
         m.sp = 0x01FF;
+        m.poke(0x1009, 0x1C);
     }
     void code(uint16_t at, std::initializer_list<uint8_t> bytes) {
         for (uint8_t b : bytes) m.poke(at++, b);

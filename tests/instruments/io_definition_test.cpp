@@ -43,6 +43,14 @@ TEST(IoDefinition, ReadsTheDevicesOfEveryKind) {
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].part, "hc595");
     EXPECT_EQ(d[0].bit, 7);
+    // The parallel I/O's strobes: an LED on either, a switch on STRA.
+    ASSERT_TRUE(parse_io_definition("device=LED,position=(1,2),pin=strb;device=SWITCH,position=(1,40),pin=STRA;", d,
+                                    error))
+        << error;
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].pin.kind, PinId::strb);
+    EXPECT_EQ(d[1].kind, IoDevice::switch_);
+    EXPECT_EQ(d[1].pin.kind, PinId::stra);
 }
 
 // The devices that show a part: the part's name, and a keypad's labels as written.
@@ -120,9 +128,18 @@ TEST(IoDefinition, FaultsSayWhereAndWhy) {
         {"device=LED,position=(1,1),port=$1000,digits=2;", "line 1, column 1: only an SSEG takes digits="},
         {"device=SSEG,position=(1,1),port=$1000,bit=2;", "line 1, column 1: only an LED or a SWITCH takes bit="},
         {"device=LED,position=(1,1),port=$1000,max=2;", "line 1, column 1: only a GAUGE or a SLIDER takes min= and max="},
-        {"device=LED,position=(1,1),pin=PE1,port=$1000;", "line 1, column 1: only a SLIDER takes pin="},
+        {"device=LED,position=(1,1),pin=PE1,port=$1000;",
+         "line 1, column 1: an LED or a SWITCH on a pin takes no port=, part= or bit="},
+        {"device=LED,position=(1,1),pin=PE1;", "line 1, column 1: an LED's pin is STRA or STRB"},
+        {"device=LED,position=(1,1),pin=STRB,bit=1;",
+         "line 1, column 1: an LED or a SWITCH on a pin takes no port=, part= or bit="},
+        {"device=SWITCH,position=(1,1),pin=STRB;",
+         "line 1, column 1: a SWITCH's pin is STRA (STRB is the chip's output)"},
+        {"device=GAUGE,position=(1,1),pin=STRA;", "line 1, column 1: only a SLIDER, an LED or a SWITCH takes pin="},
+        {"device=SLIDER,position=(1,1),pin=STRA;", "line 1, column 1: a SLIDER's pin is an analog input, PE0 to PE7"},
+        {"device=LED,position=(1,1),pin=IRQ;", "line 1, column 31: pin is an analog input (PE0 to PE7), STRA or STRB"},
         {"device=SLIDER,position=(1,1),pin=PE1,port=$1000;", "line 1, column 1: a SLIDER drives a pin, not a port"},
-        {"device=SLIDER,position=(1,1),pin=PA1;", "line 1, column 34: pin is an analog input, PE0 to PE7"},
+        {"device=SLIDER,position=(1,1),pin=PA1;", "line 1, column 34: pin is an analog input (PE0 to PE7), STRA or STRB"},
         {"device=SLIDER,position=(1,1),pin=PE1,max=6;",
          "line 1, column 1: a SLIDER's min and max lie within 0 to 5 volts"},
         {"device=SWITCH,position=(1,1),port=$1000,bit=5;",

@@ -175,6 +175,45 @@ TEST_F(AnalogExample, PictureFilesHaveNoPromptsOfTheLiveScreens) {
     std::filesystem::remove_all(dir);
 }
 
+// The parallel I/O's strobes on a screen (chip-exact mode): a switch drives STRA, an LED shows
+// STRB. In the interlocked input handshake with INVB, STRB is high ("ready") until STRA's rising
+// edge latches port C and sets STAF.
+TEST(IoScreenStrobes, ASwitchDrivesStraAndAnLedShowsStrb) {
+    test::RecordingHost host;
+    Machine m{host};
+    m.set_mode(ExecMode::exact);
+    m.mm(0, 0, 2);
+    m.pwr_reset();
+    m.poke(0x1002, 0x13);  // PIOC: HNDS, EGA, INVB
+    std::vector<IoDevice> d;
+    std::string error;
+    ASSERT_TRUE(parse_io_definition("device=LED,position=(100,100),pin=STRB;device=SWITCH,position=(300,100),pin=STRA;",
+                                    d, error))
+        << error;
+    IoScreen screen(std::move(d));
+    ASSERT_EQ(screen.selected(), 1);
+    auto lamp = [&m, &screen] {  // the LED's pixels
+        graphics::Graphics g;
+        g.register_font(graphics::triplex_font);
+        g.init(nullptr);
+        screen.draw(g, m);
+        const graphics::RgbImage image = graphics::rgb_of(g.frame());
+        std::vector<uint32_t> out;
+        for (int y = 96; y <= 104; ++y)
+            for (int x = 96; x <= 104; ++x) out.push_back(image.pixels[size_t(y) * graphics::kWidth + size_t(x)]);
+        return out;
+    };
+    ASSERT_TRUE(m.strb_pin());
+    const std::vector<uint32_t> ready = lamp();
+    screen.toggle(m);
+    EXPECT_TRUE(m.pio.stra);
+    EXPECT_TRUE(m.peek(0x1002) & 0x80) << "STAF";
+    EXPECT_FALSE(m.strb_pin());
+    EXPECT_NE(lamp(), ready) << "the LED went dark";
+    screen.toggle(m);
+    EXPECT_FALSE(m.pio.stra);
+}
+
 TEST_F(AnalogExample, AScreenWithoutInputsSelectsNothing) {
     IoScreen screen(definition("iodemo.def"));
     EXPECT_EQ(screen.selected(), -1);

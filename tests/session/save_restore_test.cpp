@@ -1,6 +1,7 @@
 // Saving a session through the save dialog and restoring it from its file.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "cpu/format.h"
 #include "tests/recording_host.h"
@@ -371,6 +372,75 @@ TEST_F(SaveRestore, AnExactCpuWaitingOrOwingAnInstructionComesBackAsItStood) {
         const std::vector<std::string> expected = trace(original);
         EXPECT_EQ(trace(m), expected);
         EXPECT_EQ(expected[c.save_at ? 1 : 0].substr(0, 9), "E01A 00F6") << "into the handler, one frame stacked";
+    }
+}
+
+// The parallel I/O's handshake is saved as it stood, and both sessions go on alike: an output
+// handshake holding data STRA has not acknowledged (STRA at its active level, driving port C),
+// PIOC read with STAF set before the PORTCL read that clears it, and STRB's pulse under way.
+TEST_F(SaveRestore, TheHandshakeComesBackAsItStood) {
+    std::filesystem::copy_file(std::string(KORVU_SOURCE_DIR) + "/tests/runner/data/irq_count.s19", dir / "irq_count.s19");
+    constexpr uint16_t PIOC = 0x1002, PORTCL = 0x1005, DDRC = 0x1007;
+    struct Case {
+        const char* name;
+        uint8_t pioc;
+        const char* chip;  // the file's line
+        std::function<void()> before_save;
+        std::function<void(Machine&)> after;  // what both do next
+    };
+    const Case cases[] = {
+        {"output", 0x1B, "Chip=data-ready",  // HNDS OIN EGA INVB, interlocked
+         [this] {
+             m.write(PORTCL, 0x5A);
+             m.set_stra_pin(false);  // the active level with EGA set: port C driven
+         },
+         [](Machine& mm) { mm.set_stra_pin(true); }},
+        {"staf", 0x13, "Chip=stra-high staf-read",  // HNDS EGA INVB: input handshake
+         [this] {
+             m.set_stra_pin(true);
+             (void)m.read(PIOC);
+         },
+         [](Machine& mm) { (void)mm.read(PORTCL); }},
+        {"pulse", 0x17, "Chip=stra-high strb-until=",  // HNDS PLS EGA INVB: pulsed input handshake
+         [this] {
+             m.set_stra_pin(true);
+             (void)m.read(PIOC);
+             (void)m.read(PORTCL);
+         },
+         [](Machine& mm) { mm.set_cycles(mm.cycles + 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.set_mode(ExecMode::exact);
+        load_program("irq_count.s19");
+        m.set_stra_pin(false);
+        m.poke(DDRC, 0x0F);
+        m.set_pin(PinId{PinId::byte, Port::C}, 0x33);
+        m.write(PIOC, c.pioc);
+        c.before_save();
+        RecordingHost host;
+        Machine original(host);
+        original.assign_state(m);
+        ASSERT_EQ(save('y', c.name), 0);
+        const std::string file = std::string(c.name) + ".sav";
+        EXPECT_NE(read_file(file).find(std::string("\n") + c.chip), std::string::npos) << c.chip;
+
+        // Something else, then the file, as a restore does it.
+        m.pwr_reset();
+        m.set_stra_pin(false);
+        m.write(PIOC, 0x03);
+        ASSERT_TRUE(s->read_setup(file));
+        load_program(s->s19_name);
+        s->apply_restored_images();
+        EXPECT_TRUE(m.pio == original.pio);
+        auto seen = [](Machine& mm) {
+            return format("PIOC %02X PORTCL %02X port C %02X STRB %d", unsigned(mm.peek(PIOC)), unsigned(mm.peek(PORTCL)),
+                          unsigned(mm.port_levels(Port::C)), int(mm.strb_pin()));
+        };
+        EXPECT_EQ(seen(m), seen(original));
+        c.after(original);
+        c.after(m);
+        EXPECT_EQ(seen(m), seen(original)) << "after";
     }
 }
 

@@ -154,6 +154,10 @@ TEST(SessionFile, TheChipLineHoldsWhatIsSetAndNothingElse) {
         // A CONFIG programmed for the next reset; the RTI's divider started by a reset at 40000.
         {with([](SessionChip& c) { c.config_cell = 0x0D, c.rti_origin = 40000; }), "Chip=config=0D rti-from=40000"},
         {with([](SessionChip& c) { c.config_cell = 0x00; }), "Chip=config=00"},
+        // The handshake: STRA high, PIOC read with STAF set, data not yet acknowledged, a pulse
+        // on STRB up to cycle 9000.
+        {with([](SessionChip& c) { c.stra_high = c.staf_read = c.data_ready = true, c.strb_until = 9000; }),
+         "Chip=stra-high staf-read data-ready strb-until=9000"},
     };
     for (const auto& [chip, line] : cases) {
         SCOPED_TRACE(line);
@@ -190,7 +194,8 @@ TEST(SessionFile, TheChipLineHoldsWhatIsSetAndNothingElse) {
     st.exact = true;
     const std::string good = format_session(st);
     for (const char* bad : {"Chip=wai wait", "Chip=protected=100", "Chip=irq-from=-1", "Chip=wai=1", "Chip=protected=",
-                            "Chip=config=1FF", "Chip=rti-from=-5", "ChipMode=special", "Map=4000-3000=ram"}) {
+                            "Chip=config=1FF", "Chip=rti-from=-5", "Chip=strb-until=-2", "Chip=stra-high=1",
+                            "ChipMode=special", "Map=4000-3000=ram"}) {
         SCOPED_TRACE(bad);
         std::string text = good;
         text.insert(text.find("\nOn-chip RAM"), std::string(bad) + "\n");

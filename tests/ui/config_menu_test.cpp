@@ -302,6 +302,54 @@ TEST_F(ConfigMenuTest, ChipListShowsThirteenChipsTheLastThreeGrey) {
     }
 }
 
+// In the chip-exact mode the three watchdog values follow the selectable chips, the grey
+// chips move down below them, and the window grows by three rows.
+TEST_F(ConfigMenuTest, ChipListInTheChipExactModeOffersTheWatchdogsValues) {
+    bool exact = true;
+    menu.chip_exact = [&exact] { return exact; };
+    key_code(key::esc);
+    menu.set_config_register();
+    expect_golden("config_chips_exact", be.shown);
+    for (int i = 0; i < 16; ++i) {
+        const Chip& chip = i < 10 ? kChips[i] : i < 13 ? kCopChips[i - 10] : kChips[i - 3];
+        std::string shown;
+        for (int c = 21; c < 42; ++c) shown += char(be.shown.visible(2 + i, c).ch);
+        EXPECT_EQ(shown, chip.name) << i;
+        const uint8_t want = i == 0 ? colors.window_hi_lite : i < 13 ? colors.window_character_colors : 7;
+        EXPECT_EQ(be.shown.visible(2 + i, 26).attr, want) << i;
+    }
+
+    struct Case {
+        bool exact;
+        int downs;
+        uint8_t want;
+    };
+    const Case cases[] = {
+        {true, 9, 0xFF},   // E2, as in the classic mode
+        {true, 10, 0x0B},  // E9 with the watchdog
+        {true, 11, 0x09},  // E1 with the watchdog
+        {true, 12, 0x08},  // E0 with the watchdog
+        {true, 30, 0x08},  // the highlight stops at the last value that can be chosen
+        {false, 30, 0xFF}, // the classic mode has no watchdog: it stops at E2
+    };
+    for (const Case& c : cases) {
+        exact = c.exact;
+        config.config_register = 0x0D;
+        for (int i = 0; i < c.downs; ++i) key_code(key::down);
+        key_code(key::end);
+        menu.set_config_register();
+        EXPECT_EQ(config.config_register, c.want) << c.downs << (c.exact ? " exact" : " classic");
+    }
+
+    // A click on "MC 68HC11-E1 COP" (screen row 14).
+    exact = true;
+    be.mouse = true;
+    ui.con.mouse_present = 1;
+    be.push_click(13, 30, 0, be.vclock().now_ms() + 100);
+    menu.set_config_register();
+    EXPECT_EQ(config.config_register, 0x09);
+}
+
 TEST_F(ConfigMenuTest, DisplayShortensLongTextsOnly) {
     config.dir = "/" + std::string(120, 'd');
     config.edit_path = "/opt/editors/bin/joe-4.6/joe";  // 28 characters

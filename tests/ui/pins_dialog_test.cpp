@@ -21,6 +21,11 @@ struct PinsDialogTest : UiFixture {
         m.pwr_reset();
     }
     void type(std::string_view text) { be.push_text(text); }
+    // Enter on the line chosen, then `text` typed at its prompt.
+    void answer(std::string_view text) {
+        be.push_key(key::enter);
+        type(text);
+    }
     void down(int n) {
         for (int i = 0; i < n; ++i) be.push_key(key::down);
     }
@@ -103,12 +108,9 @@ TEST_F(PinsDialogTest, TheExactModeShowsAndDrivesTheInterruptPins) {
     be.push_key(key::enter);
     type("irq=0\r");
     down(5);
-    be.push_key(key::enter);
-    type("irq=0\r");
-    be.push_key(key::enter);
-    type("XIRQ=2\r");
-    be.push_key(key::enter);
-    type("PA0=1\r");
+    answer("irq=0\r");
+    answer("XIRQ=2\r");
+    answer("PA0=1\r");
     be.push_key(key::down);   // the stimulus, still the last line
     be.push_key(key::enter);
     type("analog.stim\r");
@@ -116,11 +118,32 @@ TEST_F(PinsDialogTest, TheExactModeShowsAndDrivesTheInterruptPins) {
     EXPECT_FALSE(m.irq_pin);
     EXPECT_TRUE(m.xirq_pin);
     EXPECT_EQ(messages, (std::vector<std::string>{"IRQ is not a pin of PORTA", "XIRQ takes 0 or 1, not \"2\"",
-                                                  "expected IRQ=0|1 or XIRQ=0|1"}));
+                                                  "expected IRQ=0|1, XIRQ=0|1 or STRA=0|1"}));
     EXPECT_EQ(loaded, std::vector<std::string>{"analog.stim"});
-    EXPECT_NE(shown_row(19).find("IRQ 0  XIRQ   1          interrupt pins, 0: low"), std::string::npos) << shown_row(19);
+    EXPECT_NE(shown_row(19).find("IRQ 0  XIRQ 1  STRA 0  STRB 0        0: low"), std::string::npos) << shown_row(19);
     EXPECT_NE(shown_row(20).find("Stimulus"), std::string::npos) << shown_row(20);
     EXPECT_TRUE(m.io.ports[size_t(Port::A)].driven == 0) << "PA0=1 on this line drives nothing";
+}
+
+// STRA is driven from the interrupt pins' line, as the world would: its active edge latches
+// port C and sets STAF, and STRB, the chip's output, shows what the handshake makes of it.
+TEST_F(PinsDialogTest, TheExactModeDrivesStraAndShowsStrb) {
+    m.set_mode(ExecMode::exact);
+    m.pwr_reset();
+    m.poke(0x1002, 0x13);  // PIOC: HNDS, EGA, INVB: the input handshake, STRB "ready" while STAF is clear
+    m.set_pin(PinId{PinId::byte, Port::C}, 0x6C);
+    down(15);
+    answer("STRA=1\r");
+    answer("strb=0\r");
+    answer("STRA=x\r");
+    run();
+    EXPECT_TRUE(m.pio.stra);
+    EXPECT_EQ(m.peek(0x1005), 0x6C) << "PORTCL latched port C";
+    EXPECT_TRUE(m.peek(0x1002) & 0x80) << "STAF";
+    EXPECT_FALSE(m.strb_pin()) << "no longer ready";
+    EXPECT_EQ(messages, (std::vector<std::string>{"STRB is an output: only the program drives it",
+                                                  "STRA takes 0 or 1, not \"x\""}));
+    EXPECT_NE(shown_row(19).find("STRA 1  STRB 0"), std::string::npos) << shown_row(19);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct SpiDialogTest : UiFixture {
         m.set_mode(ExecMode::exact);
         m.pwr_reset();
         m.set_cycles(100);
+        m.poke(0x1009, 0x1C);  // DDRD: the SPI's outputs
         wiring.connect_spi(log);
         wiring.connect_spi(hc595);
         wiring.connect_pins(hc595, Port::A, 0x10);
@@ -88,6 +89,7 @@ TEST_F(SpiDialogTest, TheLinesSayWhatStandsInEachState) {
         m.set_mode(ExecMode::exact);
         m.pwr_reset();
         m.set_cycles(100);
+        m.poke(0x1009, 0x1C);
         m.io.ports[int(Port::D)] = PortPins{};
         row.act(t);
         const std::vector<std::string> lines = spi_state_lines(m, log.recent, 8);

@@ -1,6 +1,7 @@
 #include "instruments/vcd_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "cpu/format.h"
@@ -33,23 +34,27 @@ struct ComparePin {
 };
 constexpr ComparePin compare_pins[] = {{"OC1", 7}, {"OC2", 6}, {"OC3", 5}, {"OC4", 4}, {"OC5", 3}};
 
-int port_base(Port p) {
-    int base = 0;
-    for (const PortShown& s : shown_ports) {
-        if (s.port == p) return base;
-        base += s.pins;
+// The first signal of each port's pins, and their number, by Port.
+struct PortSignals {
+    int first[port_count] = {};
+    int pins[port_count] = {};
+};
+constexpr PortSignals port_signals_of = [] {
+    PortSignals s;
+    int next = 0;
+    for (const PortShown& p : shown_ports) {
+        s.first[int(p.port)] = next;
+        s.pins[int(p.port)] = p.pins;
+        next += p.pins;
     }
-    return -1;
-}
+    return s;
+}();
+int port_base(Port p) { return port_signals_of.first[int(p)]; }
 
 // The signal of a pin in the dump, -1 for one it does not show.
 int signal_of(const PinId& pin) {
-    if (pin.kind == PinId::irq) return irq_signal;
-    if (pin.kind == PinId::xirq) return xirq_signal;
-    if (pin.kind != PinId::bit) return -1;
-    for (const PortShown& s : shown_ports)
-        if (s.port == pin.port) return pin.n < s.pins ? port_base(s.port) + pin.n : -1;
-    return -1;
+    if (pin.kind == PinId::bit) return pin.n < port_signals_of.pins[int(pin.port)] ? port_base(pin.port) + pin.n : -1;
+    return pin.kind == PinId::irq ? irq_signal : pin.kind == PinId::xirq ? xirq_signal : -1;
 }
 
 // Identifiers of printable characters from '!', as short as the count allows.
@@ -62,6 +67,15 @@ std::string identifier(std::size_t n) {
     return id;
 }
 
+
+// "#TIME\n" (a dump writes many: no format string).
+void append_time(std::string& text, int64_t time) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, time);
+    text.push_back('#');
+    text.append(digits, r.ptr);
+    text.push_back('\n');
+}
 
 }  // namespace
 
@@ -167,8 +181,12 @@ VcdWriter::VcdWriter(Wiring& w, Sink out, std::vector<VcdByte> bytes)
 
 void VcdWriter::add(int64_t cycle, int signal, bool level) {
     held_.push_back({base_ + cycle, uint32_t(signal), level});
-    // In batches: what the run has left well behind is written.
-    if (held_.size() >= 1024) write_until(base_ + wiring_.machine().cycles - hold_);
+    // In batches: what the run has left well behind is written. The next batch waits for as
+    // many changes again as are still held, so that each change is looked at a few times only.
+    if (held_.size() >= next_batch_) {
+        write_until(base_ + wiring_.machine().cycles - hold_);
+        next_batch_ = std::max<std::size_t>(1024, 2 * held_.size());
+    }
 }
 
 void VcdWriter::pin_changed(const PinId& pin, bool level, int64_t cycle) {
@@ -216,11 +234,13 @@ void VcdWriter::write_until(int64_t time) {
         // A change told later than one already written (rare: a reset's levels) waits for it.
         const int64_t t = std::max(c.time, written_to_);
         if (t > written_to_) {
-            text += format("#%lld\n", static_cast<long long>(t * per_cycle_));
+            append_time(text, t * per_cycle_);
             written_to_ = t;
         }
         s.last = c.level;
-        text += char('0' + c.level) + s.id + "\n";
+        text.push_back(char('0' + c.level));
+        text += s.id;
+        text.push_back('\n');
     }
     held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(n));
     if (!text.empty()) out_(text);
@@ -230,7 +250,9 @@ void VcdWriter::finish(int64_t cycle) {
     write_until(INT64_MAX);
     const int64_t end = base_ + cycle;
     if (end > written_to_) {
-        out_(format("#%lld\n", static_cast<long long>(end * per_cycle_)));
+        std::string text;
+        append_time(text, end * per_cycle_);
+        out_(text);
         written_to_ = end;
     }
 }

@@ -75,6 +75,7 @@ private:
     int64_t base_ = 0;          // the E-cycle time of cycle 0 (a reset starts the count again)
     int64_t written_to_ = -1;   // the last time written
     int64_t hold_ = 4096;       // E-cycles a change waits: at least the longest wave
+    std::size_t next_batch_ = 1024;  // held changes that start the next writing
 };
 
 }  // namespace korvu::instruments

@@ -158,6 +158,8 @@ void Machine::enter_interrupt(uint16_t vector, bool stacked) {
     text.entered = vector;
     text.vector_target = pc;
     cycle_compute(stacked ? wake_cycles : entry_cycles);
+    // A pin held low until the CPU takes its request lets go as the vector is fetched.
+    if (vector == XIRQ || vector == IRQ) pins_moved(cycles);
 }
 
 // Pushes the address of the illegal opcode (its first byte, the prebyte on the other pages) so
@@ -192,6 +194,7 @@ bool Machine::exact_service() {
         if (mem_[uint16_t(reg_base + reg::OPTION)] & 0x10) cycle_compute(4064);
         if (xirq && (cc & ccr::X)) {
             xirq_held = false;
+            pins_moved(cycles);
             return true;  // XIRQ masked: on with the instruction after STOP
         }
         enter_interrupt(xirq && !(cc & ccr::X) ? XIRQ : IRQ, false);

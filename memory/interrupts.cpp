@@ -98,6 +98,7 @@ void Machine::force_interrupt(uint16_t vector_pc) {
         // The chip's pins: held low until the CPU takes the request, which I or X may delay.
         (vector_pc == 0xFFF2 ? irq_held : xirq_held) = true;
         want_attention();
+        pins_moved(cycles);
         return;
     }
     if (exact() && (vector_pc == 0xFFFA || vector_pc == 0xFFFC)) {  // the chip resets

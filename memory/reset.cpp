@@ -76,6 +76,7 @@ void Machine::pwr_reset() {
         for (uint16_t offset = 0; offset < 0x40; ++offset)
             mem_[uint16_t(reg_base + offset)] = exact_reset_value(offset);
         mode_changed();
+        eeprom_info.occupied = false;  // PPROG's EELAT clears: the latch holds no byte
     } else if (mem_) {
         // In this order, as the chip's reset leaves them.
         auto set = [this](uint16_t offset, uint8_t v) { write_slow(uint16_t(reg_base + offset), v); };

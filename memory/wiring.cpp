@@ -2,6 +2,8 @@
 #include "memory/wiring.h"
 
 #include <algorithm>
+#include <bit>
+#include <utility>
 
 #include "cpu/machine.h"
 
@@ -48,14 +50,34 @@ void Wiring::connect_spi(Part& part) {
 
 void Wiring::connect_bus(Part& part, uint16_t first, uint16_t last) {
     bus_ranges_.push_back({&part, first, last});
-    for (unsigned page = first >> 8; page <= unsigned(last >> 8); ++page) bus_pages_[page] = true;
+    mark_pages();
     add(part);  // leaves the claimed pages off the fast path
 }
 
 void Wiring::watch_bus(Part& part, uint16_t first, uint16_t last) {
     watched_.push_back({&part, first, last});
-    for (unsigned page = first >> 8; page <= unsigned(last >> 8); ++page) watch_pages_[page] = true;
+    mark_pages();
     add(part);
+}
+
+void Wiring::mark_pages() {
+    for (auto [ranges, pages] : {std::pair{&bus_ranges_, bus_pages_}, std::pair{&watched_, watch_pages_}}) {
+        std::fill(pages, pages + 256, false);
+        for (const BusRange& r : *ranges)
+            for (unsigned page = r.first >> 8; page <= unsigned(r.last >> 8); ++page) pages[page] = true;
+    }
+}
+
+void Wiring::disconnect(Part& part) {
+    auto drop = [&part](auto& list, auto of) { std::erase_if(list, [&](const auto& x) { return of(x) == &part; }); };
+    drop(parts_, [](Part* p) { return p; });
+    drop(spi_parts_, [](Part* p) { return p; });
+    drop(pin_listeners_, [](const PinListener& l) { return l.part; });
+    drop(bus_ranges_, [](const BusRange& r) { return r.part; });
+    drop(watched_, [](const BusRange& r) { return r.part; });
+    std::erase_if(output_listeners_, [&part](const OutputListener& l) { return l.part == &part || l.source == &part; });
+    mark_pages();
+    m_.wiring_changed();  // its pages back on the fast path
 }
 
 void Wiring::connect_clock(Part& part) { add(part); }
@@ -86,8 +108,9 @@ void Wiring::drive(const PinId& pin, bool level) { m_.set_pin(pin, level ? 1.0 :
 Wiring::Levels Wiring::levels_now() const {
     Levels l;
     for (int p = 0; p < port_count; ++p) l.port[p] = m_.port_levels(Port(p));
-    l.irq = m_.irq_pin;
-    l.xirq = m_.xirq_pin;
+    // A pin held low until the CPU takes its request (korvu-run --irq-at) is low meanwhile.
+    l.irq = m_.irq_pin && !m_.irq_held;
+    l.xirq = m_.xirq_pin && !m_.xirq_held;
     return l;
 }
 
@@ -98,10 +121,11 @@ void Wiring::pins_moved(int64_t cycle) {
     told_ = now;  // first, so that a listener driving a pin in turn is told against these
     for (const PinListener& l : pin_listeners_) {
         if (l.kind == PinId::bit) {
-            const uint8_t changed = uint8_t((before.port[int(l.port)] ^ now.port[int(l.port)]) & l.mask);
-            for (uint8_t bit = 0; bit < 8; ++bit)
-                if (changed >> bit & 1)
-                    l.part->pin_changed(PinId{PinId::bit, l.port, bit}, now.port[int(l.port)] >> bit & 1, cycle);
+            unsigned changed = unsigned((before.port[int(l.port)] ^ now.port[int(l.port)]) & l.mask);
+            for (; changed != 0; changed &= changed - 1) {  // the changed pins, lowest first
+                const uint8_t bit = uint8_t(std::countr_zero(changed));
+                l.part->pin_changed(PinId{PinId::bit, l.port, bit}, now.port[int(l.port)] >> bit & 1, cycle);
+            }
         } else {
             const bool was = l.kind == PinId::irq ? before.irq : before.xirq;
             const bool is = l.kind == PinId::irq ? now.irq : now.xirq;

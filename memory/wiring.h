@@ -142,6 +142,9 @@ public:
     // Hears the output pins of `source` (a part wired to another part, as a shift register's
     // outputs drive an LCD's inputs): told after each change the wiring sees go by.
     void connect_outputs(Part& part, const Part& source);
+    // Hears nothing more, of any connection, and is heard by none (a part that goes before
+    // the wiring).
+    void disconnect(Part& part);
     // Every part connected any way, each once, in the order first connected.
     const std::vector<Part*>& parts() const { return parts_; }
     // The first part of that name, or nullptr.
@@ -200,6 +203,7 @@ private:
     // after every notification through which a part may have changed its outputs.
     void outputs_moved(int64_t cycle);
     void add(Part& part);
+    void mark_pages();
     // The levels of the ports and interrupt pins now, as last told.
     struct Levels {
         uint8_t port[port_count] = {};

@@ -59,6 +59,7 @@ void Session::release() {
 void Session::close_files() {
     listing.release();
     close_disk_log();
+    close_waveform_log();
     if (logs.printer_stream) logs.printer_stream->close();
 }
 

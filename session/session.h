@@ -232,6 +232,12 @@ public:
     void session_log();     // the "Session Logging" dialog
     bool open_disk_log();   // false when logging stays off
     void close_disk_log();
+    // The waveforms into "korvu.vcd" from now on (false when they stay off), and their end.
+    bool open_waveform_log();
+    void close_waveform_log();
+    // Asks before the file `path` (named `shown` to the user) is replaced; true when there is
+    // none or the answer is Y.
+    bool may_replace(std::string_view path, std::string_view shown);
     // Writes the trace line of one step to the logs that are on.
     void log_step(std::string_view line);
     void flush_logs();  // at every stop of a run

@@ -839,8 +839,7 @@ TEST_F(ExactEeprom, ConfigIsReadyAgainTenMillisecondsAfterItsLastPulse) {
         SCOPED_TRACE(row.manual);
         host.clear();
         m.place_eeprom(0x0F);
-        m.pwr_reset();
-        m.eeprom_info = EepromLatch{};  // a refused row's byte stays latched
+        m.pwr_reset();  // empties the latch a refused row left full
         m.set_cycles(100);
         m.poke(r(reg::BPROT), 0x00);
         const int64_t start = m.cycles;
@@ -853,6 +852,17 @@ TEST_F(ExactEeprom, ConfigIsReadyAgainTenMillisecondsAfterItsLastPulse) {
         EXPECT_EQ(m.config_register, row.after_reset);
     }
     m.place_eeprom(0x0F);
+}
+
+// RM 4.3: the reset clears PPROG, so a byte latched and never programmed is gone and the next
+// latching write is no second one.
+TEST_F(ExactEeprom, TheResetEmptiesTheLatch) {
+    pprog(0x02), m.mm(0xB600, 0x12, 1);
+    ASSERT_TRUE(m.eeprom_info.occupied);
+    m.pwr_reset();
+    EXPECT_FALSE(m.eeprom_info.occupied);
+    pprog(0x02), m.mm(0xB601, 0x34, 1);
+    EXPECT_EQ(host.panels(PanelKind::warning), Messages{});
 }
 
 // RM 7.2 (port A) and 10.3 (output compare): a pin that OC2-OC5 drive (TCTL1's OMn:OLn not 00)

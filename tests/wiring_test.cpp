@@ -237,6 +237,30 @@ TEST_F(WiringTest, AWatchingPartIsToldWhatEachWriteLeavesAndTakesNothing) {
     EXPECT_EQ(m.peek(0x0040), 0x12);
 }
 
+TEST_F(WiringTest, APartDisconnectedHearsNothingMoreAndItsPagesArePlainAgain) {
+    exact();
+    Wiring w(m);
+    Probe other;
+    w.connect_pins(probe, Port::B, 0xFF);
+    w.connect_pins(other, Port::B, 0x01);
+    w.watch_bus(probe, 0x0040, 0x0040);
+    w.connect_bus(probe, 0xB000, 0xB0FF);
+    w.connect_outputs(other, probe);  // heard by another: no more once it goes
+    w.disconnect(probe);
+    EXPECT_EQ(w.parts(), (std::vector<Part*>{&other}));
+    EXPECT_FALSE(w.slow_page(0x00));
+    EXPECT_FALSE(w.slow_page(0xB0));
+    // STAA $40; STAA $1004; STAA $B001 with A = $FF
+    m.a = 0xFF;
+    code(0xE000, {0x97, 0x40, 0xB7, 0x10, 0x04, 0xB7, 0xB0, 0x01});
+    run_to(0xE008);
+    EXPECT_TRUE(probe.heard.empty());
+    EXPECT_TRUE(probe.stored.empty());
+    EXPECT_TRUE(probe.writes.empty());
+    EXPECT_EQ(m.peek(0xB001), 0xFF);  // memory took the write
+    EXPECT_EQ(other.heard.size(), 1u);  // the other part still hears its pin
+}
+
 TEST_F(WiringTest, AResetTellsThePartsAndThePinLevelsItGives) {
     Wiring w(m);
     exact();

@@ -56,6 +56,36 @@ TEST_F(RunCli, TheReceiverLineIsInTheDumpAsTheBytesCame) {
     EXPECT_EQ(slurp(sci), "Hi\r\n");
 }
 
+TEST_F(RunCli, AnInterruptPinPulledLowIsLowUntilTheCpuTakesIt) {
+    // irq_count enables IRQ and counts the interrupts; each pull is low from its cycle until
+    // the entry, a few cycles on, the pins idle high otherwise.
+    const std::string vcd = file("irq.vcd");
+    Outcome r = run({runner_program("irq_count"), "--exact", "--irq-at", "5000", "--irq-at", "9000", "--xirq-at", "12000",
+                     "--cycles", "20000", "--vcd", vcd, "--sci-out", file("sci")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const VcdDump d = read_vcd(slurp(vcd));
+    struct Pin {
+        const char* name;
+        std::vector<int64_t> pulls;
+    };
+    for (const Pin& p : {Pin{"IRQ", {5000, 9000}}, Pin{"XIRQ", {12000}}}) {
+        SCOPED_TRACE(p.name);
+        const auto& levels = d.of(p.name);
+        ASSERT_EQ(levels.size(), 1 + 2 * p.pulls.size());
+        EXPECT_EQ(levels[0], (std::pair<int64_t, int>{0, 1}));
+        for (std::size_t k = 0; k < p.pulls.size(); ++k) {
+            const auto& low = levels[1 + 2 * k];
+            const auto& high = levels[2 + 2 * k];
+            EXPECT_EQ(low.second, 0);
+            EXPECT_EQ(high.second, 1);
+            EXPECT_GE(low.first, p.pulls[k] * 5);
+            EXPECT_LT(low.first, (p.pulls[k] + 10) * 5) << "pulled at its cycle, a wait's cycle or so";
+            EXPECT_LT(high.first - low.first, 50 * 5) << "let go when the CPU takes it";
+            EXPECT_GT(high.first, low.first);
+        }
+    }
+}
+
 TEST_F(RunCli, GtkwavesConverterTakesTheDumpWithItsTimesWhole) {
     const std::string vcd = file("hello.vcd"), fst = file("hello.fst"), back = file("back.vcd");
     ASSERT_EQ(run({hello, "--until", "done", "--sci-out", file("sci"), "--vcd", vcd}).code, 0);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "session/log_format.h"
+#include "tests/instruments/vcd_reader.h"
 #include "tests/session/session_fixture.h"
 
 namespace korvu::test {
@@ -76,7 +77,7 @@ TEST_F(Logging, MouseClicksOnTheBoxesAndEnd) {
     click(7, 64);  // printer, On box (its bracket)
     click(7, 73);  // printer, Off
     click(5, 65);  // a click elsewhere does nothing
-    click(11, 70); // [END]
+    click(13, 70); // [END]
     s->session_log();
     EXPECT_EQ(s->logs.printer, 0);
     EXPECT_EQ(s->logs.disk_log, 1);
@@ -90,6 +91,7 @@ TEST_F(Logging, DialogScreen) {
     EXPECT_EQ(row_text(4).substr(54, 19), "< Session Logging >");
     EXPECT_EQ(row_text(7).substr(51, 23), "Printer     [X]     [ ]");
     EXPECT_EQ(row_text(9).substr(51, 23), "Disk file   [ ]     [X]");
+    EXPECT_EQ(row_text(11).substr(51, 23), "Waveforms   [ ]     [X]");
     ui::test::expect_golden("session_logging", plat.screen());
 }
 
@@ -268,6 +270,86 @@ TEST_F(Logging, APrinterFileThatCannotBeWrittenStopsThePrinterLogWithItsReason) 
     s->log_step("E001  NOP   two\n");
     EXPECT_EQ(s->logs.printer, 0);
     EXPECT_EQ(messages, (std::vector<Message>{{"Printer logging stopped: 'korvu.prn': Is a directory", -1}}));
+}
+
+}  // namespace
+}  // namespace korvu::test
+
+namespace korvu::test {
+namespace {
+
+// The program's store to PORTB ($FF), run from $E000 two steps.
+void store_portb(Machine& m) {
+    for (uint16_t at = 0xE000; uint8_t b : {0x86, 0xFF, 0xB7, 0x10, 0x04}) m.poke(at++, b);
+    m.pc = 0xE000;
+    m.step();
+    m.step();
+}
+
+TEST_F(Logging, TheWaveformsGoToTheirFileFromOnUntilOff) {
+    allocate();
+    m.poke(0x1004, 0x00);
+    dialog({key::down, key::down, key::left});  // the waveforms row, On
+    ASSERT_EQ(s->logs.waveforms, 1);
+    EXPECT_EQ(s->logs.disk_log, 0) << "the Off column carried down through the disk row";
+    store_portb(m);  // PORTB's store at the dump's E-cycle 2
+    dialog({key::right});  // the cursor back on the printer row: Off for it alone
+    EXPECT_EQ(s->logs.waveforms, 1);
+    dialog({key::up, key::right});  // up from the printer wraps to the waveforms: Off
+    EXPECT_EQ(s->logs.waveforms, 0);
+    const VcdDump d = read_vcd(read_file("korvu.vcd"));
+    EXPECT_TRUE(d.in_order);
+    EXPECT_EQ(d.of("PB7"), (std::vector<std::pair<int64_t, int>>{{0, 0}, {2 * 5, 1}}));
+    EXPECT_EQ(d.end, 6 * 5);  // the end at the switch
+    // Off, the session's wiring hears nothing for it: later changes go nowhere.
+    const std::string closed = read_file("korvu.vcd");
+    store_portb(m);
+    EXPECT_EQ(read_file("korvu.vcd"), closed);
+}
+
+TEST_F(Logging, TheWaveformsEndWithTheSession) {
+    allocate();
+    dialog({key::down, key::down, key::left});
+    ASSERT_EQ(s->logs.waveforms, 1);
+    store_portb(m);
+    s->release();  // the memory goes: the files close
+    EXPECT_EQ(s->logs.waveforms, 0);
+    const VcdDump d = read_vcd(read_file("korvu.vcd"));
+    EXPECT_EQ(d.end, 6 * 5);
+    EXPECT_EQ(d.at("PB0", d.end), 1);
+}
+
+TEST_F(Logging, AnOldWaveformFileIsReplacedOnlyAfterYes) {
+    struct Case {
+        uint16_t answer;
+        int on;
+        const char* said;
+    };
+    for (const Case& c : {Case{key::of_char('n'), 0, "KORVU.VCD is kept, the waveforms stay off"},
+                          Case{key::esc, 0, "KORVU.VCD is kept, the waveforms stay off"},
+                          Case{key::of_char('Y'), 1, nullptr}}) {
+        SCOPED_TRACE(c.on);
+        messages.clear();
+        write_file("korvu.vcd", "an old dump\n");
+        be.push_key(c.answer);
+        EXPECT_EQ(s->open_waveform_log(), c.on == 1);
+        EXPECT_EQ(s->logs.waveforms, c.on);
+        if (c.said) {
+            EXPECT_TRUE(said(c.said));
+        }
+        EXPECT_EQ(read_file("korvu.vcd") == "an old dump\n", c.on == 0);
+        EXPECT_TRUE(be.script_empty());
+        s->close_waveform_log();
+    }
+}
+
+TEST_F(Logging, AWaveformFileThatCannotBeCreatedLeavesThemOff) {
+    fs::create_directories(dir / "korvu.vcd");
+    be.push_key(key::of_char('y'));
+    EXPECT_FALSE(s->open_waveform_log());
+    EXPECT_EQ(s->logs.waveforms, 0);
+    EXPECT_TRUE(said("Error writing to 'KORVU.VCD': Is a directory"));
+    EXPECT_TRUE(fs::is_directory(dir / "korvu.vcd"));
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(WindowsWholeTest, TheLoggingDialogLeavesNoPointerBehind) {
     s->command(key::ctrl('L'));
     // While it waited, the pointer stood on the dialog's "[END]", not at the top-left.
     EXPECT_TRUE(be.shown.pointer.shown);
-    EXPECT_EQ(be.shown.pointer.row, 10);
+    EXPECT_EQ(be.shown.pointer.row, 12);
     EXPECT_EQ(be.shown.pointer.col, 67);
     EXPECT_EQ(be.shown.visible(1, 1), before.visible(1, 1));
     const platform::Screen& after = plat.screen();
@@ -86,7 +86,7 @@ TEST_F(WindowsWholeTest, TheLoggingDialogLeavesNoPointerBehind) {
 
     // Left with a click on [END]: the pointer has moved, and still nothing is left of it.
     const int64_t t = be.vclock().now_ms();
-    be.push_click(10, 68, 0, t + 1000);  // screen row 11, column 69: on "[END]"
+    be.push_click(12, 68, 0, t + 1000);  // screen row 13, column 69: on "[END]"
     s->command(key::ctrl('L'));
     EXPECT_FALSE(plat.screen().pointer.shown);
     for (int r = 0; r < platform::kRows; ++r)

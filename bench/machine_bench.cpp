@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "cpu/machine.h"
+#include "devices/device_option.h"
 #include "loader/srecord.h"
+#include "memory/wiring.h"
 
 namespace korvu {
 namespace {
@@ -22,11 +24,21 @@ void fresh(Machine& m, ExecMode mode) {
     m.pwr_reset();
 }
 
-// The nested countdown loop: 104,858,401 instructions from $8000 to $800E.
-void run_loop(benchmark::State& state, ExecMode mode) {
+// The nested countdown loop: 104,858,401 instructions from $8000 to $800E; `parts` are
+// attached to the chip's pins first.
+void run_loop(benchmark::State& state, ExecMode mode, std::initializer_list<const char*> parts = {}) {
     QuietHost host;
     Machine m(host);
     fresh(m, mode);
+    Wiring wiring(m);
+    for (const char* text : parts) {
+        devices::DeviceOption option;
+        std::string error;
+        if (!devices::parse_device_option(text, option, error) || !devices::attach_device(option, wiring, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
     if (!load_srecord_file(m, KORVU_SHARED_DIR "/bench/loop.s19", true)) {
         state.SkipWithError("loop.s19 not found");
         return;
@@ -43,8 +55,16 @@ void run_loop(benchmark::State& state, ExecMode mode) {
 }
 void BM_RunLoop(benchmark::State& state) { run_loop(state, ExecMode::classic); }
 void BM_RunLoopExact(benchmark::State& state) { run_loop(state, ExecMode::exact); }
+// The same with parts wired that the loop never drives: a character LCD on port B and C pins
+// and a keypad on port D and E pins. Their due times are planned with the timer's, so that the
+// loop should run as fast as without them.
+void BM_RunLoopWithParts(benchmark::State& state) {
+    run_loop(state, ExecMode::exact,
+             {"lcd16x2@pins:RS=PB1,E=PB0,D=PORTC", "keypad4x4@pins:rows=PD2-PD5,cols=PE0-PE3"});
+}
 BENCHMARK(BM_RunLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopExact)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopWithParts)->Unit(benchmark::kMillisecond);
 
 // The same kind of loop with an output-compare 2 interrupt every $1000 timer ticks and the
 // real-time interrupt every 4.1 ms, each handler counting its entry at $0040, clearing its flag

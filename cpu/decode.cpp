@@ -6,8 +6,8 @@
 // decoded one. Every write to a byte that a decoded instruction holds drops the entries that may hold
 // it (the write fast path and store(), through which every other write goes); a change of the
 // page rules or of the memory itself drops them all.
-#include "cpu/handlers.h"
 #include "cpu/machine.h"
+#include "cpu/run_inline.h"
 
 namespace korvu {
 
@@ -112,7 +112,7 @@ Decoded Machine::decode(uint16_t at, uint8_t opcode, InsnText& text) {
         case Mode::brbit_idy: d.target = branch_target(d.next, by[2]); [[fallthrough]];
         case Mode::bit_dir:
         case Mode::bit_idx:
-        case Mode::bit_idy: d.mask = by[1]; [[fallthrough]];
+        case Mode::bit_idy: d.operand = uint16_t(by[1] << 8 | by[0]); break;
         default: d.operand = by[0]; break;
     }
     d.target_slot = slot(d.target);
@@ -132,6 +132,7 @@ void Machine::fetch_uncached(uint8_t opcode) {
         return;
     }
     for (uint16_t loc = at; loc != d.next; ++loc) code_[loc] = 1;
+    d.inline_op = cpu::inline_op_of(d.exec);
     decoded_[at] = d;
     texts_[at] = t;
     any_decoded_ = true;
@@ -141,14 +142,21 @@ void Machine::fetch_uncached(uint8_t opcode) {
 // Entries from loc - 4 to loc are every one that may hold loc; once they are gone no decoded
 // instruction holds it.
 void Machine::drop_decoded(uint16_t loc) {
-    for (unsigned k = 0; k < kLongest; ++k) decoded_[uint16_t(loc - k)].exec = nullptr;
+    for (unsigned k = 0; k < kLongest; ++k) {
+        Decoded& d = decoded_[uint16_t(loc - k)];
+        d.exec = nullptr;
+        d.inline_op = 0;
+    }
     code_[loc] = 0;
 }
 
 void Machine::drop_all_decoded() {
     if (!any_decoded_) return;
     any_decoded_ = false;
-    for (unsigned loc = 0; loc < 0x10000; ++loc) decoded_[loc].exec = nullptr;
+    for (unsigned loc = 0; loc < 0x10000; ++loc) {
+        decoded_[loc].exec = nullptr;
+        decoded_[loc].inline_op = 0;
+    }
     std::fill_n(code_.get(), 0x10000, uint8_t(0));
 }
 

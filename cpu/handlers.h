@@ -17,15 +17,24 @@ using flags::put;
 
 template <Mode M>
 inline uint16_t ea(const Machine& m, const Decoded& d) {
-    if constexpr (M == Mode::dir || M == Mode::bit_dir || M == Mode::brbit_dir || M == Mode::ext)
+    if constexpr (M == Mode::dir || M == Mode::ext)
         return d.operand;
-    else if constexpr (M == Mode::idx || M == Mode::bit_idx || M == Mode::brbit_idx)
+    else if constexpr (M == Mode::bit_dir || M == Mode::brbit_dir)
+        return uint8_t(d.operand);
+    else if constexpr (M == Mode::idx)
         return uint16_t(m.x + d.operand);
-    else {
-        static_assert(M == Mode::idy || M == Mode::bit_idy || M == Mode::brbit_idy);
+    else if constexpr (M == Mode::bit_idx || M == Mode::brbit_idx)
+        return uint16_t(m.x + uint8_t(d.operand));
+    else if constexpr (M == Mode::idy)
         return uint16_t(m.y + d.operand);
+    else {
+        static_assert(M == Mode::bit_idy || M == Mode::brbit_idy);
+        return uint16_t(m.y + uint8_t(d.operand));
     }
 }
+
+// The mask of a bit instruction.
+inline uint8_t bit_mask(const Decoded& d) { return uint8_t(d.operand >> 8); }
 
 template <Mode M>
 inline uint8_t operand8(Machine& m, const Decoded& d) {
@@ -105,7 +114,8 @@ template <R r, Mode M>
 const Decoded* sta(Machine& m, const Decoded& d) {
     uint16_t loc = ea<M>(m, d);
     uint8_t v = acc<r>(m);
-    m.config_check(loc, v);
+    if (!m.fast_at(loc)) [[unlikely]]  // INIT sits in the register block, never a fast page
+        m.config_check(loc, v);
     m.write(loc, v);
     flags::nzv0_8(m.cc, v);
     return next_insn(m, d);
@@ -180,7 +190,7 @@ const Decoded* alu16(Machine& m, const Decoded& d) {
 enum class Rmw { neg, com, lsr, ror, asr, asl, rol, dec, inc, tst, clr };
 
 template <Rmw op>
-inline uint8_t rmw_apply(uint8_t& cc, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t rmw_apply(uint8_t& cc, uint8_t v) {
     using namespace ccr;
     uint8_t r = 0;
     if constexpr (op == Rmw::neg) {
@@ -304,9 +314,13 @@ const Decoded* branch(Machine& m, const Decoded& d) {
     if constexpr (c == Cond::rn) {
         return next_insn(m, d);
     } else {
-        const bool jump = taken<c>(m.cc);
-        m.pc = jump ? d.target : d.next;
-        return jump ? d.target_slot : d.next_slot;
+        // Two ways, not a select (the run loop is built without if-conversion): the host
+        // predicts the way, so the next instruction does not wait for cc.
+        if (taken<c>(m.cc)) {
+            m.pc = d.target;
+            return d.target_slot;
+        }
+        return next_insn(m, d);
     }
 }
 
@@ -316,7 +330,7 @@ template <bool set, Mode M>
 const Decoded* bset_bclr(Machine& m, const Decoded& d) {
     uint16_t loc = ea<M>(m, d);
     uint8_t v = m.read(loc);
-    uint8_t r = set ? uint8_t(v | d.mask) : uint8_t(v & ~d.mask);
+    uint8_t r = set ? uint8_t(v | bit_mask(d)) : uint8_t(v & ~bit_mask(d));
     m.write(loc, r);
     flags::nzv0_8(m.cc, r);
     return next_insn(m, d);
@@ -327,7 +341,7 @@ template <bool on_set, Mode M>
 const Decoded* brset_brclr(Machine& m, const Decoded& d) {
     uint8_t v = m.read(ea<M>(m, d));
     uint8_t tested = on_set ? uint8_t(~v) : v;
-    const bool jump = !(tested & d.mask);
+    const bool jump = !(tested & bit_mask(d));
     m.pc = jump ? d.target : d.next;
     return jump ? d.target_slot : d.next_slot;
 }
@@ -420,3 +434,6 @@ const Decoded* stop(Machine& m, const Decoded& d);
 const Decoded* skip(Machine& m, const Decoded& d);
 
 }  // namespace korvu::cpu
+
+// The copies of the common handlers that a run inlines.
+#include "cpu/run_inline.h"

@@ -24,6 +24,15 @@
 #include "memory/spi.h"
 #include "memory/wiring.h"
 
+// The run loop as GCC would not build it by itself: each inlined instruction keeps its own end
+// and dispatch (merged, the branch predictor would learn them as one), and a branch stays a
+// branch, whose way the host predicts, rather than a select that waits for the flags.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KORVU_RUN_LOOP_TAILS [[gnu::optimize("no-crossjumping", "no-tree-tail-merge", "no-if-conversion", "no-if-conversion2")]]
+#else
+#define KORVU_RUN_LOOP_TAILS
+#endif
+
 namespace korvu {
 
 // Condition code bits (S X H I N Z V C from bit 7 to bit 0).
@@ -124,11 +133,15 @@ struct alignas(32) Decoded {  // two to a cache line
     Handler exec = nullptr;  // in the cache of decoded instructions, nullptr: not decoded
     const Decoded* next_slot = nullptr;  // the cache slots of next and target
     const Decoded* target_slot = nullptr;
-    uint16_t operand = 0;  // immediate value, direct or extended address, or index offset
+    // Immediate value, direct or extended address, or index offset; the bit instructions hold
+    // their mask in the high byte (their address or offset is one byte).
+    uint16_t operand = 0;
     uint16_t next = 0;     // address of the following instruction
     uint16_t target = 0;   // branch target
-    uint8_t mask = 0;      // bit instructions
     uint8_t cycles = 0;    // E-cycles; 0 accounts none
+    // How a run executes it: 0 not decoded (exec is nullptr), 1 through exec, and above that
+    // the run's own inlined copy of exec (cpu/run_inline.h).
+    uint8_t inline_op = 0;
 };
 
 // How the machine runs: classic, the simulator's teaching model of interrupts (a queue of
@@ -257,49 +270,11 @@ public:
     // (an instruction's, or the vector entered) and whether it ran an instruction (not an
     // interrupt entry, a vector fetch, a reset or a step spent waiting).
     //
-    // It goes from one cached instruction to the next by the slot each handler returns. Out of
-    // line, so that the loop has the host's registers to itself.
+    // It goes from one cached instruction to the next by the slot each handler returns, the
+    // common handlers inlined (cpu/run_inline.h, where it is defined). Out of line, so that the
+    // loop has the host's registers to itself.
     template <class Stop, class Look>
-    [[gnu::noinline]] uint64_t run(uint64_t steps, Stop&& stop_ref, Look&& look_ref) {
-        const auto stop = stop_ref;  // copies the handlers cannot reach: kept in registers
-        const auto look = look_ref;
-        const Decoded* d = route();
-        // The cached instruction run last: qq, the text and branch_code are set from it only
-        // when the run leaves the cache or stops, since nothing looks at them in between.
-        const Decoded* last = nullptr;
-        uint64_t left = steps;
-        while (left != 0) {
-            if (d->exec) [[likely]] {
-                last = d;
-                d = d->exec(*this, *last);
-                const int n = last->cycles;
-                if (cycles + n <= event_due_) [[likely]] {  // cycle_compute
-                    cycles += n;
-                    unsynced_ += n;
-                    --left;
-                    if (stops_after(stop, last)) [[unlikely]]  // d is the slot of pc
-                        break;
-                    continue;
-                }
-                cycle_compute_slow(n);
-                // WAI and SWI ask for this path (timer_changed) when they set INT, and
-                // interrupt_scheduler when it queues an interrupt.
-                if (INT) [[unlikely]] {
-                    last = settle(last);
-                    finish_int();
-                }
-            } else {
-                last = settle(last);
-                step();
-            }
-            d = route();
-            --left;
-            if (stops_after(stop, last) || look()) [[unlikely]]
-                break;
-        }
-        settle(last);
-        return steps - left;
-    }
+    [[gnu::noinline]] KORVU_RUN_LOOP_TAILS uint64_t run(uint64_t steps, Stop&& stop_ref, Look&& look_ref);
     template <class Stop>
     uint64_t run(uint64_t steps, Stop&& stop) {
         return run(steps, stop, [] { return false; });
@@ -365,6 +340,8 @@ public:
         }
         write_slow(loc, v);
     }
+    // Whether the CPU reaches the byte without any rule (read and write above).
+    bool fast_at(uint16_t loc) const { return fast_page_[loc >> 8]; }
     uint16_t read16(uint16_t loc) { return uint16_t(read(loc) << 8 | read(uint16_t(loc + 1))); }
     void write16(uint16_t loc, uint16_t v) {
         write(loc, uint8_t(v >> 8));
@@ -809,3 +786,8 @@ public:
 };
 
 }  // namespace korvu
+
+// The handlers, and with them the run's inlined copies (cpu/run_inline.h), which the loop
+// above executes.
+#include "cpu/handlers.h"
+

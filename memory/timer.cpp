@@ -127,7 +127,16 @@ void Machine::advance_cycles(int n) {
     uint8_t tctl2 = R(reg::TCTL2), pactl = R(reg::PACTL), tmsk2 = R(reg::TMSK2) & 0xF3;
     uint8_t oc1m = R(reg::OC1M) & 0xF8, oc1d = R(reg::OC1D) & 0xF8;
 
-    for (int i = 0; i < n; ++i) {
+    // When no tick of these cycles compares, wraps, captures, counts a pulse or ends an RTI
+    // period (the run loop's own test for its fast path), only the count and TCNT move. An RTI
+    // due time behind the count stays for the ticks below.
+    const bool quiet = RTI_cycles >= cycles && cycles + n <= timer_due();
+    if (quiet) {
+        cycles += n;
+        unsynced_ += n;
+        sync_timer();
+    }
+    for (int i = 0; i < n && !quiet; ++i) {
         ++actual_TCNT;
         if ((actual_TCNT & (prescaler - 1)) == 0) {
             uint16_t t = uint16_t((R(reg::TCNT) << 8 | R(reg::TCNT + 1)) + 1);

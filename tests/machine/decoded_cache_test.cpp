@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,87 @@ TEST(RunLoop, EndsAsTheSameStepsOneByOne) {
             restart(run);
             EXPECT_EQ(run.run(n, [](uint16_t) { return false; }), n);
             EXPECT_EQ(state(run), state(stepped));
+        }
+    }
+}
+
+// Random programs, run and stepped side by side: a run executes the common instructions with
+// copies of their handlers inlined in its loop, so every one of them, and every way out of the
+// cache (the register block, the EEPROM, the vectors, a store over code), must leave exactly
+// the state that stepping leaves. Each program runs twice from the same registers, the second
+// time mostly from the cache; the bytes are drawn from the inlined opcodes and from every
+// opcode, with short branches so that loops form.
+TEST(RunLoop, RandomProgramsRunAsTheyStep) {
+    struct Case {
+        ExecMode mode;
+        bool common_only;  // only opcodes a run inlines, and their operands
+        uint32_t seed;
+    };
+    // Opcodes the run loop inlines (with the register block, EEPROM and vector addresses that
+    // their random operands reach now and then).
+    static constexpr uint8_t common[] = {
+        0x20, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x08, 0x09, 0x4C,
+        0x4A, 0x5C, 0x5A, 0x4F, 0x5F, 0x4D, 0x5D, 0x86, 0x96, 0xA6, 0xB6, 0xC6, 0xD6, 0xE6, 0xF6, 0x97,
+        0xA7, 0xB7, 0xD7, 0xE7, 0xF7, 0xCC, 0xDC, 0xFC, 0xCE, 0xDE, 0xFE, 0xDD, 0xFD, 0x81, 0xC1, 0x8B,
+        0xCB, 0x80, 0x84, 0x8C, 0xC3, 0x12, 0x13, 0x14, 0x15, 0x7E, 0xBD, 0x8D, 0x39, 0x01};
+    const Case cases[] = {
+        {ExecMode::classic, true, 1},  {ExecMode::classic, true, 2},   {ExecMode::classic, true, 3},
+        {ExecMode::classic, false, 4}, {ExecMode::classic, false, 5},  {ExecMode::exact, true, 6},
+        {ExecMode::exact, false, 7},   {ExecMode::exact, false, 8},
+    };
+    constexpr uint64_t kSteps = 3000;
+    auto state = [](const Machine& m) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "pc %04X a %02X b %02X x %04X y %04X sp %04X cc %02X cycles %lld qq %04X br %d",
+                      m.pc, m.a, m.b, m.x, m.y, m.sp, m.cc, static_cast<long long>(m.cycles), m.qq, m.branch_code);
+        return std::string(buf);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << (c.mode == ExecMode::exact ? " exact" : " classic"));
+        uint32_t rng = c.seed * 2654435761u;
+        auto next = [&rng] {
+            rng = rng * 1664525u + 1013904223u;
+            return uint8_t(rng >> 24);
+        };
+        std::vector<uint8_t> image(0x10000);
+        for (uint32_t at = 0; at < 0x10000;) {
+            if (!c.common_only) {
+                image[at++] = next();
+                continue;
+            }
+            image[at++] = common[next() % std::size(common)];
+            // Operands small enough that direct and extended ones stay near the code now and
+            // then, and branches short enough to loop.
+            for (int k = 0; k < 3 && at < 0x10000; ++k) image[at++] = uint8_t(next() & (k == 0 ? 0xFF : 0x0F));
+        }
+        test::RecordingHost host_a, host_b;
+        Machine stepped(host_a), run(host_b);
+        for (Machine* m : {&stepped, &run}) {
+            m->set_mode(c.mode);
+            m->mm(0, 0, 2);
+            m->pwr_reset();
+            for (uint32_t at = 0; at < 0x10000; ++at)
+                if (!m->in_regs(uint16_t(at))) m->poke(uint16_t(at), image[at]);
+            m->set_cycles(100);
+        }
+        const uint16_t start = uint16_t(0x0100 + next());
+        const uint8_t a = next(), b = next(), cc = uint8_t((next() & 0xC0) | 0x10);  // I set
+        const uint16_t x = uint16_t(next() << 8 | next()), y = uint16_t(next() << 8 | next());
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            for (Machine* m : {&stepped, &run}) {
+                m->pc = start, m->a = a, m->b = b, m->x = x, m->y = y, m->sp = 0x01FF, m->cc = cc;
+            }
+            for (uint64_t i = 0; i < kSteps; ++i) stepped.step();
+            EXPECT_EQ(run.run(kSteps, [](uint16_t) { return false; }), kSteps);
+            EXPECT_EQ(state(run), state(stepped));
+            EXPECT_EQ(run.string(), stepped.string());
+            EXPECT_EQ(host_b.events, host_a.events);
+            run.sync_timer();
+            stepped.sync_timer();
+            int differing = 0;
+            for (uint32_t at = 0; at < 0x10000; ++at) differing += run.peek(uint16_t(at)) != stepped.peek(uint16_t(at));
+            EXPECT_EQ(differing, 0) << "bytes of memory differ";
         }
     }
 }

@@ -2,14 +2,16 @@
 
 #include <array>
 #include <cctype>
+#include <filesystem>
 
+#include "devices/board_files.h"
 #include "loader/file_names.h"
 
 namespace korvu {
 
 namespace {
 
-constexpr std::array<std::string_view, 18> usage_lines = {
+constexpr std::array<std::string_view, 20> usage_lines = {
     "-a\t\tinvokes KORVU's interpretive assembler",
     "-b <addr>\tbegins simulation at the specified address <addr>",
     "-c\t\tinvokes the simulator's configuration options menu",
@@ -25,6 +27,8 @@ constexpr std::array<std::string_view, 18> usage_lines = {
     "-x\t\tchip-exact mode: interrupts, SWI, WAI, STOP, illegal opcodes as on the chip",
     "--mode <m>\tthe chip's mode pins (chip-exact): single, expanded, bootstrap or test",
     "--map <a-b=m>\tmemory on the expanded bus: A-B=ram or A-B=rom:FILE (a binary image)",
+    "--board <b>\ta board profile, bundled (evb, evbu, ct6811, cme11, bare) or a file",
+    "--device <d>\ta device of the board, such as lcd16x2@C000 (chip-exact; repeatable)",
     "--logo-png <file>\twrites the logo as a 640 x 480 PNG, without a terminal",
     "-?, ?, --help\tdisplays this help screen",
     "--version\tdisplays the version of KORVU",
@@ -32,6 +36,8 @@ constexpr std::array<std::string_view, 18> usage_lines = {
 
 constexpr int status_usage = 0;
 constexpr int status_error = 2;
+const std::string map_needs_bus =
+    "Error:\n\t--map needs --mode expanded or --mode test: only they have the expanded bus\n\n";
 
 CmdLine stop(CmdLine c, int status, std::string text) {
     c.exit = true;
@@ -76,7 +82,7 @@ CmdLine parse_cmd_line(int argc, const char* const* argv) {
         }
         if (arg == "--version") return stop(c, status_usage, std::string("korvu ") + KORVU_VERSION + "\n");
         if (arg.empty() || arg[0] != '-') continue;
-        if (arg == "--mode" || arg == "--map") {
+        if (arg == "--mode" || arg == "--map" || arg == "--board" || arg == "--device") {
             if (i + 1 >= argc || !argv[i + 1])
                 return stop(c, status_error, "Error:\n\tA value must be given with the " + std::string(arg) + " option\n\n");
             const std::string text = argv[++i];
@@ -85,6 +91,14 @@ CmdLine parse_cmd_line(int argc, const char* const* argv) {
                     return stop(c, status_error, "Error:\n\tThe mode <" + text +
                                                      "> must be single, expanded, bootstrap or test\n\n");
                 c.exact_mode = true;  // the modes are the chip's
+                c.chip_mode_given = true;
+            } else if (arg == "--board") {
+                if (!c.board.empty()) return stop(c, status_error, "Error:\n\tOnly one --board may be given\n\n");
+                c.board = text;
+                c.exact_mode = true;  // a board is a chip
+            } else if (arg == "--device") {
+                c.devices.push_back(text);
+                c.exact_mode = true;  // wired to the chip's pins and bus
             } else {
                 ExternalRange r;
                 std::string why;
@@ -142,9 +156,53 @@ CmdLine parse_cmd_line(int argc, const char* const* argv) {
         }
         }
     }
-    if (!c.external.empty() && c.chip_mode != ChipMode::expanded && c.chip_mode != ChipMode::test)
-        return stop(c, status_error, "Error:\n\t--map needs --mode expanded or --mode test: only they have the expanded bus\n\n");
+    // With a board the board's mode counts: take_board looks then.
+    if (c.board.empty() && !c.external.empty() && c.chip_mode != ChipMode::expanded && c.chip_mode != ChipMode::test)
+        return stop(c, status_error, map_needs_bus);
     return c;
+}
+
+bool take_board(CmdLine& c, const std::vector<std::string>& data_dirs) {
+    auto refuse = [&](const std::string& why) {
+        c = stop(c, status_error, "Error:\n\t" + why + "\n\n");
+        return false;
+    };
+    // The command line's devices, tried after the board's as they will be wired.
+    devices::BoardProfile b;
+    std::string why;
+    if (!c.board.empty() && !devices::load_board(c.board, data_dirs, b, why))
+        return refuse("The board <" + c.board + ">: " + why);
+    devices::DeviceTrial trial(b.devices);
+    std::error_code here_ec;
+    const std::string here = std::filesystem::current_path(here_ec).string();
+    for (std::string& d : c.devices) {
+        std::string checked;
+        if (!trial.attach(d, here_ec ? "" : here, checked, why)) return refuse("The device <" + d + ">: " + why);
+        d = checked;
+    }
+    if (c.board.empty()) return true;
+    // A file is named by its whole path, so that a session file finds it from any folder.
+    std::error_code ec;
+    const auto whole = std::filesystem::absolute(c.board, ec);
+    c.board_named = devices::is_board_name(c.board) || ec ? c.board : whole.lexically_normal().string();
+    c.board_evb = c.board_evb || b.oc5_xirq;
+    if (b.mode && !c.chip_mode_given) c.chip_mode = *b.mode;
+    c.board_config = b.config;
+    c.board_clock = b.clock;
+    c.board_images = b.images;
+    c.board_pins = b.pins;
+    c.external.insert(c.external.begin(), b.external.begin(), b.external.end());
+    c.devices.insert(c.devices.begin(), b.devices.begin(), b.devices.end());
+    if (!c.external.empty() && c.chip_mode != ChipMode::expanded && c.chip_mode != ChipMode::test) {
+        c = stop(c, status_error, map_needs_bus);
+        return false;
+    }
+    const std::string program = !b.program.empty() ? b.program : b.images.empty() ? "" : b.images.back();
+    if (!c.load_S19_file && !c.load_SAV_file && !c.run_assembler && !program.empty()) {
+        c.load_S19_file = true;
+        c.S19_filename = program;
+    }
+    return true;
 }
 
 std::string command_line_file(std::string_view name, std::string_view default_extension) {

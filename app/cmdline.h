@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "memory/modes.h"
+#include "memory/pins.h"
 
 namespace korvu {
 
@@ -25,7 +27,18 @@ struct CmdLine {
     bool quiet_mode = false;                 // -q
     bool exact_mode = false;                 // -x
     ChipMode chip_mode = ChipMode::single;   // --mode NAME (implies -x)
+    bool chip_mode_given = false;            // --mode was given (a board's mode gives way to it)
     std::vector<ExternalRange> external;     // --map A-B=ram|rom:FILE
+    std::string board;                       // --board NAME|FILE (implies -x)
+    std::vector<std::string> devices;        // --device NAME@WHERE[:KEY=VALUE,...] (implies -x)
+    // What the board gives beyond the options above (take_board): the board as a session file
+    // names it, its CONFIG and clock in place of the configuration's, its program images and
+    // the levels its jumpers and resistors give.
+    std::string board_named;
+    std::optional<uint8_t> board_config;
+    std::optional<float> board_clock;
+    std::vector<std::string> board_images;
+    std::vector<PinChange> board_pins;
     bool load_SAV_file = false;              // -r <file>
     std::string restore_filename;
     bool load_S19_file = false;              // -s <file>
@@ -41,6 +54,12 @@ struct CmdLine {
 };
 
 CmdLine parse_cmd_line(int argc, const char* const* argv);
+
+// Takes the board of --board (looked for in `data_dirs`) into `c` under the options given, and
+// tries each device: the board's devices and map first, then the command line's; its program
+// (else its last image) when no program, session or assembler is asked for. False with the
+// message for standard error in `c.output`.
+bool take_board(CmdLine& c, const std::vector<std::string>& data_dirs);
 
 // The usage text, as printed for -? and ?.
 std::string display_usage();

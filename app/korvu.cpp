@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         if (!problem.empty()) std::fprintf(stderr, "KORVU: %s\n", problem.c_str());
         return problem.empty() ? 0 : 1;
     }
-    const CmdLine cmd = parse_cmd_line(argc, argv);
+    CmdLine cmd = parse_cmd_line(argc, argv);
+    if (!cmd.exit) take_board(cmd, platform::data_folders());
     if (cmd.exit) {
         if (!cmd.error)
             return platform::print_text("KORVU", cmd.help ? cmd.output + found_files_text(platform::data_folders()) : cmd.output);

@@ -118,6 +118,14 @@ Korvu::Result Korvu::run() {
     machine.board_evb = cmd.board_evb;
     machine.set_chip_mode(cmd.chip_mode);
     machine.external = cmd.external;  // mapped, its ROMs read, as a session loads its program
+    session.board.name = cmd.board_named;
+    session.board.images = cmd.board_images;
+    session.board.clock = cmd.board_clock;
+    session.board.pins = cmd.board_pins;
+    if (std::string why; !session.wire_devices(cmd.devices, why)) {
+        session.release();
+        return Result{2, "KORVU: the device " + why};
+    }
     session.pe_mode = cmd.pe_mode;
     session.display_adapter_ok = display_adapter_ok;
     const uint8_t start_attr = con.text_attribute();
@@ -132,7 +140,8 @@ Korvu::Result Korvu::run() {
         session.release();
         return failed;
     }
-    if (!machine.place_eeprom(uint8_t(config.config_register)))
+    // A board's CONFIG is the chip's on it; the configuration keeps its own.
+    if (!machine.place_eeprom(cmd.board_config.value_or(uint8_t(config.config_register))))
         screen.error_panel("Config register invalid or uninitialized, please reset", 1);
     // The stored printer setting switches printer logging on for the sessions of this run.
     session.logs.printer = config.log_mode ? 1 : 0;

@@ -36,7 +36,8 @@ _korvu_complete()
         *:--stimulus) _filedir stim; return ;;
         *:--sci-script) _filedir chat; return ;;
         *:--io-screen) _filedir def; return ;;
-        *:--board) COMPREPLY=($(compgen -W 'evb' -- "$cur")); return ;;
+        # The bundled boards by name, or a profile file of the user's.
+        *:--board) COMPREPLY=($(compgen -W 'bare cme11 ct6811 evb evbu list' -- "$cur")); _filedir board; return ;;
         *:--mode) COMPREPLY=($(compgen -W 'single expanded bootstrap test' -- "$cur")); return ;;
     esac
     if [[ $prev == -* ]]; then

@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "cpu/format.h"
+#include "devices/board_files.h"
+#include "devices/device_option.h"
+#include "platform/data_folders.h"
 #include "platform/whole_file.h"
 
 namespace korvu::dap {
@@ -316,6 +319,17 @@ bool Server::launch_from(const json& a, std::string& error) {
         return path;
     };
     s.files.program = absolute(text(a, "program"));
+    // A board: its settings first, the launch's own after them (a value given replaces the
+    // board's, a map or device adds to its list).
+    devices::BoardProfile board;
+    if (const std::string name = text(a, "board"); !name.empty()) {
+        if (!devices::load_board(name, platform::data_folders(), board, error)) {
+            error = "\"board\": " + error;
+            return false;
+        }
+        if (s.files.program.empty())
+            s.files.program = !board.program.empty() ? board.program : board.images.empty() ? "" : board.images.back();
+    }
     if (s.files.program.empty()) {
         error = "launch needs \"program\": the .s19 file (or the .asm source) to debug";
         return false;
@@ -325,7 +339,33 @@ bool Server::launch_from(const json& a, std::string& error) {
     s.start = text(a, "start");
     s.fill = byte_setting(a, "fill");
     if (const int config = byte_setting(a, "config"); config >= 0) s.config = uint8_t(config);
-    s.exact = flag(a, "exact", false);
+    s.exact = flag(a, "exact", false) || !board.name.empty();  // a board is a chip
+    if (board.config && byte_setting(a, "config") < 0) s.config = *board.config;
+    if (board.clock) s.clock = *board.clock;
+    if (board.mode) s.chip_mode = *board.mode;
+    s.external = board.external;
+    s.images = board.images;
+    s.oc5_xirq = board.oc5_xirq;
+    s.pins = board.pins;
+    std::vector<std::string> wired = board.devices;
+    if (const auto list = a.find("device"); list != a.end() && !list->is_null()) {
+        if (!list->is_array()) {
+            error = "\"device\" is a list of devices such as \"lcd16x2@C000\"";
+            return false;
+        }
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        devices::DeviceTrial trial(board.devices);  // after the board's, as they will be wired
+        for (const json& item : *list) {
+            std::string checked, why;
+            if (!item.is_string() || !trial.attach(item.get<std::string>(), ec ? "" : here, checked, why)) {
+                error = "\"device\": " + (item.is_string() ? item.get<std::string>() + ": " + why : std::string("not a string"));
+                return false;
+            }
+            wired.push_back(checked);
+        }
+        s.exact = s.exact || !list->empty();  // wired to the chip's pins and bus
+    }
     if (const std::string mode = text(a, "mode"); !mode.empty()) {
         if (!parse_chip_mode(mode, s.chip_mode)) {
             error = "\"mode\" is single, expanded, bootstrap or test, not " + mode;
@@ -360,9 +400,20 @@ bool Server::launch_from(const json& a, std::string& error) {
     std::vector<uint16_t> watch;
     if (const auto w = a.find("args"); w != a.end() && !w->is_null() && !(w->is_array() && w->empty()))
         throw RequestError{"a 68HC11 program takes no \"args\""};
+    wiring_.reset();  // the devices of the launch before
     const bool loaded = debug::launch(debugger_, s, error);
     report_assembly();
     if (!loaded) return false;
+    if (!wired.empty()) {
+        wiring_ = std::make_unique<Wiring>(machine_);
+        for (const std::string& d : wired) {
+            devices::DeviceOption o;
+            if (!devices::parse_device_option(d, o, error) || !devices::attach_device(o, *wiring_, error)) {
+                error = "\"device\": " + d + ": " + error;
+                return false;
+            }
+        }
+    }
     arm_data_breakpoints();
     history_.start(machine_);
     if (const auto w = a.find("watch"); w != a.end() && !w->is_null()) {

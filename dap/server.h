@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cpu/machine.h"
+#include "memory/wiring.h"
 #include "dap/expression.h"
 #include "dap/protocol.h"
 #include "debug/debug_host.h"
@@ -131,6 +132,7 @@ private:
     Reader reader_;
     std::unique_ptr<ServerHost> host_;
     Machine machine_;
+    std::unique_ptr<Wiring> wiring_;  // the launch's devices; gone before the machine
     debug::Debugger debugger_;
     debug::History history_;  // for stepping back
     debug::DataBreakpoints data_points_;

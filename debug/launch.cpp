@@ -4,6 +4,7 @@
 
 #include "cpu/format.h"
 #include "loader/external_memory.h"
+#include "loader/program_file.h"
 
 namespace korvu::debug {
 
@@ -62,7 +63,14 @@ bool launch(Debugger& d, const LaunchSettings& s, std::string& error) {
     if (!map_external_memory(m, s.external, error)) return false;
     m.clear_eeprom_times();
     if (s.erase_eeprom) m.erase_eeprom();
+    m.board_evb = s.exact && s.oc5_xirq;
+    for (const std::string& image : s.images)
+        if (std::string why; !load_program_file(m, image, true, {}, &why)) {
+            error = "cannot read the board's image " + image + ": " + why;
+            return false;
+        }
     if (!d.program.load(m, m.host, s.files, error)) return false;
+    for (const PinChange& p : s.pins) m.set_pin(p.pin, p.value);
     if (!s.start.empty()) {
         const std::optional<uint16_t> at = address_of(d.program, s.start);
         if (!at) {

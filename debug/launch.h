@@ -23,6 +23,9 @@ struct LaunchSettings {
     bool exact = false;         // the chip-exact execution mode
     ChipMode chip_mode = ChipMode::single;  // exact mode: the mode pins
     std::vector<ExternalRange> external;    // exact mode: the expanded bus's memory
+    std::vector<std::string> images;        // a board's program images, loaded under the program
+    bool oc5_xirq = false;                  // exact mode: OC5's pin wired to XIRQ
+    std::vector<PinChange> pins;            // a board's jumpers and resistors, from the start
     bool through_vector = true; // without a start, the vector fetch runs: pc at the reset routine
 };
 

@@ -14,12 +14,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* boards_folder = "boards";
 
-// A name alone, not a path: what --board NAME looks up among the bundled boards.
-bool is_board_name(const std::string& s) {
-    return !s.empty() && s.find('/') == std::string::npos &&
-           !(s.size() > board_extension.size() && s.ends_with(board_extension));
-}
-
 bool read_profile(const std::string& path, BoardProfile& out, std::string& error) {
     std::string text, why;
     if (platform::read_bounded(path, text, why) != platform::WholeRead::ok) {
@@ -37,6 +31,11 @@ bool read_profile(const std::string& path, BoardProfile& out, std::string& error
 }
 
 }  // namespace
+
+bool is_board_name(const std::string& s) {
+    return !s.empty() && s.find('/') == std::string::npos &&
+           !(s.size() > board_extension.size() && s.ends_with(board_extension));
+}
 
 bool load_board(const std::string& name_or_file, const std::vector<std::string>& data_dirs, BoardProfile& out,
                 std::string& error) {

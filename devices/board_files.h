@@ -10,6 +10,9 @@
 
 namespace korvu::devices {
 
+// A name alone (no "/", not ending in ".board"): a bundled board's, not a file's.
+bool is_board_name(const std::string& name_or_file);
+
 // NAME (no "/" and no ".board"): the bundled board boards/NAME.board of the first data folder
 // that has it; anything else: a profile file. On a fault (no such board, a file that cannot be
 // read, a fault in it: "FILE: line L, column C: why") writes why to `error` and returns false.

@@ -217,31 +217,16 @@ private:
         return "unknown setting";
     }
 
-    // A device: its form read, its files found from the profile's folder, and attached once to
-    // a scratch chip, so that a device that cannot be is refused with the profile. The devices
-    // go on one chip in their order, as they will on the board: a part wired to another part's
-    // outputs (an LCD on a 74HC595) finds the one named before it.
+    // A device tried on the chip of the devices before it, as it will be wired: a part wired
+    // to another part's outputs (an LCD on a 74HC595) finds the one named before it.
     std::string device(std::string_view value) {
-        DeviceOption o;
-        std::string why;
-        if (!parse_device_option(value, o, why)) return why;
-        std::string text = o.name + "@" + o.bus;
-        for (std::size_t i = 0; i < o.settings.size(); ++i) {
-            auto& [k, v] = o.settings[i];
-            if (k == "file") v = resolved(folder_, v);
-            text += (i ? "," : ":") + k + "=" + v;
-        }
-        if (!scratch_) {
-            scratch_ = std::make_unique<ScratchChip>();
-            scratch_wiring_ = std::make_unique<Wiring>(scratch_->m);
-        }
-        if (!attach_device(o, *scratch_wiring_, why)) return why;
+        std::string text, why;
+        if (!trial_.attach(value, folder_, text, why)) return why;
         b_.devices.push_back(text);
         return {};
     }
 
-    std::unique_ptr<ScratchChip> scratch_;    // made at the first device
-    std::unique_ptr<Wiring> scratch_wiring_;  // the devices so far; destroyed before the chip
+    DeviceTrial trial_;  // the devices so far
     const std::string& folder_;
     BoardProfile& b_;
     bool seen_[std::size(key_names)] = {};
@@ -250,6 +235,36 @@ private:
 };
 
 }  // namespace
+
+// The chip is made at the first device, its wiring destroyed before it.
+struct DeviceTrial::Chip {
+    ScratchChip chip;
+    Wiring wiring{chip.m};
+};
+
+DeviceTrial::DeviceTrial() = default;
+DeviceTrial::DeviceTrial(const std::vector<std::string>& before) {
+    for (const std::string& d : before) {
+        std::string same, fault;
+        attach(d, "", same, fault);
+    }
+}
+DeviceTrial::~DeviceTrial() = default;
+
+bool DeviceTrial::attach(std::string_view value, const std::string& folder, std::string& out, std::string& error) {
+    DeviceOption o;
+    if (!parse_device_option(value, o, error)) return false;
+    std::string text = o.name + "@" + o.bus;
+    for (std::size_t i = 0; i < o.settings.size(); ++i) {
+        auto& [k, v] = o.settings[i];
+        if (k == "file") v = resolved(folder, v);
+        text += (i ? "," : ":") + k + "=" + v;
+    }
+    if (!chip_) chip_ = std::make_unique<Chip>();
+    if (!attach_device(o, chip_->wiring, error)) return false;
+    out = std::move(text);
+    return true;
+}
 
 bool parse_board_profile(std::string_view text, const std::string& folder, BoardProfile& out, std::string& error) {
     BoardProfile b;

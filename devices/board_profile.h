@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,5 +52,22 @@ inline constexpr std::string_view board_extension = ".board";
 // folder). Each device is attached once to a scratch chip to prove it can be. On a fault writes
 // "line L, column C: why" to `error` and returns false, `out` left as it was.
 bool parse_board_profile(std::string_view text, const std::string& folder, BoardProfile& out, std::string& error);
+
+// Devices tried in order on a scratch chip, as a board will wire them: a part wired to another
+// part's outputs finds the one tried before it.
+class DeviceTrial {
+public:
+    DeviceTrial();
+    // With `before` on the chip first: forms a board has tried already (their faults unsaid).
+    explicit DeviceTrial(const std::vector<std::string>& before);
+    ~DeviceTrial();
+    // A device form as a profile or a command line gives it, its files found from `folder`:
+    // in `out` the form with those files' paths. False with why in `error`.
+    bool attach(std::string_view text, const std::string& folder, std::string& out, std::string& error);
+
+private:
+    struct Chip;
+    std::unique_ptr<Chip> chip_;
+};
 
 }  // namespace korvu::devices

@@ -51,6 +51,7 @@ void Session::load_image(bool erase_eeprom, bool load) {
         scr.error_panel(why, 2);
     }
     if (erase_eeprom) m.erase_eeprom();
+    load_board_images();
     if (load) load_graphs();
     m.restore = false;
     m.mode_changed();  // a register image may have set HPRIO's mode bits
@@ -87,6 +88,10 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         scr.stat_write("Warning: Clock frequency has not been set correctly");
     }
     m.clock_freq = max_clock;
+    if (board.clock) {  // the board's crystal, within reach of the clock dialog
+        m.clock_freq = *board.clock;
+        max_clock = std::max(max_clock, *board.clock);
+    }
     show_instructions = true;
     m.reg_base = 0x1000;
     m.mm(0, 0, 2);
@@ -143,6 +148,9 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         break;
     }
 
+    // The board's jumpers and resistors; a restored session has its pins as they were.
+    if (stat != SimEntry::restore)
+        for (const PinChange& p : board.pins) m.set_pin(p.pin, p.value);
     scr.help.change_help_id(26);  // the dialogs of the entry gave back theirs
     work_window();
     if (stat == SimEntry::assembler) assemble(m, scr);

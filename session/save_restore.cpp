@@ -79,7 +79,7 @@ SessionState session_state(Session& s) {
     st.exact = m.exact();
     st.board_evb = m.board_evb;
     st.chip = chip_state(m);
-    if (m.exact()) st.chip_mode = m.chip_mode, st.external = m.external;
+    if (m.exact()) st.chip_mode = m.chip_mode, st.external = m.external, st.board = s.board.name, st.devices = s.board.devices;
     if (m.allocated()) capture_images(st, eeprom_place(m), [&m](uint16_t loc) { return m.peek(loc); });
     st.pins = session_pins(m);
     return st;
@@ -166,6 +166,7 @@ void Session::restore_machine_state(const SessionState& st) {
     m.board_evb = st.board_evb;
     m.set_chip_mode(st.chip_mode);
     m.external = st.external;  // mapped, its ROMs read, as the images load
+    restore_board(st.board, st.devices);
     scr.header();
     m.clock_freq = st.clock_freq;
     m.a = st.a, m.b = st.b, m.x = st.x, m.y = st.y, m.sp = st.sp, m.cc = st.cc;

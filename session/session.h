@@ -27,6 +27,7 @@
 #include "session/lcd_panel.h"
 #include "session/serial_window.h"
 #include "session/source_view.h"
+#include "session/session_board.h"
 #include "session/session_file.h"
 #include "session/session_logs.h"
 #include "ui/menus.h"
@@ -277,6 +278,11 @@ public:
     bool leave_wanted();         // offers to save the session; false when the user stays
     ui::MenuMarks menu_marks() const;
     bool display_adapter_ok = false;  // the External Events menu lists the graphics entries
+    // The board of --board and --device (session_board.cpp).
+    SessionBoard board;
+    // Wires `devices` (NAME@WHERE forms) in place of the ones wired before, on the one wiring;
+    // false with why in `error` (the devices before then stay).
+    bool wire_devices(const std::vector<std::string>& devices, std::string& error);
     // Frees simulated memory, the listing and the logs; safe to call more than once.
     void release();
 
@@ -314,6 +320,9 @@ private:
     void pins_dialog();       // Alt-N, External Events 5
     void spi_dialog();        // External Events 6
 
+    // The board by its name in a session file: its images and clock taken, the devices it
+    // lists wired; a board that is gone is said in the status line.
+    void restore_board(const std::string& name, const std::vector<std::string>& devices);
     void analog_plot_view();  // External Events 3: the A/D plot, live
     void io_screen_view();    // External Events 4: a user I/O screen, live
     std::string io_definition_name;  // the definition file named last
@@ -348,6 +357,10 @@ private:
 
     std::unique_ptr<Wiring> wiring_ = std::make_unique<Wiring>(m);
     devices::SpiLog& spi_log_ = wiring_->own(std::make_unique<devices::SpiLog>());
+    std::vector<std::string> wired_;  // the devices on wiring_
+    std::vector<Part*> wired_parts_;  // their parts (kept by wiring_ to its end)
+    // Loads the board's images, under the program (load_image).
+    void load_board_images();
 };
 
 }  // namespace korvu

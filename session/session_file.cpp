@@ -256,6 +256,9 @@ std::string format_session(const SessionState& st) {
     if (st.exact && st.chip_mode != ChipMode::single) out += std::string("ChipMode=") + chip_mode_name(st.chip_mode) + "\n";
     if (st.exact)
         for (const ExternalRange& r : st.external) out += "Map=" + external_range_text(r) + "\n";
+    if (st.exact && !st.board.empty()) out += "Board=" + st.board + "\n";
+    if (st.exact)
+        for (const std::string& d : st.devices) out += "Device=" + d + "\n";
     out += "\nOn-chip RAM\n";
     image_lines(out, st.ram, 0, session_ram_bytes);
     out += "\nRegisters\n";
@@ -371,6 +374,14 @@ SessionRead parse_session(std::string_view text, const SessionLimits& limits, Ho
         std::string why;
         if (!st.exact || !parse_external_range(in.rest_of_line(), r, why)) return fail(session_header_error_text("Map"));
         st.external.push_back(r);
+    }
+    if (in.accept("Board=")) {
+        st.board = in.rest_of_line();
+        if (!st.exact || st.board.empty()) return fail(session_header_error_text("Board"));
+    }
+    while (in.accept("Device=")) {
+        st.devices.push_back(in.rest_of_line());
+        if (!st.exact || st.devices.back().find('@') == std::string::npos) return fail(session_header_error_text("Device"));
     }
 
     // A heading that is not there: the file ends before it, or something else stands there.

@@ -110,6 +110,8 @@ struct SessionState {
     SessionChip chip;                // exact mode only
     ChipMode chip_mode = ChipMode::single;   // exact mode: the mode pins
     std::vector<ExternalRange> external;     // exact mode: the expanded bus's memory
+    std::string board;                       // exact mode: the board (--board), empty: none
+    std::vector<std::string> devices;        // exact mode: the devices wired, NAME@WHERE
     std::vector<uint8_t> ram;        // 512 bytes from ram_base
     std::vector<uint8_t> registers;  // 64 bytes from reg_base
     std::vector<uint8_t> eeprom;     // 512 or 2048 bytes from the EEPROM base (from 0 without one)

@@ -105,6 +105,15 @@ public:
         return wait_for("EXIT=") && pane().find("EXIT=0\n") != std::string::npos;
     }
     bool leave_korvu() { return leave_session() && quit_from_main_menu(); }
+    // BUFFALO running with korvu's serial window open: Enter brings its prompt, MD E000 shows
+    // memory down to the dump's last line. True when both came.
+    bool buffalo_shows_memory() {
+        if (!wait_for("BUFFALO 3.4")) return false;
+        keys("Enter");
+        if (!wait_for("\n░░║>")) return false;
+        keys("'MD E000' Enter");
+        return wait_for("║E080 ");
+    }
 
     // What a pane command adds after the program ends: its exit status and the terminal modes.
     static std::string then_report() {

@@ -561,6 +561,34 @@ TEST(Dap, ABootstrapLaunchBringsTheProgramInThroughTheLoader) {
     EXPECT_EQ(r["message"], "\"map\" needs \"mode\" expanded or test: only they have the expanded bus");
 }
 
+// A launch on a board: the LCD board's program assembled, its display on the bus answering the
+// busy-flag reads (the address counter, 13 before the greeting's last character; plain memory
+// would give back the last instruction written, $01).
+TEST(Dap, ABoardLaunchWiresTheBoardsDevicesAndTakesItsMode) {
+    const std::string keylcd = (fs::path(KORVU_SOURCE_DIR) / "examples/keylcd.asm").string();
+    DapClient c;
+    start(c, {{"program", keylcd}, {"board", "cme11"}, {"device", {"button@pins:pin=PA0"}}, {"stopOnEntry", true}});
+    c.request("configurationDone");
+    c.event("stopped");
+    EXPECT_EQ(c.request("evaluate", {{"expression", "pc"}})["body"]["result"], "$2000");
+    c.request("setInstructionBreakpoints", {{"breakpoints", {{{"instructionReference", "PUTSEND"}}}}});
+    c.request("continue", {{"threadId", 1}});
+    c.event("stopped");
+    EXPECT_EQ(c.request("evaluate", {{"expression", "b"}})["body"]["result"], "$0D");
+    EXPECT_NE(c.output("console").find("keylcd.asm"), std::string::npos);
+
+    DapClient bad;
+    bad.request("initialize", {{"adapterID", "korvu"}});
+    json r = bad.request("launch", {{"program", keylcd}, {"board", "nosuch"}});
+    EXPECT_FALSE(r["success"].get<bool>());
+    EXPECT_EQ(r["message"], "\"board\": no board \"nosuch\" (--board list names the bundled ones; a file of your "
+                            "own is named by its path, such as ./nosuch.board)");
+    r = bad.request("launch", {{"program", keylcd}, {"device", {"hc595@spi"}}});
+    EXPECT_EQ(r["message"], "\"device\": hc595@spi: hc595 needs latch=");
+    r = bad.request("launch", {{"board", "bare"}});
+    EXPECT_EQ(r["message"], "launch needs \"program\": the .s19 file (or the .asm source) to debug");
+}
+
 TEST(Dap, TheSerialPortsOutputAndInputAndPause) {
     DapClient c;
     start(c, {{"program", hello}});

@@ -71,11 +71,7 @@ TEST(SerialE2e, BuffaloInTheChipExactModeGetsEveryKeyTyped) {
     ASSERT_TRUE(tmux.wait_for("Program running...")) << tmux.pane();
     tmux.keys("M-s");
     ASSERT_TRUE(tmux.wait_for("< Serial: keys to the SCI, Esc: commands >")) << tmux.pane();
-    ASSERT_TRUE(tmux.wait_for("BUFFALO")) << tmux.pane();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("\n░░║>")) << tmux.pane();
-    tmux.keys("'MD E000' Enter");
-    EXPECT_TRUE(tmux.wait_for("║E080 ")) << "the dump's last line: " << tmux.pane();
+    EXPECT_TRUE(tmux.buffalo_shows_memory()) << tmux.pane();
     EXPECT_EQ(tmux.pane().find("write only register"), std::string::npos) << tmux.pane();
     tmux.keys("F2");
     EXPECT_TRUE(tmux.wait_gone("Program running...")) << tmux.pane();

@@ -61,12 +61,13 @@ check "folder prog.lst" korvu-as --listing=''
 check "folder" korvu-as -I ''
 check "" korvu-as -D ''
 # Values that are no file: a word, or nothing for an address, a number, REG=HEX.
-check "evb" korvu-run --board ''
+check "bare cme11 ct6811 evb evbu folder list" korvu-run --board ''
+check "cme11 ct6811" korvu --board c
 check "" korvu-run --start ''
 check "" korvu-run --set ''
 check "" korvu-trace --steps ''
 check "" korvu -b ''
-check "--help --logo-png --map --mode --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -? -
+check "--board --device --help --logo-png --map --mode --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -? -
 check "" korvu-dap --port ''
 # Options, from each program's own --help.
 check "--start --steps --stimulus" korvu-run --st
@@ -74,7 +75,7 @@ check "--sci-in --sci-out --sci-script" korvu-run --sci
 check "--dump" korvu-trace --du
 check "--help --port --stdio --version" korvu-dap -
 check "--fast --help --png --version" iodemo ''
-check "--help --logo-png --map --mode --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -a -
+check "--board --device --help --logo-png --map --mode --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -a -
 check "bootstrap" korvu-run --mode b
 check "--version" korvu --v
 [ $status = 0 ] && echo "completion: ok"

@@ -86,6 +86,15 @@ TEST_F(BoardsRun, TheLcdBoardShowsItsProgramsGreetingAndScansItsKeypad) {
     EXPECT_EQ(j["pins"]["PORTD"].get<std::string>().substr(0, 1), "2") << j["pins"];
 }
 
+// The bare chip: a program of its own, in the chip-exact single-chip mode, nothing wired.
+TEST_F(BoardsRun, TheBareChipRunsAProgramAlone) {
+    const nlohmann::json j = report({"--board", "bare", hello, "--until", "done", "--expect-sci", hello_text}, 0);
+    EXPECT_EQ(j["board"], "bare");
+    EXPECT_EQ(j["mode"], "exact");
+    EXPECT_EQ(j["chip_mode"], "single");
+    EXPECT_TRUE(j["devices"].empty());
+}
+
 TEST_F(BoardsRun, TheCommandLineAddsToTheBoardOrReplacesItsValues) {
     // A second LCD beside the board's two devices, and a clock of its own: the LCD's reset
     // (10 ms) is 40000 cycles at 4 MHz, twice what the board's 2 MHz would take.

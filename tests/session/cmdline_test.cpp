@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace korvu {
@@ -90,7 +94,7 @@ TEST(CmdLine, UsageEndsWithStatus0) {
     EXPECT_NE(usage.find("\t-g\t\tdisables sixel graphics (the logo is shown in text)\n"), std::string::npos);
     EXPECT_EQ(usage.find("EGA"), std::string::npos);
     EXPECT_TRUE(usage.ends_with("\n\t-?, ?, --help\tdisplays this help screen\n\t--version\tdisplays the version of KORVU\n"));
-    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 18);
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 20);
     EXPECT_NE(usage.find("\t--logo-png <file>\twrites the logo as a 640 x 480 PNG"), std::string::npos);
     EXPECT_NE(usage.find("\t-x\t\tchip-exact mode"), std::string::npos);
 }
@@ -118,6 +122,79 @@ TEST(CmdLine, FilesGetTheirDefaultExtension) {
     EXPECT_EQ(command_line_file("prog", ".S19"), "prog.S19");
     EXPECT_EQ(command_line_file("prog.s19", ".S19"), "prog.s19");
     EXPECT_EQ(command_line_file("../v1.2/prog", ".SAV"), "../v1.2/prog.SAV");
+}
+
+// --board and --device: the board's settings under the command line's, each device tried, and
+// the board's program started when nothing else is asked for.
+class CmdLineBoard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("korvu_cmdline_board_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_ / "boards");
+        std::ofstream(dir_ / "monitor.s19") << "S1051000AABB94\n";
+        std::ofstream(dir_ / "boards" / "kit.board") << "config=FF\nmode=expanded\nclock=4\nimage=../monitor.s19\n"
+                                                        "map=8000-FFFF=ram\nwire=OC5-XIRQ\njumper=PE0=1\n"
+                                                        "device=lcd16x2@B5F0\n";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    CmdLine taken(std::vector<const char*> args) {
+        CmdLine c = run(std::move(args));
+        EXPECT_FALSE(c.exit) << c.output;
+        take_board(c, {dir_.string()});
+        return c;
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(CmdLineBoard, TheBoardComesFirstAndTheCommandLineAfterIt) {
+    const CmdLine c = taken({"--device", "button@pins:pin=PA0", "--board", "kit", "--map", "4000-5FFF=ram"});
+    ASSERT_FALSE(c.exit) << c.output;
+    EXPECT_TRUE(c.exact_mode && c.board_evb);
+    EXPECT_EQ(c.board_named, "kit");
+    EXPECT_EQ(c.chip_mode, ChipMode::expanded);
+    EXPECT_EQ(c.board_config, 0xFF);
+    EXPECT_EQ(c.board_clock, 4.0f);
+    ASSERT_EQ(c.external.size(), 2u);
+    EXPECT_EQ(c.external[0].first, 0x8000);  // the board's map, then the command line's
+    EXPECT_EQ(c.external[1].first, 0x4000);
+    EXPECT_EQ(c.devices, (std::vector<std::string>{"lcd16x2@B5F0", "button@pins:pin=PA0"}));
+    ASSERT_EQ(c.board_pins.size(), 1u);
+    EXPECT_EQ(c.board_pins[0].value, 1);
+    // No program named: the board's last image is the program.
+    EXPECT_TRUE(c.load_S19_file);
+    EXPECT_EQ(c.S19_filename, (dir_ / "monitor.s19").string());
+    // A program, a session file or the assembler asked for: that is what starts.
+    EXPECT_EQ(taken({"--board", "kit", "-s", "mine"}).S19_filename, "mine");
+    EXPECT_FALSE(taken({"--board", "kit", "-r", "old.sav"}).load_S19_file);
+    // --mode replaces the board's; a board file is named by its whole path.
+    const std::string file = (dir_ / "boards" / "kit.board").string();
+    const CmdLine single = taken({"--board", file.c_str(), "--mode", "test"});
+    EXPECT_EQ(single.chip_mode, ChipMode::test);
+    EXPECT_EQ(single.board_named, file);
+}
+
+TEST_F(CmdLineBoard, ABoardOrDeviceThatCannotBeIsAnError) {
+    const struct {
+        std::vector<const char*> args;
+        std::string output;
+    } rows[] = {
+        {{"--board"}, "Error:\n\tA value must be given with the --board option\n\n"},
+        {{"--board", "kit", "--board", "kit"}, "Error:\n\tOnly one --board may be given\n\n"},
+        {{"--board", "none"}, "Error:\n\tThe board <none>: no board \"none\" (--board list names the bundled ones; a "
+                              "file of your own is named by its path, such as ./none.board)\n\n"},
+        {{"--device", "lcd"}, "Error:\n\tThe device <lcd>: \"lcd\" is not NAME@BUS[:KEY=VALUE,...]\n\n"},
+        {{"--device", "hc595@spi"}, "Error:\n\tThe device <hc595@spi>: hc595 needs latch=\n\n"},
+        // The board's mode was single-chip, given on the command line: no bus for its map.
+        {{"--board", "kit", "--mode", "single"},
+         "Error:\n\t--map needs --mode expanded or --mode test: only they have the expanded bus\n\n"},
+    };
+    for (const auto& row : rows) {
+        CmdLine c = run(row.args);
+        if (!c.exit) take_board(c, {dir_.string()});
+        EXPECT_TRUE(c.exit && c.error) << row.output;
+        EXPECT_EQ(c.exit_status, 2);
+        EXPECT_EQ(c.output, row.output);
+    }
 }
 
 }  // namespace

@@ -311,6 +311,44 @@ TEST_F(RoundTrip, TheExecutionModeComesBack) {
     EXPECT_EQ(row_text(25).find("chip-exact"), std::string::npos) << row_text(25);
 }
 
+// A session on a board comes back on it: the board named again, its image loaded under the
+// program, the devices wired as they were. A session file without them leaves none wired.
+TEST_F(RoundTrip, TheBoardAndTheDevicesWiredComeBack) {
+    set_up_session();
+    m.set_mode(ExecMode::exact);
+    {
+        std::ofstream(dir / "image.s19") << "S1051000AABB94\n";  // $AA $BB at $1000
+        std::ofstream(dir / "kit.board") << "image=image.s19\nclock=3\n";
+    }
+    const std::string board = (dir / "kit.board").string();
+    s->board.name = board;
+    std::string why;
+    ASSERT_TRUE(s->wire_devices({"lcd16x2@C000", "button@pins:pin=PA0"}, why)) << why;
+    ASSERT_EQ(save('y', "board"), 0);
+    EXPECT_NE(read_file("board.sav").find("\nBoard=" + board + "\nDevice=lcd16x2@C000\nDevice=button@pins:pin=PA0\n"),
+              std::string::npos) << read_file("board.sav");
+    ASSERT_TRUE(s->wire_devices({}, why)) << why;
+    s->board = SessionBoard{};
+    ASSERT_EQ(save('y', "bare"), 0);
+    EXPECT_EQ(read_file("bare.sav").find("Device="), std::string::npos);
+
+    ASSERT_TRUE(s->read_setup("board.sav"));
+    s->apply_restored_images();
+    EXPECT_EQ(s->board.name, board);
+    EXPECT_EQ(s->board.clock, 3.0f);
+    EXPECT_EQ(s->board.images, std::vector<std::string>{(dir / "image.s19").string()});
+    EXPECT_EQ(s->board.devices, (std::vector<std::string>{"lcd16x2@C000", "button@pins:pin=PA0"}));
+    std::vector<std::string> parts;
+    for (const Part* p : s->wiring().parts()) parts.push_back(p->name());
+    EXPECT_EQ(parts, (std::vector<std::string>{"spi-log", "lcd16x2", "button"}));
+    EXPECT_EQ(m.wiring, &s->wiring());  // the machine hears the new wiring
+
+    ASSERT_TRUE(s->read_setup("bare.sav"));
+    s->apply_restored_images();
+    EXPECT_TRUE(s->board.name.empty() && s->board.images.empty() && s->board.devices.empty());
+    EXPECT_EQ(s->wiring().parts().size(), 1u);  // the SPI's record alone
+}
+
 // A chip-exact session saved between two instructions comes back as the CPU stood: waiting after
 // a WAI (its frame already stacked), or owing the instruction after TAP before the IRQ that is
 // pending. Restored over a session that ran something else, it then goes on step for step as the

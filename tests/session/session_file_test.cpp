@@ -190,12 +190,32 @@ TEST(SessionFile, TheChipLineHoldsWhatIsSetAndNothingElse) {
         EXPECT_EQ(format_session(st).find("ChipMode="), std::string::npos);
         EXPECT_EQ(format_session(st).find("Map="), std::string::npos);
     }
+    // The board and the devices wired come last, in exact mode only.
+    {
+        SessionState st = sample(session_eeprom_bytes);
+        st.exact = true;
+        st.chip_mode = ChipMode::expanded;
+        st.external = {{0x8000, 0xFFFF, false, ""}};
+        st.board = "/home/me/my board.board";
+        st.devices = {"lcd20x4@B5F0", "keypad4x4@pins:rows=PD2-PD5,cols=PE0-PE3,pull=down"};
+        const std::string text = format_session(st);
+        EXPECT_NE(text.find("\nMap=8000-FFFF=ram\nBoard=/home/me/my board.board\nDevice=lcd20x4@B5F0\n"
+                            "Device=keypad4x4@pins:rows=PD2-PD5,cols=PE0-PE3,pull=down\n"),
+                  std::string::npos) << text;
+        test::RecordingHost host;
+        SessionRead r = parse_session(text, {2.0f, 2.0f}, host);
+        ASSERT_EQ(r.status, SessionRead::ok) << r.message;
+        EXPECT_EQ(r.state, st);
+        st.exact = false;
+        EXPECT_EQ(format_session(st).find("Board="), std::string::npos);
+        EXPECT_EQ(format_session(st).find("Device="), std::string::npos);
+    }
     SessionState st = sample(session_eeprom_bytes);
     st.exact = true;
     const std::string good = format_session(st);
     for (const char* bad : {"Chip=wai wait", "Chip=protected=100", "Chip=irq-from=-1", "Chip=wai=1", "Chip=protected=",
                             "Chip=config=1FF", "Chip=rti-from=-5", "Chip=strb-until=-2", "Chip=stra-high=1",
-                            "ChipMode=special", "Map=4000-3000=ram"}) {
+                            "ChipMode=special", "Map=4000-3000=ram", "Board=", "Device=lcd16x2"}) {
         SCOPED_TRACE(bad);
         std::string text = good;
         text.insert(text.find("\nOn-chip RAM"), std::string(bad) + "\n");

@@ -6,12 +6,13 @@
 
 #include "devices/board_files.h"
 #include "loader/file_names.h"
+#include "platform/pacer.h"
 
 namespace korvu {
 
 namespace {
 
-constexpr std::array<std::string_view, 20> usage_lines = {
+constexpr std::array<std::string_view, 21> usage_lines = {
     "-a\t\tinvokes KORVU's interpretive assembler",
     "-b <addr>\tbegins simulation at the specified address <addr>",
     "-c\t\tinvokes the simulator's configuration options menu",
@@ -29,6 +30,7 @@ constexpr std::array<std::string_view, 20> usage_lines = {
     "--map <a-b=m>\tmemory on the expanded bus: A-B=ram or A-B=rom:FILE (a binary image)",
     "--board <b>\ta board profile, bundled (evb, evbu, ct6811, cme11, bare) or a file",
     "--device <d>\ta device of the board, such as lcd16x2@C000 (chip-exact; repeatable)",
+    "--speed <n>\truns paced: 1 the E-clock in real time, 0.5 half of it, max (default)",
     "--logo-png <file>\twrites the logo as a 640 x 480 PNG, without a terminal",
     "-?, ?, --help\tdisplays this help screen",
     "--version\tdisplays the version of KORVU",
@@ -82,11 +84,15 @@ CmdLine parse_cmd_line(int argc, const char* const* argv) {
         }
         if (arg == "--version") return stop(c, status_usage, std::string("korvu ") + KORVU_VERSION + "\n");
         if (arg.empty() || arg[0] != '-') continue;
-        if (arg == "--mode" || arg == "--map" || arg == "--board" || arg == "--device") {
+        if (arg == "--mode" || arg == "--map" || arg == "--board" || arg == "--device" || arg == "--speed") {
             if (i + 1 >= argc || !argv[i + 1])
                 return stop(c, status_error, "Error:\n\tA value must be given with the " + std::string(arg) + " option\n\n");
             const std::string text = argv[++i];
-            if (arg == "--mode") {
+            if (arg == "--speed") {
+                if (!platform::parse_speed(text.c_str(), c.speed))
+                    return stop(c, status_error, "Error:\n\tThe speed <" + text +
+                                                     "> must be max, or a number above 0 and at most 1000\n\n");
+            } else if (arg == "--mode") {
                 if (!parse_chip_mode(text, c.chip_mode))
                     return stop(c, status_error, "Error:\n\tThe mode <" + text +
                                                      "> must be single, expanded, bootstrap or test\n\n");

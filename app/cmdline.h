@@ -29,6 +29,7 @@ struct CmdLine {
     ChipMode chip_mode = ChipMode::single;   // --mode NAME (implies -x)
     bool chip_mode_given = false;            // --mode was given (a board's mode gives way to it)
     std::vector<ExternalRange> external;     // --map A-B=ram|rom:FILE
+    double speed = 0.0;                      // --speed N|max: a run paced to the wall clock
     std::string board;                       // --board NAME|FILE (implies -x)
     std::vector<std::string> devices;        // --device NAME@WHERE[:KEY=VALUE,...] (implies -x)
     // What the board gives beyond the options above (take_board): the board as a session file

@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
     while (!server.finished() && !broken) {
         pollfd p{in, POLLIN, 0};
         // While the program runs, the input is only looked at between slices of the run.
-        const int ready = ::poll(&p, 1, server.running() ? 0 : -1);
+        // A paced run sleeps here until its next slice is due.
+        const int ready = ::poll(&p, 1, server.running() ? int(server.wait_ms()) : -1);
         if (ready < 0 && errno != EINTR) break;
         if (ready > 0) {
             const ssize_t n = ::read(in, buffer, sizeof buffer);

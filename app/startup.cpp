@@ -127,6 +127,7 @@ Korvu::Result Korvu::run() {
         return Result{2, "KORVU: the device " + why};
     }
     session.pe_mode = cmd.pe_mode;
+    session.run_speed = cmd.speed;
     session.display_adapter_ok = display_adapter_ok;
     const uint8_t start_attr = con.text_attribute();
 

@@ -1,6 +1,7 @@
 // korvu-run's cost per run of a tiny program, as a class graded by running thousands pays it:
 // the processor time (user and system) the kernel accounts to each korvu-run process, start-up
-// and exit included, reported as `cpu_ms_per_run`; the wall time is the benchmark's own.
+// and exit included, reported as `cpu_ms_per_run`; the wall time is the benchmark's own. And
+// the share of one core a run paced to the wall clock takes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -62,5 +64,24 @@ void BM_KorvuRunTinyProgramToAnAddress(benchmark::State& state) {
     run_bench(state, {KORVU_RUN_BIN, "--until", "$E023", "--sci-out", "/dev/null", hello});
 }
 BENCHMARK(BM_KorvuRunTinyProgramToAnAddress)->Iterations(500)->Unit(benchmark::kMillisecond);
+
+// examples/blink.s19 paced at speed 1 for 4,000,000 E-cycles (2 s at 2 MHz): korvu-run sleeps
+// between its slices, so `cpu_percent`, its processor time over the wall time, is the share of
+// one core a paced run takes (the goal: under 5 %).
+void BM_KorvuRunPacedAtSpeedOne(benchmark::State& state) {
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double t = run_once({KORVU_RUN_BIN, "--speed", "1", "--cycles", "4000000", KORVU_SOURCE_DIR "/examples/blink.s19"});
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (t < 0) {
+            state.SkipWithError("korvu-run did not pass");
+            return;
+        }
+        cpu += t;
+    }
+    state.counters["cpu_percent"] = benchmark::Counter(100 * cpu / wall);
+}
+BENCHMARK(BM_KorvuRunPacedAtSpeedOne)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -119,8 +119,11 @@ int byte_setting(const json& a, const char* name) {
 
 }  // namespace
 
-Server::Server(Writer write)
-    : write_(std::move(write)), host_(std::make_unique<ServerHost>(*this)), machine_(*host_), debugger_(machine_) {
+Server::Server(Writer write, platform::Clock* clock)
+    : write_(std::move(write)),
+      own_clock_(clock ? nullptr : std::make_unique<platform::SystemClock>()),
+      pacer_(clock ? *clock : *own_clock_),
+      host_(std::make_unique<ServerHost>(*this)), machine_(*host_), debugger_(machine_) {
     host_->debugger = &debugger_;
     debugger_.data = &data_points_;
     debugger_.breakpoint_holds = [this] { return breakpoint_holds(); };
@@ -366,6 +369,16 @@ bool Server::launch_from(const json& a, std::string& error) {
         }
         s.exact = s.exact || !list->empty();  // wired to the chip's pins and bus
     }
+    double speed = 0.0;
+    if (const auto v = a.find("speed"); v != a.end() && !v->is_null()) {
+        const bool ok = v->is_number() ? (speed = v->get<double>()) > 0.0 && speed <= platform::max_speed
+                        : v->is_string() && platform::parse_speed(v->get<std::string>().c_str(), speed);
+        if (!ok) {
+            error = "\"speed\" is \"max\" or a number above 0 and at most 1000 (1: the E-clock in real time), not " +
+                    v->dump();
+            return false;
+        }
+    }
     if (const std::string mode = text(a, "mode"); !mode.empty()) {
         if (!parse_chip_mode(mode, s.chip_mode)) {
             error = "\"mode\" is single, expanded, bootstrap or test, not " + mode;
@@ -425,6 +438,7 @@ bool Server::launch_from(const json& a, std::string& error) {
             watch.push_back(*at);
         }
     }
+    speed_ = speed;
     debugger_.stop_on_wai = flag(a, "stopOnWai", true);
     machine_.disable_interrupt_screens = !flag(a, "interruptMessages", false);
     stop_on_entry_ = flag(a, "stopOnEntry", false);
@@ -509,13 +523,19 @@ json Server::threads(const json&) { return {{"threads", json::array({{{"id", 1},
 
 void Server::go(debug::Goal goal) {
     debugger_.start(goal);
+    pacer_.set(speed_, double(machine_.clock_freq) * 1e6);
+    pacer_.start(machine_.cycles);
     work();
 }
 
+int64_t Server::wait_ms() { return debugger_.running() ? pacer_.wait_ms(machine_.cycles) : 0; }
+
 void Server::work() {
-    if (!debugger_.running()) return;
+    if (!debugger_.running() || wait_ms() > 0) return;
     const uint64_t before = debugger_.steps();
+    debugger_.slice_end = pacer_.slice_end(machine_.cycles);
     const debug::Stop r = debugger_.advance(slice_steps);
+    debugger_.slice_end = INT64_MAX;
     history_.stepped(machine_, debugger_.steps() - before);
     flush_output();
     if (r != debug::Stop::none) stopped(r);

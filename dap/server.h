@@ -26,6 +26,7 @@
 #include "debug/debugger.h"
 #include "debug/history.h"
 #include "debug/launch.h"
+#include "platform/pacer.h"
 
 namespace korvu::dap {
 
@@ -45,7 +46,8 @@ int64_t whole_number(const nlohmann::json& a, const char* name, int64_t lo, int6
 class Server {
 public:
     using Writer = std::function<void(const std::string&)>;
-    explicit Server(Writer write);
+    // `clock`: the wall clock a paced run keeps to (the system's when none is given).
+    explicit Server(Writer write, platform::Clock* clock = nullptr);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -55,6 +57,9 @@ public:
     // A run is going on: call work() until it is not.
     bool running() const { return debugger_.running(); }
     void work();
+    // A paced run (the launch's "speed") ahead of the wall clock: the milliseconds until its
+    // next slice, which the caller spends waiting for input; 0 when work() goes on at once.
+    int64_t wait_ms();
     // The client disconnected (or the input ended): the server has nothing more to do.
     bool finished() const { return finished_; }
 
@@ -130,6 +135,9 @@ private:
 
     Writer write_;
     Reader reader_;
+    std::unique_ptr<platform::Clock> own_clock_;
+    platform::Pacer pacer_;
+    double speed_ = 0.0;  // the launch's "speed": 0 as fast as the host can
     std::unique_ptr<ServerHost> host_;
     Machine machine_;
     std::unique_ptr<Wiring> wiring_;  // the launch's devices; gone before the machine

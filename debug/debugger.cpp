@@ -105,7 +105,7 @@ Stop Debugger::reason_after_step() const {
 
 Stop Debugger::step_instruction() {
     if (ended_) return Stop::exit;
-    if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
+    if (steps_ >= step_limit || m.cycles >= std::min(cycle_limit, slice_end)) return Stop::limit;
     if (stop_on_unknown && m.text.kind == InsnText::unknown) m.text.kind = InsnText::none;
     if (stop_on_unknown) m.illegal_seen = false;
     const uint64_t seen = events_;
@@ -144,7 +144,7 @@ Stop Debugger::run_slice(uint64_t budget, bool honour_breakpoints) {
 
 Stop Debugger::run_slice_once(uint64_t budget, bool honour_breakpoints) {
     if (ended_) return Stop::exit;
-    if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
+    if (steps_ >= step_limit || m.cycles >= std::min(cycle_limit, slice_end)) return Stop::limit;
     budget = std::min(budget, step_limit - steps_);
     // A stale unknown-opcode text would end the run at once: the run's own steps set it.
     if (stop_on_unknown && m.text.kind == InsnText::unknown) m.text.kind = InsnText::none;
@@ -163,7 +163,7 @@ Stop Debugger::run_slice_once(uint64_t budget, bool honour_breakpoints) {
             if (r != Stop::step || events_ != seen) return r;
             if (stops[m.pc] & mask) break;
         }
-    } else if (!stop_on_wai && !stop_on_unknown && !stop_on_hopeless && cycle_limit == INT64_MAX && !watching && !record) {
+    } else if (!stop_on_wai && !stop_on_unknown && !stop_on_hopeless && cycle_limit == INT64_MAX && slice_end == INT64_MAX && !watching && !record) {
         if (mask == 0xFF && budget <= uint64_t(INT_MAX))
             steps_ += uint64_t(m.run_steps(int(budget), stops));  // the loop's only test: the table
         else
@@ -172,7 +172,7 @@ Stop Debugger::run_slice_once(uint64_t budget, bool honour_breakpoints) {
         const InsnText::Kind unknown = stop_on_unknown ? InsnText::unknown : InsnText::Kind(0xFF);
         const uint64_t* events = &events_;
         const Machine* machine = &m;
-        const int64_t limit = cycle_limit;
+        const int64_t limit = std::min(cycle_limit, slice_end);
         // Each of these can come true only in a step that goes the machine's slow way (see
         // Machine::run): the host's reports ask for it (note_event), an illegal opcode and a
         // wait do, and the cycle limit is planned as the machine's stop cycle.
@@ -214,7 +214,7 @@ Stop Debugger::run_slice_once(uint64_t budget, bool honour_breakpoints) {
     if (hopeless_stop && (m.waiting || m.stopped) && m.cannot_wake()) return Stop::pause;
     if (stop_on_unknown && (m.text.kind == InsnText::unknown || m.illegal_seen)) return Stop::unknown_opcode;
     if (stops_[m.pc] & mask & ~temporary) return Stop::breakpoint;
-    if (steps_ >= step_limit || m.cycles >= cycle_limit) return Stop::limit;
+    if (steps_ >= step_limit || m.cycles >= std::min(cycle_limit, slice_end)) return Stop::limit;
     return Stop::none;
 }
 
@@ -379,6 +379,8 @@ Stop Debugger::advance(uint64_t budget) {
             case Goal::line_into: r = advance_line(budget); break;
         }
     }
+    // A paced slice's end is no end of the goal: the next advance carries it on.
+    if (r == Stop::limit && m.cycles >= slice_end && m.cycles < cycle_limit && steps_ < step_limit) r = Stop::none;
     if (r != Stop::none) {
         active_ = false;
         returning_ = sub_over_ = scan_out_ = in_interrupt_ = false;

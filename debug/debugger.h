@@ -99,6 +99,9 @@ public:
     bool breakpoints_in_calls = true;  // a breakpoint inside a call stepped over stops it
     uint64_t step_limit = UINT64_MAX;  // steps in all, counted from the debugger's creation
     int64_t cycle_limit = INT64_MAX;   // the cycle count at which a run stops
+    // A paced run's slice: advance() returns Stop::none when the cycle count reaches it, and
+    // the goal goes on with the next advance().
+    int64_t slice_end = INT64_MAX;
     uint64_t steps() const { return steps_; }
 
     // With nothing set but the breakpoints (the stop_on_ switches off, no cycle limit, no data

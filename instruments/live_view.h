@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "cpu/machine.h"
 #include "graphics/graphics.h"
+#include "platform/pacer.h"
 
 namespace korvu::instruments {
 
@@ -18,6 +20,11 @@ struct LiveView {
     std::function<void(const graphics::PointerEvent&)> pointer;
     // Runs the program a little; false when it stopped (at a breakpoint, or by a fault).
     std::function<bool()> run_slice;
+    // A paced run: the milliseconds until its next slice is due, which the view spends waiting
+    // for a key. Empty, or 0: the next slice runs at once.
+    std::function<int64_t()> wait_ms;
+    // P: the next speed of the run (empty: P is an ordinary key).
+    std::function<void()> next_speed;
     // The time in milliseconds, and how long at least lies between two pictures shown while
     // the program runs (a terminal takes a while to draw one).
     std::function<int64_t()> now_ms;
@@ -25,8 +32,13 @@ struct LiveView {
 };
 
 // Shows `view` on the presenter of `g` until [RETURN] or [ESC] (or the window closing). The
-// program runs from the start; R stops it and runs it again. The picture is drawn again after
-// every key and, while the program runs, every frame_ms.
+// program runs from the start; R stops it and runs it again, P sets its next speed. The picture is drawn again after
+// every key and, while the program runs, every frame_ms, however fast or slow it runs.
 void run_live_view(graphics::Graphics& g, const LiveView& view);
+
+// The program's part of `view`: `m` run `steps` steps a slice up to a breakpoint (`stops`,
+// nonzero where a run stops), a paced slice ending at the pacer's cycle as well, and the waits
+// between slices the pacer's. `pacer` is started here and must outlive the view.
+void run_paced(LiveView& view, Machine& m, platform::Pacer& pacer, const uint8_t* stops, uint64_t steps);
 
 }  // namespace korvu::instruments

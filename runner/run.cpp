@@ -21,6 +21,8 @@
 #include "loader/listing.h"
 #include "loader/program_file.h"
 #include "platform/atomic_file.h"
+#include "platform/pacer.h"
+#include "platform/serial_pty.h"
 #include "runner/input_files.h"
 #include "runner/messages.h"
 #include "runner/output_file.h"
@@ -53,6 +55,7 @@ public:
     OutputFile* out = nullptr;
     SerialInput* in = nullptr;
     SciScript* script = nullptr;
+    platform::SerialPty* pty = nullptr;
     bool fatal = false;
     bool end_now = false;            // an output failed or the script ended the run
     bool script_ends_run = false;
@@ -90,6 +93,7 @@ public:
             script->transmitted(byte, now());
             script_moved();
         }
+        if (pty) pty->write(byte);
     }
     bool sci_receive(uint8_t& byte) override {
         if (script) {
@@ -97,6 +101,7 @@ public:
             script_moved();
             return got;
         }
+        if (pty) return pty->read(byte);
         return in && in->next(byte);
     }
     // Time alone moved the script on.
@@ -368,7 +373,15 @@ int run(const Options& o) {
     OutputFile out, trace;
     std::string error;
     if (!o.sci_in.empty() && !in.open(o.sci_in, error)) return fail(unreadable, error);
-    if (!out.open(o.sci_out.empty() ? "-" : o.sci_out)) return fail(unreadable, out.error());
+    // On a pseudo-terminal the serial output goes there, and to --sci-out only when it is given.
+    if (!out.open(o.sci_out.empty() ? (o.sci_pty ? "/dev/null" : "-") : o.sci_out)) return fail(unreadable, out.error());
+    platform::SerialPty pty;
+    if (o.sci_pty) {
+        if (!pty.open(error) || (!o.sci_pty_link.empty() && !pty.link(o.sci_pty_link, error))) return fail(unreadable, error);
+        std::fprintf(stderr, "korvu-run: serial port on %s%s\n", pty.name().c_str(),
+                     o.sci_pty_link.empty() ? "" : (" (" + o.sci_pty_link + ")").c_str());
+        host.pty = &pty;
+    }
     if (!o.trace.empty() && !trace.open(o.trace)) return fail(unreadable, trace.error());
     host.in = in.is_open() ? &in : nullptr;
     host.out = &out;
@@ -381,7 +394,8 @@ int run(const Options& o) {
 
     // The run. Without a stop, --steps and --cycles are the stop; with one, they are limits.
     uint64_t step_limit = o.steps.value_or(UINT64_MAX);
-    bool default_limit = !o.steps && !o.cycles;
+    // A run on a pseudo-terminal goes on until the host closes it.
+    bool default_limit = !o.steps && !o.cycles && !o.sci_pty;
     int64_t cycle_limit = o.cycles ? int64_t(std::min<uint64_t>(*o.cycles, INT64_MAX))
                                    : default_limit ? int64_t(default_cycle_limit) : INT64_MAX;
     // The run, on the debugger core. Its stops: the --until addresses, WAI with --until-wai, a
@@ -412,6 +426,21 @@ int run(const Options& o) {
     auto script_time = [&] {
         if (m.cycles >= host.script_due) host.script_time();
     };
+    // A paced run goes a slice of wall time at a time and sleeps until the next is due.
+    platform::SystemClock wall;
+    platform::Pacer pacer(wall);
+    // On a pseudo-terminal the host sees the board's timing: the baud rate in real time.
+    pacer.set(o.sci_pty && o.speed == 0.0 ? 1.0 : o.speed, double(m.clock_freq) * 1e6);
+    pacer.start(m.cycles);
+    auto pace = [&] {
+        if (!pacer.paced()) return;
+        out.flush();  // what the board sent is seen when it sent it
+        if (o.sci_pty) {
+            pty.flush();
+            if (pty.hung_up()) host.end();
+        }
+        pacer.pace(m.cycles);
+    };
     // From here a stop signal ends the run with its report; a second one ends at once.
     StopSignals signals;
     // The goal in slices, a stop signal looked for between them (Stop::none when one came).
@@ -426,16 +455,21 @@ int run(const Options& o) {
         if (!trace.is_open()) {
             for (;;) {
                 d.cycle_limit = std::min({cycle_limit, std::max(host.script_due, m.cycles + 1),
-                                          std::max(m.input_due, m.cycles + 1)});
+                                          std::max(m.input_due, m.cycles + 1), pacer.slice_end(m.cycles)});
                 const debug::Stop r = run_goal(debug::Goal::run);
                 wai = r == debug::Stop::wai;
                 script_time();
                 drive_pins();
                 if (r != debug::Stop::limit || host.end_now || m.cycles >= cycle_limit || d.steps() >= step_limit) break;
+                pace();
             }
         } else {
             d.cycle_limit = cycle_limit;
-            while (d.steps() < step_limit) {
+            for (int64_t pace_at = pacer.slice_end(m.cycles); d.steps() < step_limit;) {
+                if (m.cycles >= pace_at) {
+                    pace();
+                    pace_at = pacer.slice_end(m.cycles);
+                }
                 const debug::Stop r = run_goal(debug::Goal::instruction);
                 trace.write(format(R"({"addr":"%04X","text":%s,"registers":%s,"cycles":%lld})" "\n", m.qq,
                                    json_string(m.string()).c_str(), registers_json(m).c_str(),
@@ -462,6 +496,7 @@ int run(const Options& o) {
     const int signal = StopSignals::caught();
     const bool script_failed = script && script->state() == SciScript::State::timed_out;
     const bool script_done = script && script->state() == SciScript::State::done;
+    const bool pty_closed = o.sci_pty && pty.hung_up();
     const char* reason = host.fatal              ? "fatal"
                          : unknown               ? "unknown opcode"
                          : output_failed         ? "output"
@@ -469,10 +504,12 @@ int run(const Options& o) {
                          : d.breakpoint_at(m.pc)           ? "until"
                          : wai                   ? "wai"
                          : script_failed || (script_done && o.script_ends_run()) ? "script"
+                         : pty_closed            ? "closed"
                          : halted                ? "halted"
                          : m.cycles >= cycle_limit ? "cycles"
                                                    : "steps";
-    const bool stop_reached = d.breakpoint_at(m.pc) || wai || (script_done && o.script_ends_run());
+    const bool stop_reached =
+        d.breakpoint_at(m.pc) || wai || (script_done && o.script_ends_run()) || (pty_closed && !o.has_stop());
     int status = passed;
     if (host.fatal || unknown) {
         status = fatal;
@@ -509,6 +546,7 @@ int run(const Options& o) {
     }
     if (std::string why; !write_pin_pictures(m, o, pin_setup, why)) return fail(unreadable, why);
     const int64_t drain = host.fatal ? 0 : m.sci_drain_output();
+    pty.flush();
     if (vcd) vcd->finish(stopped_at + drain);  // with the frames the drain sent
     out.close();
     trace.close();

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "devices/board_files.h"
+#include "platform/pacer.h"
 
 namespace korvu::run {
 
@@ -18,12 +19,18 @@ const char* const usage_text =
     "  --config HEX        CONFIG value placing the EEPROM: 0C, 0D, 0F or FF (default 0F); with\n"
     "                      --exact also 0B, 09 (EEPROM as 0F) and 08 (none): the COP watchdog on\n"
     "  --clock MHZ         E-clock frequency, above 0 and at most 1000 (default 2.0)\n"
+    "  --speed N|max       run paced to the wall clock: 1 the E-clock in real time, 0.5 half\n"
+    "                      of it (above 0, at most 1000); max as fast as the host can (default)\n"
     "  --until ADDR|LABEL  stop when pc reaches it, before executing it (a label of the listing)\n"
     "  --until-wai         stop after a WAI\n"
     "  --steps N, --cycles N  stop (without --until) or limit after N steps or E-cycles\n"
     "                      (default limit: 20000000 cycles)\n"
     "  --sci-in FILE       bytes for the serial receiver, at its baud rate ('-': standard input)\n"
     "  --sci-out FILE      where the serial output goes (default: standard output)\n"
+    "  --sci-pty           the serial line on a pseudo-terminal (its name on standard error),\n"
+    "                      raw, the run paced to the baud rate (--speed 1); without --cycles or\n"
+    "                      --steps it ends when the host closes the terminal, or at a signal\n"
+    "  --sci-pty-link PATH also a symbolic link PATH to it (replaces only such a link)\n"
     "  --sci-script FILE   a chat script for the serial line: send TEXT, expect [CYCLES] TEXT,\n"
     "                      wait CYCLES, # comment; without a stop its end ends the run\n"
     "  --expect REG=HEX    register at the stop\n"
@@ -147,8 +154,8 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
                    const std::vector<std::string>& data_dirs) {
     Given given;
     static const char* const with_value[] = {
-        "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock",      "--until", "--steps",
-        "--cycles", "--sci-in", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
+        "--start", "--set",     "--poke",    "--fill",   "--config",     "--clock", "--speed",      "--until", "--steps",
+        "--cycles", "--sci-in", "--sci-pty-link", "--sci-out", "--sci-script", "--expect", "--expect-mem", "--expect-sci", "--json",  "--trace",
         "--coverage", "--profile", "--profile-json", "--vcd", "--vcd-mem",
         "--irq-at", "--xirq-at", "--board", "--mode", "--map",
         "--analog", "--pin", "--stimulus", "--plot-png", "--io-screen", "--io-png", "--device"};
@@ -164,6 +171,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         }
         if (arg == "--exact") {
             o.exact = true;
+            continue;
+        }
+        if (arg == "--sci-pty") {
+            o.sci_pty = true;
             continue;
         }
         if (arg.empty() || arg[0] != '-' || arg == "--" || arg == "-") {
@@ -228,6 +239,8 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         } else if (name == "--clock") {
             ok = cli::parse_clock(value, o.clock);
             given.clock = true;
+        } else if (name == "--speed") {
+            ok = platform::parse_speed(value.c_str(), o.speed);
         } else if (name == "--until") {
             ok = !value.empty();
             o.until.push_back(value);
@@ -260,6 +273,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         } else if (name == "--sci-in") {
             ok = !value.empty();
             o.sci_in = value;
+        } else if (name == "--sci-pty-link") {
+            ok = !value.empty();
+            o.sci_pty_link = value;
+            o.sci_pty = true;
         } else if (name == "--sci-script") {
             ok = !value.empty();
             o.sci_script = value;
@@ -345,6 +362,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     }
     if (o.io_screen.empty() != o.io_png.empty()) {
         error = "--io-screen and --io-png go together";
+        return false;
+    }
+    if (o.sci_pty && (!o.sci_script.empty() || !o.sci_in.empty())) {
+        error = "--sci-pty and --sci-in or --sci-script all feed the serial receiver: give one";
         return false;
     }
     if (!o.sci_script.empty() && !o.sci_in.empty()) {

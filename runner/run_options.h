@@ -29,12 +29,15 @@ struct Options {
     int fill = -1;                   // -1: the power-on fill
     uint8_t config = 0x0F;
     float clock = 2.0f;
+    double speed = 0.0;              // --speed: 1 the E-clock in real time; 0 as fast as the host can
     std::vector<std::string> until;  // addresses (hex) or labels of the listing
     bool until_wai = false;
     std::optional<uint64_t> steps, cycles;
     std::string sci_in;              // empty: nothing comes in; "-": standard input
     std::string sci_out;             // empty: standard output
     std::string sci_script;          // a chat script for the serial line (runner/sci_script.h)
+    bool sci_pty = false;            // --sci-pty: the serial line on a pseudo-terminal
+    std::string sci_pty_link;        // --sci-pty-link PATH: a link to it
     std::vector<cli::RegValue> expect;
     std::vector<Bytes> expect_mem;
     std::optional<std::string> expect_sci;  // the text, or "@FILE"

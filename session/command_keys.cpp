@@ -26,6 +26,7 @@ constexpr CharKey kCharKeys[] = {
     {9, C::source_view},             // Tab
     {10, C::skip},                   // Ctrl-J (Ctrl-Enter)
     {12, C::session_log},            // Ctrl-L
+    {16, C::run_speed},              // Ctrl-P
     {18, C::reg_mod},                // Ctrl-R
     {19, C::cpu_clock_freq},         // Ctrl-S
     {22, C::view_file},              // Ctrl-V

@@ -329,6 +329,7 @@ bool Session::run_command(ui::Command c) {
         adjust_code_window(kRelayout);  // the code window makes room for the panel, or takes it back
         break;
     case C::cpu_clock_freq: cpu_clock_freq(); break;
+    case C::run_speed: run_speed_dialog(); break;
     case C::reset_clock: scr.reset_clock(); break;
     case C::block_display_manager: block_display_manager(); break;
     case C::modify_data:

@@ -93,9 +93,13 @@ void Session::run(std::optional<uint16_t> until) {
     auto next_mark = [this] { return (m.cycles / kRegisterRefreshCycles + 1) * kRegisterRefreshCycles; };
     int64_t next_refresh = next_mark();
     const bool reg_open = wm.is_open(wm.reg);
+    // A paced run goes a slice of wall time at a time, then waits for a key until the next is
+    // due: a key stops it at once, and the host sleeps meanwhile.
+    start_pacing();
     // After a message (an interrupt shown, a warning) the run looks at the keyboard at once,
     // so a program that keeps raising them can still be stopped.
     for (bool stopped = false; !stopped;) {
+        debugger.slice_end = pacer.slice_end(m.cycles);
         const uint64_t messages = scr.messages_shown;
         // Without a log a step is the machine's alone, in the machine's own loop: nothing to draw
         // or write. With one each step is written, and looked at after it.
@@ -128,6 +132,7 @@ void Session::run(std::optional<uint16_t> until) {
                 next_refresh = next_mark();
                 if (reg_open) display_upd();
             }
+            if (m.cycles >= debugger.slice_end) break;  // the paced slice is done
         }
         scr.display_clock();
         lcd_panel.refresh();
@@ -153,7 +158,10 @@ void Session::run(std::optional<uint16_t> until) {
                 stopped = true;
             }
         }
+        if (!stopped && pacer.paced())
+            if (const int64_t wait = pacer.wait_ms(m.cycles); wait > 0) con.platform.wait_input(int(wait));
     }
+    debugger.slice_end = INT64_MAX;
     debugger.set_breakpoints(debug::by_owner, {});
     show_instructions = true;
     scr.messages_wait = true;

@@ -21,7 +21,7 @@ namespace korvu {
 
 namespace {
 constexpr uint64_t kSliceSteps = 20000;  // steps between two looks at the keys
-constexpr int64_t kFrameMs = 200;        // the picture is shown again at most this often
+constexpr int64_t kFrameMs = 34;         // the picture is shown again at most this often: 30 a second
 constexpr const char* kIoScreenTitle = "User I/O screen";
 }  // namespace
 
@@ -44,11 +44,9 @@ void Session::live_view(const char* title, instruments::LiveView view) {
     std::vector<uint8_t> stops(0x10000);
     for (uint16_t at : points.breakpoints)
         if (at != 0) stops[at] = 1;
-    view.run_slice = [this, &stops] {
-        const uint8_t* stop = stops.data();
-        const uint64_t n = m.run(kSliceSteps, [stop](uint16_t pc) { return stop[pc] != 0; });
-        return n == kSliceSteps;
-    };
+    pacer.set(run_speed, double(m.clock_freq) * 1e6);
+    instruments::run_paced(view, m, pacer, stops.data(), kSliceSteps);
+    view.next_speed = [this] { next_run_speed(); };
     platform::Clock& clock = con.platform.backend().clock();
     view.now_ms = [&clock] { return clock.now_ms(); };
     view.frame_ms = kFrameMs;

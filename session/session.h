@@ -21,6 +21,7 @@
 #include "debug/debugger.h"
 #include "debug/history.h"
 #include "loader/listing.h"
+#include "platform/pacer.h"
 #include "session/log_format.h"
 #include "session/break_watch.h"
 #include "session/printer.h"
@@ -120,6 +121,17 @@ public:
     void pwr_reset();
     int get_load_address();         // -1 cancelled, 1 pc set
     void cpu_clock_freq();
+
+    // --- the speed of a run (pacing.cpp) -------------------------------------------------
+    // 1: the E-clock in real time, 0.5 half of it; 0: as fast as the host can. A run and the
+    // live screens keep to it by waiting for the keys between slices, never by spinning.
+    double run_speed = 0.0;
+    platform::Pacer pacer{con.platform.backend().clock()};
+    std::string run_speed_text() const;  // "max", "1", "0.5"
+    void start_pacing();                 // at a run's start: the speed at the clock, from now
+    void set_run_speed(double speed);    // and says so on the status line
+    void next_run_speed();               // the live screens' key: the next of a few speeds
+    void run_speed_dialog();             // the Clock menu's entry
     // n hexadecimal digits of either case (n = 1..4, else 0); a bad digit beeps, is reported
     // and counts as 0.
     uint16_t convert(std::string_view text);

@@ -14,6 +14,7 @@ enum class Command : uint8_t {
     brk_pts, display_breakpoints, reset_all_breakpoints, breakpoint_at_cursor,
     // clock
     start_stop_clock, manage_clock_display, cpu_clock_freq, reset_clock,
+    run_speed,  // the speed of a run: real time, a part or a multiple of it, or max
     // data
     block_display_manager, modify_data, reg_mod, four_banger,
     // files

@@ -23,12 +23,13 @@ const std::array<Menu, kMenuCount> kMenus = {{
         {" Reset all break points     ^G ", C::reset_all_breakpoints, "R"},
         {" Set a break point @ cursor  + ", C::breakpoint_at_cursor, "S"},
     }}},
-    {" Clock ", 23, 24, 20, 28, 1, 5, {{
+    {" Clock ", 23, 24, 20, 28, 1, 6, {{
         {" Enable/disable timing  ^E ", C::start_stop_clock, "E", Mark::timing},
         {" Close this window         ", C::none, "C"},
         {" Display the clock      ^C ", C::manage_clock_display, "D", Mark::clock},
         {" Set clock frequency    ^S ", C::cpu_clock_freq, "S"},
         {" Reset the clock           ", C::reset_clock, "R"},
+        {" Pace: speed of a run   ^P ", C::run_speed, "P"},
     }}},
     {" Data ", 32, 33, 29, 27, 0, 5, {{
         {" Close this window        ", C::none, "C"},

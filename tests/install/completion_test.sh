@@ -67,15 +67,15 @@ check "" korvu-run --start ''
 check "" korvu-run --set ''
 check "" korvu-trace --steps ''
 check "" korvu -b ''
-check "--board --device --help --logo-png --map --mode --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -? -
+check "--board --device --help --logo-png --map --mode --speed --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -? -
 check "" korvu-dap --port ''
 # Options, from each program's own --help.
 check "--start --steps --stimulus" korvu-run --st
-check "--sci-in --sci-out --sci-script" korvu-run --sci
+check "--sci-in --sci-out --sci-pty --sci-pty-link --sci-script" korvu-run --sci
 check "--dump" korvu-trace --du
 check "--help --port --stdio --version" korvu-dap -
 check "--fast --help --png --version" iodemo ''
-check "--board --device --help --logo-png --map --mode --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -a -
+check "--board --device --help --logo-png --map --mode --speed --version -? -a -b -c -e -g -i -l -m -p -q -r -s -x" korvu -a -
 check "bootstrap" korvu-run --mode b
 check "--version" korvu --v
 [ $status = 0 ] && echo "completion: ok"

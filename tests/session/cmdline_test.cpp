@@ -79,6 +79,21 @@ TEST(CmdLine, TheModePinsAndTheExpandedBusMap) {
     }
 }
 
+TEST(CmdLine, TheSpeedOfARunIsMaxOrANumberAboveZero) {
+    EXPECT_EQ(run({}).speed, 0.0) << "as fast as the host can unless asked";
+    EXPECT_EQ(run({"--speed", "1"}).speed, 1.0);
+    EXPECT_EQ(run({"--speed", "0.5", "-x"}).speed, 0.5);
+    EXPECT_EQ(run({"--speed", "max"}).speed, 0.0);
+    for (const char* bad : {"0", "-2", "slow", "1001"}) {
+        SCOPED_TRACE(bad);
+        CmdLine e = run({"--speed", bad});
+        EXPECT_TRUE(e.exit && e.error);
+        EXPECT_EQ(e.exit_status, 2);
+        EXPECT_EQ(e.output, std::string("Error:\n\tThe speed <") + bad + "> must be max, or a number above 0 and at most 1000\n\n");
+    }
+    EXPECT_EQ(run({"--speed"}).output, "Error:\n\tA value must be given with the --speed option\n\n");
+}
+
 TEST(CmdLine, UsageEndsWithStatus0) {
     for (const char* arg : {"-?", "?", "?anything", "--help"}) {
         CmdLine c = run({"-l", arg, "-k"});
@@ -94,7 +109,7 @@ TEST(CmdLine, UsageEndsWithStatus0) {
     EXPECT_NE(usage.find("\t-g\t\tdisables sixel graphics (the logo is shown in text)\n"), std::string::npos);
     EXPECT_EQ(usage.find("EGA"), std::string::npos);
     EXPECT_TRUE(usage.ends_with("\n\t-?, ?, --help\tdisplays this help screen\n\t--version\tdisplays the version of KORVU\n"));
-    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 20);
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 4 + 21);
     EXPECT_NE(usage.find("\t--logo-png <file>\twrites the logo as a 640 x 480 PNG"), std::string::npos);
     EXPECT_NE(usage.find("\t-x\t\tchip-exact mode"), std::string::npos);
 }

@@ -34,6 +34,7 @@ TEST(MenuTable, NamesEntriesLettersAndMarks) {
         {2, " Display the clock      ^C ", C::manage_clock_display, "D", Mark::clock},
         {2, " Set clock frequency    ^S ", C::cpu_clock_freq, "S", Mark::none},
         {2, " Reset the clock           ", C::reset_clock, "R", Mark::none},
+        {2, " Pace: speed of a run   ^P ", C::run_speed, "P", Mark::none},
         {3, " Close this window        ", C::none, "C", Mark::none},
         {3, " Display data block     G ", C::block_display_manager, "DG", Mark::data_block},
         {3, " Modify program data   ^D ", C::modify_data, "M", Mark::none},
@@ -72,7 +73,7 @@ TEST(MenuTable, NamesEntriesLettersAndMarks) {
         int column, left, count, width, close;
     };
     const Geometry menus[kMenuCount] = {
-        {" Assemble ", 1, 2, 3, 24, 2}, {" Brkpts ", 13, 7, 5, 32, 1}, {" Clock ", 23, 20, 5, 28, 1},
+        {" Assemble ", 1, 2, 3, 24, 2}, {" Brkpts ", 13, 7, 5, 32, 1}, {" Clock ", 23, 20, 6, 28, 1},
         {" Data ", 32, 29, 5, 27, 0},   {" File ", 40, 33, 6, 26, 1},  {" Run ", 48, 40, 7, 28, 0},
         {" View ", 55, 45, 7, 28, 0},   {" Watchpts ", 63, 49, 5, 29, 1}, {" Exit ", 75, 51, 2, 29, 1},
     };

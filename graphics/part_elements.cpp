@@ -1,8 +1,10 @@
 #include "graphics/part_elements.h"
 
 #include <algorithm>
+#include <array>
 
 #include "graphics/fonts.h"
+#include "graphics/lcd_font.h"
 
 namespace korvu::graphics {
 
@@ -16,7 +18,7 @@ constexpr int kGlassColour = blue, kDotColour = white, kBezelColour = dark_grey;
 
 void dot(Graphics& g, int x, int y) { g.bar(x, y, x + kDot - 1, y + kDot - 1); }
 
-// One cell at (x, y): a user character as its 5 x 8 dots, any other as its 8 x 8 glyph.
+// One cell at (x, y): a user character as its 5 x 8 dots, a ROM character as its 5 x 7.
 void draw_cell(Graphics& g, int x, int y, uint8_t code, const std::vector<uint8_t>& cgram) {
     if (code < 16) {
         const size_t first = size_t(code & 7) * 8;
@@ -27,6 +29,14 @@ void draw_cell(Graphics& g, int x, int y, uint8_t code, const std::vector<uint8_
         }
         return;
     }
+    std::array<uint8_t, 5> columns{};
+    if (lcd_glyph(code, columns)) {
+        for (int c = 0; c < 5; ++c)
+            for (int r = 0; r < 8; ++r)
+                if (columns[size_t(c)] >> r & 1) dot(g, x + c * kDotPitch, y + r * kDotPitch);
+        return;
+    }
+    // A ROM character the dot font lacks (a Greek letter, a sign): its 8 x 8 glyph, finer.
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c)
             if (fonts::bitmap_8x8[code][r] >> (7 - c) & 1) g.bar(x + 2 * c, y + r * kDotPitch, x + 2 * c + 1, y + r * kDotPitch + 1);

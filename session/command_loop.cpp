@@ -153,6 +153,7 @@ bool Session::begin(SimEntry stat, const std::string& arg) {
         for (const PinChange& p : board.pins) m.set_pin(p.pin, p.value);
     scr.help.change_help_id(26);  // the dialogs of the entry gave back theirs
     work_window();
+    if (lcd_wanted()) adjust_code_window(kRelayout);  // the board's LCD has its panel from the start
     if (stat == SimEntry::assembler) assemble(m, scr);
     const bool mouse = con.mouse_present != 0;
     if (mouse) {

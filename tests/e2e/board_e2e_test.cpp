@@ -35,6 +35,24 @@ TEST(BoardE2e, TheEvbBoardRunsBuffaloWithNoProgramNamed) {
     EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
 }
 
+// The CME-11 board's LCD has its panel from the session's first screen, and the program's
+// greeting appears in it while the program runs.
+TEST(BoardE2e, TheBoardsLcdIsShownInItsPanelFromTheStart) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane tmux{"korvu_board_lcd"};
+    ExampleFolder folder{"korvu-board-lcd", {"cme11.s19", "cme11.lst"}};
+    tmux.start("cd " + folder.dir.string() + " && " + KORVU_BIN + " --board cme11 -s cme11" + TmuxPane::then_report());
+    ASSERT_TRUE(tmux.wait_for("Enter starting address")) << tmux.pane();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("< LCD lcd20x4 (Alt-Y) >")) << tmux.pane();
+    ASSERT_TRUE(tmux.wait_gone("Loading Program")) << tmux.pane();
+    tmux.keys("F4");
+    EXPECT_TRUE(tmux.wait_for("║ CME-11 keypad:")) << tmux.pane();
+    tmux.keys("F2");
+    EXPECT_TRUE(tmux.wait_gone("Program running...")) << tmux.pane();
+    EXPECT_TRUE(tmux.leave_korvu()) << tmux.pane();
+}
+
 // A board that cannot be read is said on standard error before the terminal is taken.
 TEST(BoardE2e, AFaultyBoardIsRefusedBeforeTheScreen) {
     ExampleFolder folder{"korvu-board-refused", {}};

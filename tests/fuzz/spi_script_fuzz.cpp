@@ -41,11 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wiring.connect_spi(part);
     wiring.connect_clock(part);
     const bool slave = size % 2 == 1;
-    // SPCR := $50 (master) or $40 (slave); then SPDR := B, wait for SPIF, B := SPDR, again.
-    const uint8_t program[] = {0x86, uint8_t(slave ? 0x40 : 0x50), 0xB7, 0x10, 0x28,  // $E000
-                               0xF7, 0x10, 0x2A,                                    // $E005
-                               0xB6, 0x10, 0x29, 0x2A, 0xFB,                        // $E008
-                               0xF6, 0x10, 0x2A, 0x20, 0xF3};                       // $E00D
+    // DDRD := $38 (MOSI, SCK and SS outputs, as a master needs them to drive its pins); SPCR :=
+    // $50 (master) or $40 (slave); then SPDR := B, wait for SPIF, B := SPDR, again.
+    const uint8_t program[] = {0x86, 0x38, 0xB7, 0x10, 0x09,                        // $E000
+                               0x86, uint8_t(slave ? 0x40 : 0x50), 0xB7, 0x10, 0x28,  // $E005
+                               0xF7, 0x10, 0x2A,                                    // $E00A
+                               0xB6, 0x10, 0x29, 0x2A, 0xFB,                        // $E00D
+                               0xF6, 0x10, 0x2A, 0x20, 0xF3};                       // $E012
     for (std::size_t i = 0; i < sizeof program; ++i) m.poke(uint16_t(0xE000 + i), program[i]);
     m.pc = 0xE000;
     m.run(20000, [](uint16_t) { return false; });

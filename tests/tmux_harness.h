@@ -105,6 +105,13 @@ public:
         return wait_for("EXIT=") && pane().find("EXIT=0\n") != std::string::npos;
     }
     bool leave_korvu() { return leave_session() && quit_from_main_menu(); }
+    // korvu's start-address prompt answered with Enter (the reset vector's address): true when
+    // the code window came and the program's loading panel went.
+    bool take_the_start_address() {
+        if (!wait_for("Enter starting address, or press [RETURN] for $FFFE >")) return false;
+        keys("Enter");
+        return wait_for("< Instruction Window >") && wait_gone("Loading Program");
+    }
     // BUFFALO running with korvu's serial window open: Enter brings its prompt, MD E000 shows
     // memory down to the dump's last line. True when both came.
     bool buffalo_shows_memory() {

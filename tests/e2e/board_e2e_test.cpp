@@ -42,10 +42,8 @@ TEST(BoardE2e, TheBoardsLcdIsShownInItsPanelFromTheStart) {
     TmuxPane tmux{"korvu_board_lcd"};
     ExampleFolder folder{"korvu-board-lcd", {"cme11.s19", "cme11.lst"}};
     tmux.start("cd " + folder.dir.string() + " && " + KORVU_BIN + " --board cme11 -s cme11" + TmuxPane::then_report());
-    ASSERT_TRUE(tmux.wait_for("Enter starting address")) << tmux.pane();
-    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.take_the_start_address()) << tmux.pane();
     ASSERT_TRUE(tmux.wait_for("< LCD lcd20x4 (Alt-Y) >")) << tmux.pane();
-    ASSERT_TRUE(tmux.wait_gone("Loading Program")) << tmux.pane();
     tmux.keys("F4");
     EXPECT_TRUE(tmux.wait_for("║ CME-11 keypad:")) << tmux.pane();
     tmux.keys("F2");

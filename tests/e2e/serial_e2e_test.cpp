@@ -15,10 +15,7 @@ TEST(SerialE2e, TypedKeysComeBackFromTheEchoProgram) {
     ExampleFolder folder{"korvu-serial-e2e", {"echo.s19", "echo.lst"}};
     const fs::path dir = folder.dir;
     tmux.start("cd " + dir.string() + " && " + KORVU_BIN + " -s echo -i" + TmuxPane::then_report());
-    ASSERT_TRUE(tmux.wait_for("Enter starting address, or press [RETURN] for $FFFE >")) << tmux.pane();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
-    ASSERT_TRUE(tmux.wait_gone("Loading Program")) << tmux.pane();
+    ASSERT_TRUE(tmux.take_the_start_address()) << tmux.pane();
     tmux.keys("M-s");
     ASSERT_TRUE(tmux.wait_for("< Serial: keys to the SCI, Esc: commands >")) << tmux.pane();
     tmux.keys("F4");
@@ -37,10 +34,7 @@ TEST(SerialE2e, AltSAndAltZDuringARunLeaveItRunning) {
     TmuxPane tmux{"korvu_serial_run_e2e"};
     ExampleFolder folder{"korvu-serial-run-e2e", {"echo.s19", "echo.lst"}};
     tmux.start("cd " + folder.dir.string() + " && " + KORVU_BIN + " -s echo -i" + TmuxPane::then_report());
-    ASSERT_TRUE(tmux.wait_for("Enter starting address, or press [RETURN] for $FFFE >")) << tmux.pane();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
-    ASSERT_TRUE(tmux.wait_gone("Loading Program")) << tmux.pane();
+    ASSERT_TRUE(tmux.take_the_start_address()) << tmux.pane();
     tmux.keys("F4");
     ASSERT_TRUE(tmux.wait_for("Program running...")) << tmux.pane();
     tmux.keys("M-s");
@@ -63,10 +57,7 @@ TEST(SerialE2e, BuffaloInTheChipExactModeGetsEveryKeyTyped) {
     ExampleFolder folder{"korvu-serial-buffalo-e2e", {}};
     fs::copy_file(fs::path(KORVU_SHARED_DIR) / "programs/buffalo/buf34.s19", folder.dir / "buf34.s19");
     tmux.start("cd " + folder.dir.string() + " && " + KORVU_BIN + " -x -l -s buf34" + TmuxPane::then_report());
-    ASSERT_TRUE(tmux.wait_for("Enter starting address, or press [RETURN] for $FFFE >")) << tmux.pane();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("< Instruction Window >")) << tmux.pane();
-    ASSERT_TRUE(tmux.wait_gone("Loading Program")) << tmux.pane();
+    ASSERT_TRUE(tmux.take_the_start_address()) << tmux.pane();
     tmux.keys("F4");
     ASSERT_TRUE(tmux.wait_for("Program running...")) << tmux.pane();
     tmux.keys("M-s");
